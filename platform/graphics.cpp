@@ -1,0 +1,3 @@
+// placeholder
+#include "graphics.h"
+void graph_emergency_release(void) {}

@@ -1,0 +1,73 @@
+// The graphics operations the program draws through: one 640 x 480, 16-colour
+// software screen with a current viewport, colour, line, fill and text style,
+// and the console key read. Which device shows the screen is chosen at
+// initgraph from PERCEPT_VIDEO; callers never see it.
+#pragma once
+
+#include <cstdint>
+
+struct viewporttype {
+  int16_t left, top, right, bottom;
+  int16_t clip;
+};
+
+// Result codes (graphresult). Only zero versus non-zero matters to callers.
+enum graphics_errors {
+  grOk = 0,
+  grNoInitGraph = -1,
+  grNotDetected = -2,
+  grFileNotFound = -3,
+  grInvalidDriver = -4,
+  grNoLoadMem = -5,
+  grFontNotFound = -8,
+  grNoFontMem = -9,
+  grInvalidMode = -10,
+  grError = -11,
+  grIOerror = -12,
+  grInvalidFont = -13,
+  grInvalidFontNum = -14,
+};
+
+enum font_names { DEFAULT_FONT = 0, TRIPLEX_FONT = 1, SMALL_FONT = 2 };
+enum text_just { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2, BOTTOM_TEXT = 0, TOP_TEXT = 2 };
+enum { HORIZ_DIR = 0 };
+enum { DETECT = 0 };
+
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
+int graphresult(void);
+const char* grapherrormsg(int errorcode);
+void closegraph(void);
+
+int getmaxx(void);
+int getmaxy(void);
+int getmaxcolor(void);
+int getbkcolor(void);
+
+void setcolor(int color);
+void setlinestyle(int linestyle, unsigned upattern, int thickness);
+void setfillstyle(int pattern, int color);
+
+void getviewsettings(viewporttype* viewport);
+void setviewport(int left, int top, int right, int bottom, int clip);
+void clearviewport(void);
+
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void bar(int left, int top, int right, int bottom);
+
+void settextstyle(int font, int direction, int charsize);
+void settextjustify(int horiz, int vert);
+void outtextxy(int x, int y, const char* textstring);
+int textheight(const char* textstring);
+int textwidth(const char* textstring);
+
+// Viewport-relative pixel colour; 0 outside the screen.
+unsigned getpixel(int x, int y);
+
+// Console keyboard: one key, no echo. Esc is 27; an extended key is 0, then
+// its scan code on the next call. When the key source ends it reads as 27.
+int getch(void);
+
+// Fault path: give the console back (terminal modes, alternate screen)
+// without closing graphics. Async-signal-safe.
+void graph_emergency_release(void);

@@ -1,0 +1,40 @@
+// The display unit: screen frames, the status line, the graph panel and text
+// placed on a character grid, as plain procedures over the graphics screen.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics.h"
+
+struct points {
+  int16_t x, y, z;
+};
+
+// The samples as the panel plots them; the same rows as Training_data.
+extern points point[10];
+extern int16_t NoPoints;
+
+extern int16_t GraphDriver;
+extern int16_t GraphMode;
+extern int16_t ErrorCode;
+extern int16_t MaxColors;
+extern int16_t MaxX;
+extern int16_t MaxY;
+extern viewporttype vp;
+extern viewporttype graph;
+
+void Initialize();
+void changetextstyle(int font, int direction, int charsize);
+void DrawBorder();
+void ThisWindow(const char* header);
+void StatusLine(const char* msg);
+void Pause();
+int gprintf(int* xloc, int* yloc, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+void makegraph();
+void GraphParm(int* height, int* width);
+void DrawAxis();
+void Plot(float x, float y, char P);
+void ShowPoints();
+void ShowLine(float m, float b, int Put);
+void Printlc(int l, int c, const char* String, int Put);
