@@ -1,16 +1,94 @@
 #include "percept.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "graphic.h"
 
 float Training_data[10][3] = {
-    {10, -10, 1}, {-18, 10, -1}, {15, 6, 1},   {-25, -15, -1}, {40, 30, 1},
-    {-10, 20, -1}, {50, 10, 1},  {-10, 50, -1}, {10, 60, 1},    {3, -40, -1},
+    {10, -10, 1},  {-18, 10, -1}, {15, 6, 1},    {-25, -15, -1}, {40, 30, 1},
+    {-10, 20, -1}, {50, 10, 1},   {-10, 50, -1}, {10, 60, 1},    {3, -40, -1},
 };
 
 Perceptron N1(2, 0.2f);
 
-void Train() {}
+namespace {
+
+// The shown line y = m x + b. The intercept's positive sign is the program's
+// own convention. Zero or tiny divisors trap.
+float Slope() {
+  FpTrap trap;
+  return static_cast<float>(-static_cast<double>(N1.Weights[0]) / N1.Weights[1]);
+}
+
+float Intercept() {
+  FpTrap trap;
+  return static_cast<float>(static_cast<double>(N1.Threshold) / N1.Weights[1]);
+}
+
+void Present(int16_t j) {
+  for (int16_t i = 0; i < 2; i++) N1.Input[i] = Training_data[j][i];
+  N1.Output();
+}
+
+}  // namespace
+
+void Train() {
+  static char buffer[28] = "                           ";
+  char Clear[10];
+  std::memset(Clear, 0xDD, 9);
+  Clear[9] = '\0';
+
+  int16_t j = 0;
+  int16_t k = 0;
+  int16_t Trials = 1;
+  int16_t Changes = 0;
+
+  Present(0);
+  ShowLine(Slope(), Intercept(), 1);
+  Pause();
+
+  while (k < 10) {
+    // An unordered comparison counts as equal.
+    float desired = Training_data[j][2];
+    if (static_cast<float>(N1.out) < desired || static_cast<float>(N1.out) > desired) {
+      ShowLine(Slope(), Intercept(), 0);
+      N1.Adjust(static_cast<int>(desired));
+      k = 0;
+      Printlc(8, 12, Clear, 0);
+      Changes++;
+      std::snprintf(buffer, sizeof buffer, "%d", Changes);
+      Printlc(8, 13, buffer, 1);
+      ShowLine(Slope(), Intercept(), 1);
+      Pause();
+    } else {
+      k++;
+    }
+    j++;
+    if (j > 9) {
+      j = 0;
+      Printlc(7, 12, Clear, 0);
+      Trials++;
+      std::snprintf(buffer, sizeof buffer, "%d", Trials);
+      Printlc(7, 13, buffer, 1);
+      ShowPoints();
+    }
+    Present(j);
+  }
+}
 
 #ifndef PERCEPT_NO_MAIN
-int main() { return 0; }
+int main() {
+  Initialize();
+  ThisWindow("Neural Net Simulation");
+  makegraph();
+  ShowPoints();
+  Printlc(5, 5, "Training Tests", 1);
+  Printlc(7, 1, "#of Itterations", 1);
+  Printlc(8, 1, "#of Wt Changes", 1);
+  Pause();
+  Train();
+  closegraph();
+  return 0;
+}
 #endif

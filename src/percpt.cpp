@@ -26,7 +26,9 @@ float DrawWeight() {
 
 constexpr int kCapacity = 2;
 
-int16_t ClampLength(int Long) { return static_cast<int16_t>(Long > kCapacity ? kCapacity : Long); }
+int16_t ClampLength(int Long) {
+  return static_cast<int16_t>(Long > kCapacity ? kCapacity : Long);
+}
 
 void WriteAll(const char* text) {
   size_t n = std::strlen(text);

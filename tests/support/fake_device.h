@@ -1,0 +1,57 @@
+// A device for in-process tests: keys from a script, every picture kept.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "device.h"
+
+namespace testing_support {
+
+struct FakeLog {
+  int reads = 0;
+  int shows = 0;
+  bool closed = false;
+  std::vector<uint8_t> last;  // the picture shown before the latest key read
+};
+
+class FakeDevice : public platform::Device {
+ public:
+  FakeDevice(std::deque<int> keys, std::shared_ptr<FakeLog> log)
+      : keys_(std::move(keys)), log_(log) {}
+  // Called at every key read, before the key is taken.
+  std::function<void()> on_read;
+
+  void show(const uint8_t* pixels) override {
+    log_->shows++;
+    log_->last.assign(pixels, pixels + platform::kScreenWidth * platform::kScreenHeight);
+  }
+  int read_key() override {
+    log_->reads++;
+    if (on_read) on_read();
+    if (keys_.empty()) return 27;
+    int k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  void close() override { log_->closed = true; }
+
+ private:
+  std::deque<int> keys_;
+  std::shared_ptr<FakeLog> log_;
+};
+
+// Installs a fake device for the next initgraph and returns its log.
+inline std::shared_ptr<FakeLog> InstallFake(std::deque<int> keys = {},
+                                            std::function<void()> on_read = nullptr) {
+  auto log = std::make_shared<FakeLog>();
+  auto dev = std::make_unique<FakeDevice>(std::move(keys), log);
+  dev->on_read = std::move(on_read);
+  platform::set_next_device(std::move(dev));
+  return log;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,73 @@
+// Runs the built program as a user would: environment, keys on standard
+// input, and what it printed and how it ended.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace testing_support {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline std::string TempDir() {
+  char tmpl[] = "/tmp/percept-test-XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+// env entries with an empty value are removed from the environment.
+inline RunResult RunProgram(const std::string& input, const std::map<std::string, std::string>& env,
+                            const std::string& cwd = "") {
+  std::string dir = TempDir();
+  std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << input;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const auto& [k, v] : env) {
+      if (v.empty())
+        unsetenv(k.c_str());
+      else
+        setenv(k.c_str(), v.c_str(), 1);
+    }
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    int fi = open(in.c_str(), O_RDONLY);
+    int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fi, 0);
+    dup2(fo, 1);
+    dup2(fe, 2);
+    execl(PERCEPT_BINARY, PERCEPT_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  RunResult r;
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+}  // namespace testing_support

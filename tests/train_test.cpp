@@ -1,0 +1,141 @@
+// The training run in process: the corrections it makes, what it shows and
+// how its arithmetic faults end it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "graphic.h"
+#include "percept.h"
+#include "screen.h"
+#include "support/fake_device.h"
+
+namespace {
+
+using testing_support::InstallFake;
+
+// The screen as the program lays it out before training.
+void LayOut() {
+  Initialize();
+  ThisWindow("Neural Net Simulation");
+  makegraph();
+  ShowPoints();
+  Printlc(5, 5, "Training Tests", 1);
+  Printlc(7, 1, "#of Itterations", 1);
+  Printlc(8, 1, "#of Wt Changes", 1);
+}
+
+std::vector<uint8_t> Snapshot() {
+  const uint8_t* fb = platform::framebuffer();
+  return {fb, fb + platform::kScreenWidth * platform::kScreenHeight};
+}
+
+TEST(Train, WholeRun) {
+  // At each pause the row just corrected is still the unit's input.
+  std::vector<std::pair<float, float>> paused_at;
+  auto log = InstallFake(std::deque<int>(16, ' '), [&] {
+    paused_at.push_back({N1.Input[0], N1.Input[1]});
+  });
+  LayOut();
+  Pause();
+  Train();
+
+  EXPECT_EQ(log->reads, 16);  // before training, the starting line, 14 corrections
+  ASSERT_EQ(paused_at.size(), 16u);
+  EXPECT_EQ(paused_at[1], std::make_pair(10.0f, -10.0f));  // row 0, starting line
+  EXPECT_EQ(paused_at[2], std::make_pair(-10.0f, 20.0f));  // first correction: row 5
+  EXPECT_EQ(paused_at[15], std::make_pair(3.0f, -40.0f));  // last correction: row 9
+  EXPECT_NEAR(N1.Weights[0], 46.06f, 1e-3);
+  EXPECT_NEAR(N1.Weights[1], 8.30f, 1e-3);
+  EXPECT_NEAR(N1.Threshold, -0.78f, 1e-3);
+
+  // The counters show exactly 8 and 14: rewriting them changes nothing.
+  std::vector<uint8_t> end = Snapshot();
+  char clear[10];
+  std::memset(clear, 0xDD, 9);
+  clear[9] = '\0';
+  Printlc(7, 12, clear, 0);
+  Printlc(7, 13, "8", 1);
+  Printlc(8, 12, clear, 0);
+  Printlc(8, 13, "14", 1);
+  EXPECT_EQ(Snapshot(), end);
+  // The last pass judged had no correction, so the panel holds no line.
+  ShowPoints();
+  EXPECT_EQ(Snapshot(), end);
+  closegraph();
+}
+
+TEST(Train, NoCorrectionNeeded) {
+  // Already separating weights: one pass without a pause, then the wrap.
+  N1.Weights[0] = 46.06f;
+  N1.Weights[1] = 8.30f;
+  N1.Threshold = -0.78f;
+  auto log = InstallFake(std::deque<int>(4, ' '));
+  LayOut();
+  std::vector<uint8_t> before = Snapshot();
+  Train();
+  EXPECT_EQ(log->reads, 1);  // the starting line only
+  std::vector<uint8_t> after = Snapshot();
+  EXPECT_NE(after, before);  // the pass counter 2 appeared
+  char clear[10];
+  std::memset(clear, 0xDD, 9);
+  clear[9] = '\0';
+  Printlc(7, 12, clear, 0);
+  Printlc(7, 13, "2", 1);
+  EXPECT_EQ(Snapshot(), after);
+  closegraph();
+}
+
+TEST(TrainDeath, EscInTheMiddleEndsWithStatusOne) {
+  EXPECT_EXIT(
+      {
+        std::deque<int> keys(6, ' ');
+        keys.push_back(27);
+        InstallFake(keys);
+        LayOut();
+        Pause();
+        Train();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+struct FaultCase {
+  const char* name;
+  float w0, w1;
+  const char* message;
+};
+
+TEST(TrainDeath, FloatingPointFaultsEndWithStatusThree) {
+  const FaultCase cases[] = {
+      {"zero divisor", 0.46f, 0.0f,
+       "Floating point error: Divide by 0\\.\nAbnormal program termination\n"},
+      {"0/0", 0.0f, 0.0f, "Floating point error: Domain\\.\nAbnormal program termination\n"},
+      {"overflow", 1e30f, 1e-30f,
+       "Floating point error: Overflow\\.\nAbnormal program termination\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          N1.Weights[0] = c.w0;
+          N1.Weights[1] = c.w1;
+          N1.Threshold = 0.82f;
+          Train();
+        },
+        ::testing::ExitedWithCode(3), std::string("^") + c.message + "$")
+        << c.name;
+  }
+}
+
+TEST(Train, ArithmeticOutsideTheUnitIsNotTrapped) {
+  N1.Input[0] = 1;
+  N1.Input[1] = 1;
+  N1.Output();
+  volatile float zero = 0.0f;
+  volatile float q = 1.0f / zero;  // the default environment: no trap here
+  EXPECT_TRUE(std::isinf(q));
+}
+
+}  // namespace
