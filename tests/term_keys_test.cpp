@@ -1,0 +1,142 @@
+// The terminal's key bytes decoded into the program's key codes.
+#include "term_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::KeyDecoder;
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<int> codes;  // after the bytes and, if still pending, a timeout
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"letter", "a", {'a'}},
+      {"enter", "\r", {13}},
+      {"tab", "\t", {9}},
+      {"backspace as DEL", "\x7f", {8}},
+      {"backspace as BS", "\b", {8}},
+      {"nul is Ctrl+@", std::string(1, '\0'), {0, 3}},
+      {"lone esc", "\x1b", {27}},
+      {"esc twice", "\x1b\x1b", {27, 27}},
+      {"alt+x drops the alt", "\x1bx", {'x'}},
+      {"alt+[ on its own", "\x1b[", {'['}},
+      {"up", "\x1b[A", {0, 72}},
+      {"down", "\x1b[B", {0, 80}},
+      {"right", "\x1b[C", {0, 77}},
+      {"left", "\x1b[D", {0, 75}},
+      {"up, cursor-key mode", "\x1bOA", {0, 72}},
+      {"ctrl+up", "\x1b[1;5A", {0, 72}},
+      {"rxvt shift+up", "\x1b[a", {0, 72}},
+      {"home xterm", "\x1b[H", {0, 71}},
+      {"end xterm", "\x1b[F", {0, 79}},
+      {"home ss3", "\x1bOH", {0, 71}},
+      {"home vt", "\x1b[1~", {0, 71}},
+      {"home rxvt", "\x1b[7~", {0, 71}},
+      {"end vt", "\x1b[4~", {0, 79}},
+      {"end rxvt", "\x1b[8~", {0, 79}},
+      {"insert", "\x1b[2~", {0, 82}},
+      {"delete", "\x1b[3~", {0, 83}},
+      {"ctrl+delete", "\x1b[3;5~", {0, 83}},
+      {"rxvt shift+delete", "\x1b[3$", {0, 83}},
+      {"page up", "\x1b[5~", {0, 73}},
+      {"page down", "\x1b[6~", {0, 81}},
+      {"f1 ss3", "\x1bOP", {0, 59}},
+      {"f4 ss3", "\x1bOS", {0, 62}},
+      {"shift+f1 xterm", "\x1b[1;2P", {0, 59}},
+      {"f1 vt", "\x1b[11~", {0, 59}},
+      {"f5", "\x1b[15~", {0, 63}},
+      {"f6", "\x1b[17~", {0, 64}},
+      {"f10", "\x1b[21~", {0, 68}},
+      {"f11", "\x1b[23~", {0, 133}},
+      {"f12", "\x1b[24~", {0, 134}},
+      {"f1 linux console", "\x1b[[A", {0, 59}},
+      {"f5 linux console", "\x1b[[E", {0, 63}},
+      {"shift+tab", "\x1b[Z", {0, 15}},
+      {"keypad enter, application mode", "\x1bOM", {13}},
+      {"keypad 7, application mode", "\x1bOw", {'7'}},
+      {"unknown tilde key swallowed", "\x1b[99~x", {'x'}},
+      {"unknown final swallowed", "\x1b[1;5Ix", {'x'}},
+      {"private reply swallowed", "\x1b[?62;4cx", {'x'}},
+      {"very long sequence swallowed", "\x1b[" + std::string(200, '1') + "~x", {'x'}},
+      {"unfinished sequence dropped at the wait", "\x1b[1;5", {}},
+      {"sequence cut by esc", "\x1b[1\x1b[A", {0, 72}},
+      {"latin-1 character", "\xc3\xa9", {0xE9}},
+      {"character beyond latin-1", "\xe2\x82\xac", {'?'}},
+      {"four-byte character", "\xf0\x9f\x98\x80", {'?'}},
+      {"cut character dropped", "\xe2\x82z", {'z'}},
+      {"stray continuation byte ignored", "\x80z", {'z'}},
+      {"keys in a row", "a\x1b[Ab\x1b", {'a', 0, 72, 'b', 27}},
+  };
+  return table;
+}
+
+// Feeds the bytes in pieces cut at `cuts`, then waits out a pending sequence.
+std::vector<int> decode(const std::string& bytes, const std::vector<size_t>& cuts) {
+  KeyDecoder decoder;
+  std::vector<int> codes;
+  size_t start = 0;
+  auto drain = [&] {
+    while (decoder.has_key()) codes.push_back(decoder.next_key());
+  };
+  for (size_t end : cuts) {
+    decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()) + start, end - start);
+    drain();
+    start = end;
+  }
+  decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()) + start, bytes.size() - start);
+  drain();
+  if (decoder.pending()) decoder.timeout();
+  drain();
+  EXPECT_FALSE(decoder.pending());
+  return codes;
+}
+
+TEST(KeyDecoder, DecodesEachCaseInOneRead) {
+  for (const Case& c : cases()) EXPECT_EQ(decode(c.bytes, {}), c.codes) << c.name;
+}
+
+// A read may end anywhere inside a sequence; the keys must not change.
+TEST(KeyDecoder, SequenceSplitAcrossReadsDecodesTheSame) {
+  for (const Case& c : cases()) {
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut)
+      EXPECT_EQ(decode(c.bytes, {cut}), c.codes) << c.name << " cut at " << cut;
+    std::vector<size_t> every_byte;
+    for (size_t i = 1; i < c.bytes.size(); ++i) every_byte.push_back(i);
+    EXPECT_EQ(decode(c.bytes, every_byte), c.codes) << c.name << " byte by byte";
+  }
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
+  KeyDecoder decoder;
+  decoder.feed(0x1B);
+  EXPECT_FALSE(decoder.has_key());  // could still be the start of a sequence
+  EXPECT_TRUE(decoder.pending());
+  decoder.timeout();
+  ASSERT_TRUE(decoder.has_key());
+  EXPECT_EQ(decoder.next_key(), 27);
+  EXPECT_FALSE(decoder.has_key());
+  // After the wait the next bytes are keys of their own, not a sequence.
+  decoder.feed(reinterpret_cast<const uint8_t*>("[A"), 2);
+  ASSERT_TRUE(decoder.has_key());
+  EXPECT_EQ(decoder.next_key(), '[');
+  EXPECT_EQ(decoder.next_key(), 'A');
+}
+
+TEST(KeyDecoder, CompleteKeysAreNotHeldBack) {
+  for (const char* bytes : {"a", "\x1b[A", "\x1b[24~", "\xc3\xa9"}) {
+    KeyDecoder decoder;
+    decoder.feed(reinterpret_cast<const uint8_t*>(bytes), std::string(bytes).size());
+    EXPECT_TRUE(decoder.has_key()) << bytes;
+    EXPECT_FALSE(decoder.pending()) << bytes;
+  }
+}
+
+}  // namespace
