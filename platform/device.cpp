@@ -1,1 +1,50 @@
-// placeholder
+// Which device shows the screen: PERCEPT_VIDEO names it, or auto picks the
+// best one this session can reach.
+#include "device.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace platform {
+namespace {
+
+std::unique_ptr<Device> g_next_device;
+
+}  // namespace
+
+void set_next_device(std::unique_ptr<Device> device) {
+  g_next_device = std::move(device);
+}
+
+std::unique_ptr<Device> open_device(std::string* error) {
+  if (g_next_device) return std::move(g_next_device);
+
+  const char* env = std::getenv("PERCEPT_VIDEO");
+  const std::string name = env ? env : "";
+  if (name == "window") return open_window(error);
+  if (name == "terminal") return open_terminal(error);
+  if (name == "headless") return open_headless(error);
+  if (name.empty() || name == "auto") {
+    if (desktop_display_reachable()) return open_window(error);
+    if (::isatty(0) && ::isatty(1)) return open_terminal(error);
+    *error =
+        "No display found: no desktop display is reachable and standard input and output are "
+        "not a terminal; PERCEPT_VIDEO=headless draws without one";
+    return nullptr;
+  }
+  *error = "Unknown PERCEPT_VIDEO value \"" + name +
+           "\"; valid values are window, terminal, headless and auto";
+  return nullptr;
+}
+
+// Stand-in until the terminal device is built. Careful: in the static
+// platform library a weak definition here keeps the linker from pulling in
+// the real one, so this must go when the terminal device lands.
+__attribute__((weak)) std::unique_ptr<Device> open_terminal(std::string* error) {
+  *error = "terminal device not built";
+  return nullptr;
+}
+
+}  // namespace platform

@@ -1,3 +1,104 @@
-// placeholder
+// Opening and closing the screen, and the key read: the device that shows
+// the screen and the frame files written before each key.
 #include "graphics.h"
-void graph_emergency_release(void) {}
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "device.h"
+#include "frames.h"
+#include "screen.h"
+
+namespace {
+
+std::unique_ptr<platform::Device> g_device;
+// The same device, for the fault path, which may not touch the unique_ptr.
+std::atomic<platform::Device*> g_emergency_device{nullptr};
+
+// Empty when no frames are written.
+std::string g_frame_dir;
+int g_frames_written = 0;
+
+void write_frame() {
+  if (g_frame_dir.empty()) return;
+  std::string error;
+  if (!platform::write_png(platform::frame_path(g_frame_dir, ++g_frames_written),
+                           platform::framebuffer(), &error))
+    platform::set_error(grIOerror, error);
+}
+
+void release_device() {
+  g_emergency_device.store(nullptr);
+  if (g_device) g_device->close();
+  g_device.reset();
+}
+
+}  // namespace
+
+void initgraph(int* graphdriver, int* graphmode, const char*) {
+  release_device();
+  graphresult();
+
+  std::string error;
+  const char* frames = std::getenv("PERCEPT_FRAMES");
+  g_frame_dir = frames ? frames : "";
+  g_frames_written = 0;
+  if (!g_frame_dir.empty() && !platform::prepare_frame_dir(g_frame_dir, &error)) {
+    g_frame_dir.clear();
+    platform::set_error(grIOerror, error);
+    *graphdriver = grIOerror;
+    return;
+  }
+
+  std::unique_ptr<platform::Device> device = platform::open_device(&error);
+  if (!device) {
+    g_frame_dir.clear();
+    platform::set_error(grNotDetected, error);
+    *graphdriver = grNotDetected;
+    return;
+  }
+  g_device = std::move(device);
+  g_emergency_device.store(g_device.get());
+
+  std::memset(platform::framebuffer(), 0, platform::kScreenWidth * platform::kScreenHeight);
+  setviewport(0, 0, getmaxx(), getmaxy(), 1);
+  setcolor(getmaxcolor());
+  setlinestyle(0, 0, 1);
+  setfillstyle(1, getmaxcolor());
+  platform::reset_text_state();
+  graphresult();
+  // VGA, VGAHI: the 640 x 480 16-colour mode.
+  *graphdriver = 9;
+  *graphmode = 2;
+}
+
+void closegraph(void) {
+  if (!g_device) return;
+  write_frame();
+  g_frame_dir.clear();
+  release_device();
+}
+
+int getmaxx(void) {
+  return platform::kScreenWidth - 1;
+}
+int getmaxy(void) {
+  return platform::kScreenHeight - 1;
+}
+int getmaxcolor(void) {
+  return platform::kColors - 1;
+}
+
+int getch(void) {
+  if (!g_device) return 27;
+  write_frame();
+  g_device->show(platform::framebuffer());
+  return g_device->read_key();
+}
+
+void graph_emergency_release(void) {
+  if (platform::Device* device = g_emergency_device.load()) device->emergency_restore();
+}

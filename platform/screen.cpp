@@ -1,1 +1,250 @@
-// placeholder
+// The software screen: its pixels, the drawing state shared by every
+// operation, the drawing primitives and the last error.
+#include "screen.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "device.h"
+#include "graphics.h"
+
+namespace platform {
+namespace {
+
+uint8_t g_pixels[kScreenWidth * kScreenHeight];
+
+struct State {
+  // Absolute screen coordinates, always within the screen.
+  int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
+  bool clip = true;
+  int color = kColors - 1;
+  int bkcolor = 0;
+  int line_style = 0;
+  unsigned line_pattern = 0;
+  int line_thickness = 1;
+  int fill_style = 1;
+  int fill_color = kColors - 1;
+};
+State g_state;
+
+// graphresult clears the code, but grapherrormsg(code) still has to give the
+// reason afterwards, so the message lives apart from the code.
+int g_result = grOk;
+int g_message_code = grOk;
+std::string g_message;
+
+// The region drawing may touch, in absolute coordinates (inclusive).
+struct Box {
+  int64_t x0, y0, x1, y1;
+};
+
+Box clip_box() {
+  if (g_state.clip) return {g_state.left, g_state.top, g_state.right, g_state.bottom};
+  return {0, 0, kScreenWidth - 1, kScreenHeight - 1};
+}
+
+void plot_absolute(int64_t x, int64_t y, const Box& box, uint8_t color) {
+  if (x < box.x0 || x > box.x1 || y < box.y0 || y > box.y1) return;
+  g_pixels[y * kScreenWidth + x] = color;
+}
+
+// Rounded position on the minor axis after `step` steps along the major one:
+// floor(step * minor / major + 1/2), exact for any int coordinates.
+int64_t minor_offset(int64_t step, int64_t minor, int64_t major) {
+  __int128 num = static_cast<__int128>(2) * step * minor + major;
+  return static_cast<int64_t>(num / (2 * static_cast<__int128>(major)));
+}
+
+void fill_absolute(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t color) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  const Box box = clip_box();
+  x0 = std::max(x0, box.x0);
+  y0 = std::max(y0, box.y0);
+  x1 = std::min(x1, box.x1);
+  y1 = std::min(y1, box.y1);
+  if (x0 > x1 || y0 > y1) return;
+  for (int64_t y = y0; y <= y1; ++y)
+    std::memset(g_pixels + y * kScreenWidth + x0, color, static_cast<size_t>(x1 - x0 + 1));
+}
+
+}  // namespace
+
+uint8_t* framebuffer() {
+  return g_pixels;
+}
+
+int current_color() {
+  return g_state.color;
+}
+
+void put_pixel(int x, int y, int color) {
+  plot_absolute(int64_t{g_state.left} + x, int64_t{g_state.top} + y, clip_box(),
+                static_cast<uint8_t>(color & (kColors - 1)));
+}
+
+// Each pixel comes from a closed form over the major axis from a canonical
+// start point, so both directions and every redraw give the same pixels, and
+// only the steps inside the clip region are visited however long the line.
+void draw_line(int x1, int y1, int x2, int y2, int color) {
+  const Box box = clip_box();
+  const uint8_t c = static_cast<uint8_t>(color & (kColors - 1));
+  int64_t ax = int64_t{g_state.left} + x1, ay = int64_t{g_state.top} + y1;
+  int64_t bx = int64_t{g_state.left} + x2, by = int64_t{g_state.top} + y2;
+  const bool x_major = (bx > ax ? bx - ax : ax - bx) >= (by > ay ? by - ay : ay - by);
+  if (x_major ? ax > bx : ay > by) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  if (x_major) {
+    const int64_t major = bx - ax, minor = by > ay ? by - ay : ay - by;
+    const int64_t dir = by >= ay ? 1 : -1;
+    const int64_t from = std::max(ax, box.x0), to = std::min(bx, box.x1);
+    for (int64_t x = from; x <= to; ++x) {
+      const int64_t off = major == 0 ? 0 : minor_offset(x - ax, minor, major);
+      plot_absolute(x, ay + dir * off, box, c);
+    }
+  } else {
+    const int64_t major = by - ay, minor = bx > ax ? bx - ax : ax - bx;
+    const int64_t dir = bx >= ax ? 1 : -1;
+    const int64_t from = std::max(ay, box.y0), to = std::min(by, box.y1);
+    for (int64_t y = from; y <= to; ++y)
+      plot_absolute(ax + dir * minor_offset(y - ay, minor, major), y, box, c);
+  }
+}
+
+void set_error(int code, const std::string& message) {
+  g_result = code;
+  g_message_code = code;
+  g_message = message;
+}
+
+}  // namespace platform
+
+using platform::g_state;
+
+int graphresult(void) {
+  const int code = platform::g_result;
+  platform::g_result = grOk;
+  return code;
+}
+
+const char* grapherrormsg(int errorcode) {
+  if (errorcode != grOk && errorcode == platform::g_message_code)
+    return platform::g_message.c_str();
+  switch (errorcode) {
+    case grOk:
+      return "No error";
+    case grNoInitGraph:
+      return "Graphics not initialized (use initgraph)";
+    case grNotDetected:
+      return "No graphics device found";
+    case grFileNotFound:
+      return "Device driver file not found";
+    case grInvalidDriver:
+      return "Invalid device driver file";
+    case grNoLoadMem:
+      return "Not enough memory to load driver";
+    case grFontNotFound:
+      return "Font file not found";
+    case grNoFontMem:
+      return "Not enough memory to load font";
+    case grInvalidMode:
+      return "Invalid graphics mode for the selected driver";
+    case grError:
+      return "Graphics error";
+    case grIOerror:
+      return "Graphics I/O error";
+    case grInvalidFont:
+      return "Invalid font file";
+    case grInvalidFontNum:
+      return "Invalid font number";
+    default:
+      return "Unknown graphics error";
+  }
+}
+
+int getbkcolor(void) {
+  return g_state.bkcolor;
+}
+
+void setcolor(int color) {
+  g_state.color = color & (platform::kColors - 1);
+}
+
+// Only solid one-pixel lines are drawn; the other styles are accepted and
+// remembered so that a caller asking for them is not told it failed.
+void setlinestyle(int linestyle, unsigned upattern, int thickness) {
+  if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3)) {
+    platform::set_error(grError, "Invalid line style");
+    return;
+  }
+  g_state.line_style = linestyle;
+  g_state.line_pattern = upattern;
+  g_state.line_thickness = thickness;
+}
+
+// Style 0 fills with the background; every other pattern fills solid.
+void setfillstyle(int pattern, int color) {
+  if (pattern < 0 || pattern > 12) {
+    platform::set_error(grError, "Invalid fill pattern");
+    return;
+  }
+  g_state.fill_style = pattern;
+  g_state.fill_color = color & (platform::kColors - 1);
+}
+
+void getviewsettings(viewporttype* viewport) {
+  viewport->left = static_cast<int16_t>(g_state.left);
+  viewport->top = static_cast<int16_t>(g_state.top);
+  viewport->right = static_cast<int16_t>(g_state.right);
+  viewport->bottom = static_cast<int16_t>(g_state.bottom);
+  viewport->clip = static_cast<int16_t>(g_state.clip ? 1 : 0);
+}
+
+void setviewport(int left, int top, int right, int bottom, int clip) {
+  if (left < 0 || top < 0 || right >= platform::kScreenWidth || bottom >= platform::kScreenHeight ||
+      left > right || top > bottom) {
+    platform::set_error(grError, "Invalid viewport (" + std::to_string(left) + ", " +
+                                     std::to_string(top) + ")-(" + std::to_string(right) + ", " +
+                                     std::to_string(bottom) + ")");
+    return;
+  }
+  g_state.left = left;
+  g_state.top = top;
+  g_state.right = right;
+  g_state.bottom = bottom;
+  g_state.clip = clip != 0;
+}
+
+void clearviewport(void) {
+  for (int y = g_state.top; y <= g_state.bottom; ++y)
+    std::memset(platform::g_pixels + y * platform::kScreenWidth + g_state.left, g_state.bkcolor,
+                static_cast<size_t>(g_state.right - g_state.left + 1));
+}
+
+void line(int x1, int y1, int x2, int y2) {
+  platform::draw_line(x1, y1, x2, y2, g_state.color);
+}
+
+void rectangle(int left, int top, int right, int bottom) {
+  platform::draw_line(left, top, right, top, g_state.color);
+  platform::draw_line(right, top, right, bottom, g_state.color);
+  platform::draw_line(right, bottom, left, bottom, g_state.color);
+  platform::draw_line(left, bottom, left, top, g_state.color);
+}
+
+void bar(int left, int top, int right, int bottom) {
+  const int color = g_state.fill_style == 0 ? g_state.bkcolor : g_state.fill_color;
+  platform::fill_absolute(int64_t{g_state.left} + left, int64_t{g_state.top} + top,
+                          int64_t{g_state.left} + right, int64_t{g_state.top} + bottom,
+                          static_cast<uint8_t>(color));
+}
+
+unsigned getpixel(int x, int y) {
+  const int64_t ax = int64_t{g_state.left} + x, ay = int64_t{g_state.top} + y;
+  if (ax < 0 || ay < 0 || ax >= platform::kScreenWidth || ay >= platform::kScreenHeight) return 0;
+  return platform::g_pixels[ay * platform::kScreenWidth + ax];
+}

@@ -1,0 +1,242 @@
+// The software screen through the graphics operations: viewports, clipping,
+// lines, rectangles, bars and the error result.
+#include "screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "graphics.h"
+
+namespace {
+
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+
+class SilentDevice : public platform::Device {
+ public:
+  void show(const uint8_t*) override {}
+  int read_key() override { return 27; }
+  void close() override {}
+};
+
+// Absolute pixel, whatever the current viewport.
+int at(int x, int y) {
+  return platform::framebuffer()[y * kScreenWidth + x];
+}
+
+struct Bounds {
+  int count = 0, left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
+};
+
+// How many pixels are not background, and the box around them.
+Bounds drawn() {
+  Bounds b;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      if (at(x, y) != 0) {
+        ++b.count;
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+      }
+  return b;
+}
+
+void expect_drawn(const Bounds& want) {
+  const Bounds got = drawn();
+  EXPECT_EQ(got.count, want.count);
+  EXPECT_EQ(got.left, want.left);
+  EXPECT_EQ(got.top, want.top);
+  EXPECT_EQ(got.right, want.right);
+  EXPECT_EQ(got.bottom, want.bottom);
+}
+
+std::vector<uint8_t> snapshot() {
+  return std::vector<uint8_t>(platform::framebuffer(),
+                              platform::framebuffer() + kScreenWidth * kScreenHeight);
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_next_device(std::make_unique<SilentDevice>());
+    int driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+    ASSERT_EQ(graphresult(), grOk);
+  }
+  void TearDown() override { closegraph(); }
+};
+
+TEST_F(Screen, StartsAsAWholeScreenViewportInTheTopColour) {
+  // Leftovers from before initgraph must not survive it.
+  platform::framebuffer()[1234] = 7;
+  setviewport(10, 10, 20, 20, 0);
+  platform::set_next_device(std::make_unique<SilentDevice>());
+  int driver = DETECT, mode = 0;
+  initgraph(&driver, &mode, "");
+  ASSERT_EQ(graphresult(), grOk);
+  EXPECT_NE(driver, DETECT);
+
+  viewporttype v;
+  getviewsettings(&v);
+  EXPECT_EQ(v.left, 0);
+  EXPECT_EQ(v.top, 0);
+  EXPECT_EQ(v.right, 639);
+  EXPECT_EQ(v.bottom, 479);
+  EXPECT_EQ(v.clip, 1);
+  EXPECT_EQ(getmaxx(), 639);
+  EXPECT_EQ(getmaxy(), 479);
+  EXPECT_EQ(getmaxcolor(), 15);
+  EXPECT_EQ(getbkcolor(), 0);
+  EXPECT_EQ(drawn().count, 0);
+  line(5, 5, 5, 5);
+  EXPECT_EQ(getpixel(5, 5), 15u);
+}
+
+// A viewport at (100, 50)-(199, 149): each segment pokes out past one edge
+// (or all of them); with clip on nothing lands outside the viewport, with
+// clip off it is cut only by the screen.
+TEST_F(Screen, DrawsRelativeToTheViewportAndClipsAtEachEdge) {
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2;
+    Bounds clipped, unclipped;
+  };
+  const Case cases[] = {
+      {"inside", 10, 20, 30, 20, {21, 110, 70, 130, 70}, {21, 110, 70, 130, 70}},
+      {"left edge", -20, 5, 5, 5, {6, 100, 55, 105, 55}, {26, 80, 55, 105, 55}},
+      {"right edge", 90, 5, 120, 5, {10, 190, 55, 199, 55}, {31, 190, 55, 220, 55}},
+      {"top edge", 5, -10, 5, 3, {4, 105, 50, 105, 53}, {14, 105, 40, 105, 53}},
+      {"bottom edge", 5, 95, 5, 110, {5, 105, 145, 105, 149}, {16, 105, 145, 105, 160}},
+      {"off the screen", -200, 0, 1000, 0, {100, 100, 50, 199, 50}, {640, 0, 50, 639, 50}},
+      {"corner to corner", -10, -10, 109, 109, {100, 100, 50, 199, 149}, {120, 90, 40, 209, 159}},
+  };
+  for (const Case& c : cases) {
+    for (int clip : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (clip ? " clipped" : " unclipped"));
+      setviewport(0, 0, getmaxx(), getmaxy(), 1);
+      clearviewport();
+      setviewport(100, 50, 199, 149, clip);
+      line(c.x1, c.y1, c.x2, c.y2);
+      expect_drawn(clip ? c.clipped : c.unclipped);
+    }
+  }
+  // The last case was clipped. getpixel reads relative to the viewport too,
+  // and 0 beyond the screen.
+  setviewport(100, 50, 199, 149, 1);
+  EXPECT_EQ(getpixel(0, 0), 15u);
+  EXPECT_EQ(getpixel(-1, -1), 0u);
+  EXPECT_EQ(getpixel(-101, 0), 0u);
+  EXPECT_EQ(getpixel(540, 0), 0u);
+}
+
+// Erasing is drawing again in the background colour, often from the other
+// end: it must hit exactly the pixels the first drawing set.
+TEST_F(Screen, ALineAndItsEraseLeaveOnlyBackground) {
+  struct Segment {
+    int x1, y1, x2, y2;
+  };
+  const Segment segments[] = {
+      {0, 0, 639, 479},          {10, 300, 600, 20}, {320, 0, 321, 479},
+      {0, 240, 639, 239},        {50, 50, 53, 400},  {17, 3, 4, 11},
+      {100, 100, 103, 102},      {7, 7, 7, 7},       {-5000, 100, 9000, 300},
+      {300, -70000, 310, 90000},
+  };
+  for (const Segment& s : segments) {
+    SCOPED_TRACE(std::to_string(s.x1) + "," + std::to_string(s.y1) + " - " + std::to_string(s.x2) +
+                 "," + std::to_string(s.y2));
+    setcolor(15);
+    line(s.x1, s.y1, s.x2, s.y2);
+    const std::vector<uint8_t> forward = snapshot();
+    const Bounds b = drawn();
+    ASSERT_GT(b.count, 0);
+    clearviewport();
+    line(s.x2, s.y2, s.x1, s.y1);
+    EXPECT_EQ(snapshot(), forward) << "backwards sets other pixels";
+
+    // On the screen a line is connected and one pixel thick: one pixel per
+    // step along its longer axis, both ends included.
+    const int dx = std::abs(s.x2 - s.x1), dy = std::abs(s.y2 - s.y1);
+    auto on_screen = [](int x, int y) { return x >= 0 && x < 640 && y >= 0 && y < 480; };
+    if (on_screen(s.x1, s.y1) && on_screen(s.x2, s.y2)) {
+      EXPECT_EQ(b.count, std::max(dx, dy) + 1);
+      EXPECT_EQ(at(s.x1, s.y1), 15);
+      EXPECT_EQ(at(s.x2, s.y2), 15);
+    }
+
+    setcolor(getbkcolor());
+    line(s.x2, s.y2, s.x1, s.y1);
+    EXPECT_EQ(drawn().count, 0);
+  }
+}
+
+TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
+  setviewport(100, 50, 300, 250, 1);
+  setcolor(15);
+  rectangle(10, 20, 30, 40);
+  EXPECT_EQ(at(110, 70), 15);
+  EXPECT_EQ(at(130, 70), 15);
+  EXPECT_EQ(at(110, 90), 15);
+  EXPECT_EQ(at(130, 90), 15);
+  EXPECT_EQ(at(111, 71), 0);
+  expect_drawn({80, 110, 70, 130, 90});
+
+  // A solid bar in the fill colour, corners included, given in either order.
+  clearviewport();
+  setfillstyle(1, 4);
+  bar(30, 40, 10, 20);
+  expect_drawn({21 * 21, 110, 70, 130, 90});
+  EXPECT_EQ(at(110, 70), 4);
+  EXPECT_EQ(at(130, 90), 4);
+
+  // An empty-fill bar over a solid area clears it to the background and
+  // draws no outline, though the colour is the foreground one.
+  setviewport(0, 0, getmaxx(), getmaxy(), 1);
+  setfillstyle(1, 2);
+  bar(0, 0, 639, 479);
+  setfillstyle(0, 0);
+  bar(10, 20, 30, 40);
+  for (int y = 19; y <= 41; ++y)
+    for (int x = 9; x <= 31; ++x) {
+      const bool inside = x >= 10 && x <= 30 && y >= 20 && y <= 40;
+      ASSERT_EQ(at(x, y), inside ? 0 : 2) << x << "," << y;
+    }
+}
+
+TEST_F(Screen, ClearviewportFillsOnlyTheViewportAndKeepsTheFillSettings) {
+  setfillstyle(1, 4);
+  bar(0, 0, 639, 479);
+  setviewport(100, 50, 199, 149, 1);
+  clearviewport();
+  EXPECT_EQ(at(100, 50), 0);
+  EXPECT_EQ(at(199, 149), 0);
+  EXPECT_EQ(at(99, 50), 4);
+  EXPECT_EQ(at(200, 149), 4);
+  EXPECT_EQ(at(100, 49), 4);
+  EXPECT_EQ(at(100, 150), 4);
+
+  bar(0, 0, 0, 0);
+  EXPECT_EQ(at(100, 50), 4);
+}
+
+TEST_F(Screen, GraphresultGivesTheLastFailureOnceAndItsMessageStays) {
+  EXPECT_EQ(graphresult(), grOk);
+  setviewport(50, 50, 10, 10, 1);
+  const int code = graphresult();
+  EXPECT_NE(code, grOk);
+  EXPECT_EQ(graphresult(), grOk);
+  EXPECT_NE(std::string(grapherrormsg(code)).find("viewport"), std::string::npos);
+  // A failed setviewport leaves the old one.
+  viewporttype v;
+  getviewsettings(&v);
+  EXPECT_EQ(v.right, 639);
+}
+
+}  // namespace
