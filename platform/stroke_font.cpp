@@ -1,1 +1,255 @@
-// placeholder
+#include "stroke_font.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "graphics.h"
+
+namespace platform {
+
+namespace {
+
+// A JHF record: a 5-character glyph number, a 3-character vertex count, then
+// that many coordinate pairs, each coordinate a character offset from 'R'.
+// The first pair holds the side bearings; " R" lifts the pen. Long records
+// may wrap onto further lines.
+constexpr size_t kHeaderChars = 8;
+constexpr size_t kRequiredGlyphs = 95;  // the printable ASCII set, ' ' to '~'
+constexpr size_t kMaxGlyphs = 256 - StrokeFont::kFirstCode;
+constexpr size_t kMaxFileBytes = 1 << 20;
+
+bool is_coordinate(uint8_t c) {
+  return c > ' ' && c <= '~';
+}
+
+// Reads a right-aligned decimal field: blanks, then at least one digit.
+bool read_field(const uint8_t* p, size_t width, unsigned* value) {
+  size_t i = 0;
+  while (i < width && p[i] == ' ') ++i;
+  if (i == width) return false;
+  unsigned v = 0;
+  for (; i < width; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* why) {
+  int line = 1;
+  auto fail = [&](const char* what) {
+    if (why) *why = std::string(what) + " (line " + std::to_string(line) + ")";
+    return false;
+  };
+  if (data == nullptr || size == 0) return fail("empty");
+
+  StrokeFont font;
+  bool any_vertex = false;
+  size_t pos = 0;
+  while (pos < size) {
+    // Blank lines between records are allowed.
+    size_t p = pos;
+    while (p < size && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r')) ++p;
+    if (p == size) break;
+    if (data[p] == '\n') {
+      pos = p + 1;
+      ++line;
+      continue;
+    }
+
+    if (size - pos < kHeaderChars) return fail("truncated record header");
+    unsigned number, count;
+    if (!read_field(data + pos, 5, &number)) return fail("bad glyph number");
+    if (!read_field(data + pos + 5, 3, &count)) return fail("bad vertex count");
+    if (count == 0) return fail("glyph without side bearings");
+    if (font.glyphs.size() == kMaxGlyphs) return fail("too many glyphs");
+    pos += kHeaderChars;
+
+    StrokeGlyph glyph;
+    glyph.first = uint32_t(font.vertices.size());
+    for (unsigned v = 0; v < count; ++v) {
+      uint8_t pair[2];
+      for (uint8_t& c : pair) {
+        while (pos < size && (data[pos] == '\n' || data[pos] == '\r')) {
+          if (data[pos] == '\n') ++line;
+          ++pos;
+        }
+        if (pos == size) return fail("truncated glyph");
+        c = data[pos++];
+      }
+      const bool pen_up = pair[0] == ' ' && pair[1] == 'R';
+      if (!pen_up && !(is_coordinate(pair[0]) && is_coordinate(pair[1])))
+        return fail("bad coordinate");
+      const int x = pair[0] - 'R', y = pair[1] - 'R';
+      if (v == 0) {
+        if (pen_up || x > y) return fail("bad side bearings");
+        glyph.left = int8_t(x);
+        glyph.right = int8_t(y);
+        continue;
+      }
+      if (pen_up) {
+        font.vertices.push_back({kPenUp, 0});
+        continue;
+      }
+      font.vertices.push_back({int8_t(x), int8_t(y)});
+      font.top = any_vertex ? std::min(font.top, y) : y;
+      font.bottom = any_vertex ? std::max(font.bottom, y) : y;
+      any_vertex = true;
+    }
+    glyph.count = uint32_t(font.vertices.size()) - glyph.first;
+    font.glyphs.push_back(glyph);
+
+    // The record must end here, at the end of its line.
+    while (pos < size && (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '\r')) ++pos;
+    if (pos < size && data[pos] != '\n') return fail("unexpected text after glyph");
+  }
+  if (font.glyphs.size() < kRequiredGlyphs) return fail("too few glyphs");
+  if (!any_vertex) return fail("no strokes");
+  *out = std::move(font);
+  return true;
+}
+
+std::vector<std::string> font_search_path() {
+  std::vector<std::string> dirs;
+  if (const char* env = std::getenv("PERCEPT_FONT_PATH")) {
+    const std::string list = env;
+    size_t start = 0;
+    for (;;) {
+      const size_t end = list.find(':', start);
+      const std::string dir = list.substr(start, end - start);
+      dirs.push_back(dir.empty() ? "." : dir);  // an empty entry is the current directory
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return dirs;
+  }
+  dirs.push_back(".");
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, size_t(n));
+    dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+    dirs.push_back(dir + "/fonts");
+    dirs.push_back(dir + "/../share/percept/fonts");
+  }
+#ifdef PERCEPT_HERSHEY_DIR
+  dirs.push_back(PERCEPT_HERSHEY_DIR);
+#endif
+  return dirs;
+}
+
+std::string find_font_file(const std::string& name) {
+  for (const std::string& dir : font_search_path()) {
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+  }
+  return {};
+}
+
+namespace {
+
+// How each stroked font is sized. Triplex sets the program's text grid: its
+// 'H' advances 12 pixels and a line is 20 high at size 1. The small font
+// draws the plot markers: at size 2 a capital spans 8 rows.
+struct Role {
+  const char* file;
+  enum {
+    kAdvanceOfH,      // target: pixels 'H' advances at size 1
+    kCapRowsAtSize2,  // target: rows 'H' spans at size 2
+  } rule;
+  double target;
+  int line_height;  // pixels at size 1
+};
+const Role kRoles[] = {
+    {nullptr, Role::kAdvanceOfH, 0, 0},
+    {"rowmant.jhf", Role::kAdvanceOfH, 12, 20},
+    {"rowmans.jhf", Role::kCapRowsAtSize2, 8, 6},
+};
+
+bool fit_role(const Role& role, StrokeFont* font) {
+  const StrokeGlyph* h = font->glyph('H');
+  if (h == nullptr || h->count == 0) return false;
+  int cap_top = 127, cap_bottom = -128;
+  for (uint32_t i = h->first; i < h->first + h->count; ++i) {
+    const StrokeVertex& v = font->vertices[i];
+    if (v.x == kPenUp) continue;
+    cap_top = std::min(cap_top, int(v.y));
+    cap_bottom = std::max(cap_bottom, int(v.y));
+  }
+  if (cap_top >= cap_bottom || advance_units(*h) == 0) return false;
+
+  // A capital spans (cap height) * 2 * scale + 1 rows at size 2.
+  font->scale = role.rule == Role::kAdvanceOfH ? role.target / advance_units(*h)
+                                               : (role.target - 1) / (2.0 * (cap_bottom - cap_top));
+  font->line_height = role.line_height;
+  font->cap_middle = (cap_top + cap_bottom) / 2.0;
+  // Every glyph must stay inside its line (this also holds at larger sizes).
+  const double body = (font->bottom - font->top) * font->scale;
+  return std::floor(body + 0.5) <= font->line_height - 1;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>* data) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t chunk[8192];
+  size_t n;
+  bool ok = true;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (data->size() + n > kMaxFileBytes) {
+      ok = false;
+      break;
+    }
+    data->insert(data->end(), chunk, chunk + n);
+  }
+  if (std::ferror(f)) ok = false;
+  std::fclose(f);
+  return ok;
+}
+
+std::unique_ptr<StrokeFont> g_fonts[3];
+
+}  // namespace
+
+const StrokeFont* stroke_font(int font, int* code, std::string* message) {
+  if (font < 1 || font > 2) {
+    *code = grInvalidFontNum;
+    *message = "Invalid font number";
+    return nullptr;
+  }
+  if (g_fonts[font]) return g_fonts[font].get();
+
+  const Role& role = kRoles[font];
+  const std::string path = find_font_file(role.file);
+  if (path.empty()) {
+    *code = grFontNotFound;
+    *message = std::string("Font file not found (") + role.file + ")";
+    return nullptr;
+  }
+  std::vector<uint8_t> data;
+  auto loaded = std::make_unique<StrokeFont>();
+  std::string why;
+  if (!read_file(path, &data) || !parse_jhf(data.data(), data.size(), loaded.get(), &why) ||
+      !fit_role(role, loaded.get())) {
+    *code = grInvalidFont;
+    *message = std::string("Invalid font file (") + role.file + ")";
+    return nullptr;
+  }
+  g_fonts[font] = std::move(loaded);
+  return g_fonts[font].get();
+}
+
+void forget_stroke_fonts() {
+  for (auto& f : g_fonts) f.reset();
+}
+
+}  // namespace platform
