@@ -39,12 +39,4 @@ std::unique_ptr<Device> open_device(std::string* error) {
   return nullptr;
 }
 
-// Stand-in until the terminal device is built. Careful: in the static
-// platform library a weak definition here keeps the linker from pulling in
-// the real one, so this must go when the terminal device lands.
-__attribute__((weak)) std::unique_ptr<Device> open_terminal(std::string* error) {
-  *error = "terminal device not built";
-  return nullptr;
-}
-
 }  // namespace platform
