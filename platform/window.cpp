@@ -1,1 +1,225 @@
-// placeholder
+// The screen in a desktop window (or full screen on a Linux console, through
+// SDL's KMS/DRM driver), keys from the same window.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "device.h"
+#include "window_keys.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kTitle = "Neural Net Simulation";
+
+// The largest whole scale at which the window, frame included, fits the
+// desktop's usable area.
+// SDL's own fallbacks (offscreen, dummy) would wait for keys in a window no
+// one can see. A Wayland session always names its display, and trying one
+// that isn't there only makes noise. SDL_VIDEODRIVER still wins over these.
+void prefer_visible_drivers(bool with_console) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string drivers = wayland && *wayland ? "x11,wayland" : "x11";
+  if (with_console) drivers += ",KMSDRM";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
+  const int by_width = (usable.w - frame_width) / kScreenWidth;
+  const int by_height = (usable.h - frame_height) / kScreenHeight;
+  return std::max(1, std::min(by_width, by_height));
+}
+
+class WindowDevice : public Device {
+ public:
+  ~WindowDevice() override { close(); }
+
+  bool open(std::string* error) {
+    // The program has its own signal policy, and a window that only waits
+    // for keys should not keep the screen saver away.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    prefer_visible_drivers(true);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      *error = SDL_GetError();
+      return false;
+    }
+    video_ = true;
+
+    SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    int scale = fitting_scale(usable, 0, 0);
+
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kScreenHeight * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      *error = SDL_GetError();
+      return false;
+    }
+    // The frame is known only once the window is up; step down if the
+    // title bar pushes it past the usable area.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (scale > 1 && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+      const int framed = fitting_scale(usable, left + right, top + bottom);
+      if (framed < scale) {
+        scale = framed;
+        SDL_SetWindowSize(window_, kScreenWidth * scale, kScreenHeight * scale);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+    }
+    SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+      *error = SDL_GetError();
+      return false;
+    }
+    // Keeps the picture at 4:3 whatever the window's shape, black around it.
+    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+    if (!texture_) {
+      *error = SDL_GetError();
+      return false;
+    }
+    for (int i = 0; i < kColors; i++) {
+      argb_[i] = 0xFF000000u | uint32_t(kPalette[i].r) << 16 | uint32_t(kPalette[i].g) << 8 |
+                 kPalette[i].b;
+    }
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void show(const uint8_t* pixels) override {
+    if (!texture_) return;
+    void* target;
+    int pitch;
+    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) == 0) {
+      for (int y = 0; y < kScreenHeight; y++) {
+        const uint8_t* in = pixels + y * kScreenWidth;
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
+        for (int x = 0; x < kScreenWidth; x++) out[x] = argb_[in[x] & (kColors - 1)];
+      }
+      SDL_UnlockTexture(texture_);
+    }
+    present();
+  }
+
+  int read_key() override {
+    while (pending_.empty()) {
+      if (ended_) return 27;
+      SDL_Event event;
+      if (!SDL_WaitEvent(&event)) {
+        ended_ = true;
+        continue;
+      }
+      handle(event);
+    }
+    const int code = pending_.front();
+    pending_.pop_front();
+    return code;
+  }
+
+  void close() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (video_) SDL_Quit();
+    video_ = false;
+  }
+
+ private:
+  void present() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        ended_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            ended_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+            present();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_TEXTINPUT:
+        for (int code : text_key_codes(event.text.text)) pending_.push_back(code);
+        break;
+      case SDL_KEYDOWN: {
+        const WindowKey key = window_key_down(event.key.keysym.sym, event.key.keysym.mod);
+        if (key.kind == WindowKey::kToggleFullScreen) {
+          if (!event.key.repeat) toggle_full_screen();
+        } else {
+          for (int i = 0; i < key.count; i++) pending_.push_back(key.codes[i]);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void toggle_full_screen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    present();
+  }
+
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  uint32_t argb_[kColors] = {};
+  std::deque<int> pending_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> open_window(std::string* error) {
+  auto device = std::make_unique<WindowDevice>();
+  if (!device->open(error)) return nullptr;
+  return device;
+}
+
+bool desktop_display_reachable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!(x && *x) && !(wayland && *wayland)) return false;
+  // A set variable may name a display that is gone: connect once to be sure.
+  prefer_visible_drivers(false);
+  bool desktop = false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    desktop = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  return desktop;
+}
+
+}  // namespace platform
