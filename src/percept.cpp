@@ -14,8 +14,8 @@ Perceptron N1(2, 0.2f);
 
 namespace {
 
-// The shown line y = m x + b. The intercept's positive sign is the program's
-// own convention. Zero or tiny divisors trap.
+// The shown line y = m x + b, m first. The intercept's positive sign is the
+// program's own convention. Zero or tiny divisors trap.
 float Slope() {
   FpTrap trap;
   return static_cast<float>(-static_cast<double>(N1.Weights[0]) / N1.Weights[1]);
@@ -24,6 +24,12 @@ float Slope() {
 float Intercept() {
   FpTrap trap;
   return static_cast<float>(static_cast<double>(N1.Threshold) / N1.Weights[1]);
+}
+
+void DrawLine(int Put) {
+  float m = Slope();
+  float b = Intercept();
+  ShowLine(m, b, Put);
 }
 
 void Present(int16_t j) {
@@ -45,21 +51,21 @@ void Train() {
   int16_t Changes = 0;
 
   Present(0);
-  ShowLine(Slope(), Intercept(), 1);
+  DrawLine(1);
   Pause();
 
   while (k < 10) {
     // An unordered comparison counts as equal.
     float desired = Training_data[j][2];
     if (static_cast<float>(N1.out) < desired || static_cast<float>(N1.out) > desired) {
-      ShowLine(Slope(), Intercept(), 0);
+      DrawLine(0);
       N1.Adjust(static_cast<int>(desired));
       k = 0;
       Printlc(8, 12, Clear, 0);
       Changes++;
       std::snprintf(buffer, sizeof buffer, "%d", Changes);
       Printlc(8, 13, buffer, 1);
-      ShowLine(Slope(), Intercept(), 1);
+      DrawLine(1);
       Pause();
     } else {
       k++;

@@ -166,7 +166,7 @@ TEST_F(Display, PointsAsMarkersAroundAxes) {
   for (int i = 0; i < NoPoints; i++) {
     int px = graph.left + static_cast<int>((w - 20) / 2 * point[i].x / 60.0 + w / 2);
     int py = graph.top + static_cast<int>((h - 20) / 2 * point[i].y / 60.0 * -1 + h / 2);
-    Box m = LitBox(px - 7, std::max(graph.top, py - 7), px + 7, py + 7);
+    Box m = LitBox(px - 7, std::max<int>(graph.top, py - 7), px + 7, py + 7);
     ASSERT_FALSE(m.empty()) << i;
     EXPECT_NEAR((m.left + m.right) / 2.0, px, 1.5) << i;
     EXPECT_NEAR((m.top + m.bottom) / 2.0, py, 1.5) << i;
@@ -212,8 +212,11 @@ TEST_F(Display, LineEndsOnThePanel) {
 
 TEST_F(Display, LineMissingTheDataSquareIsNotDrawn) {
   graph = {100, 100, 514, 350, 1};
-  const float cases[][2] = {{0, 100}, {0, -60}, {1000, 30.5f}, {NAN, 0}};
+  // Above, on the edge, too steep to land between two whole numbers, not a number.
+  const float cases[][2] = {{0, 100}, {0, -60}, {1000, 500.5f}, {NAN, 0}};
   for (const auto& c : cases) {
+    setviewport(0, 0, 639, 479, 1);
+    clearviewport();
     ShowLine(c[0], c[1], 1);
     EXPECT_TRUE(LitBox(0, 0, 639, 479).empty()) << c[0] << " " << c[1];
   }
