@@ -1,0 +1,186 @@
+#!/bin/bash
+# The program in a real X window on a virtual display: what the window shows
+# at the first pause is the headless frame of the same moment, the run is
+# played by keys, and Esc, the close button and modifiers behave.
+# Usage: window_test.sh PATH-TO-PERCEPT
+set -u
+
+percept=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# SDL and the X libraries keep a few allocations to the end; only ours count.
+printf 'leak:libX11\nleak:libSDL2\nleak:libxcb\nleak:libdbus\nleak:libGLX\nleak:libGL\nleak:dri\n' \
+  >"$tmp/lsan.supp"
+export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Waits up to $2 seconds for process $1 to end; its status is in $status.
+wait_exit() {
+  local pid=$1 tries=$(($2 * 10))
+  while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    status=timeout
+  else
+    wait "$pid"
+    status=$?
+  fi
+}
+
+# --- No display: the program reports SDL's reason and ends 1. ---
+out=$(DISPLAY=:none SDL_VIDEODRIVER=x11 PERCEPT_VIDEO=window timeout 20 "$percept" </dev/null 2>/dev/null)
+status=$?
+[ "$status" = 1 ] || fail "no display: status $status, expected 1"
+case $out in
+  " Graphics System Error: "?*) ;;
+  *) fail "no display: printed '$out', expected ' Graphics System Error: <reason>'" ;;
+esac
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed, no window to test"
+  exit $((failures > 0))
+fi
+for tool in xdotool xwd convert compare cc; do
+  command -v $tool >/dev/null || {
+    echo "FAIL: $tool is missing"
+    exit 1
+  }
+done
+cc -o "$tmp/window_close" "$here/window_close.c" -lX11 || {
+  echo "FAIL: cannot build the close-button helper"
+  exit 1
+}
+
+# A display of its own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || {
+  echo "FAIL: Xvfb did not start"
+  cat "$tmp/xvfb.log"
+  exit 1
+}
+export DISPLAY=:$(head -1 "$tmp/display")
+unset WAYLAND_DISPLAY
+timeout 10 xdotool getdisplaygeometry >/dev/null || {
+  echo "FAIL: Xvfb on $DISPLAY does not answer"
+  exit 1
+}
+
+run=0
+# Starts the program in a window; sets $pid, $frames and $window.
+start() {
+  run=$((run + 1))
+  frames=$tmp/frames-$run
+  mkdir -p "$frames"
+  PERCEPT_VIDEO=window PERCEPT_FRAMES=$frames "$percept" </dev/null >"$tmp/out-$run" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Neural Net Simulation$' | head -1)
+  if [ -z "$window" ]; then
+    fail "run $run: no window titled 'Neural Net Simulation'"
+    cat "$tmp/out-$run"
+    return 1
+  fi
+  timeout 10 xdotool windowfocus --sync "$window"
+}
+
+frame_count() { find "$frames" -name 'frame-*.png' | wc -l; }
+
+# Waits up to 10 s for at least $1 frames, that is for the program to reach a pause.
+wait_frames() {
+  for _ in $(seq 100); do (($(frame_count) >= $1)) && return 0; sleep 0.1; done
+  return 1
+}
+
+key() { timeout 10 xdotool key --delay 20 "$@"; }
+
+# --- The window at the first pause is the headless frame, scaled by 2. ---
+if start; then
+  wait_frames 1 || fail "first pause: no frame"
+  eval "$(timeout 10 xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+  w=${WIDTH:-?} h=${HEIGHT:-?}
+  # 1280 x 1024 fits 640 x 480 twice, not three times.
+  [ "$w x $h" = "1280 x 960" ] || fail "window is $w x $h, expected 1280 x 960"
+  # The picture comes with the first key wait; give it a moment to be presented.
+  ae=unknown
+  for _ in $(seq 50); do
+    xwd -silent -id "$window" | convert xwd:- -sample '640x480!' "$tmp/shot.png" &&
+      ae=$(compare -metric AE "$tmp/shot.png" "$frames/frame-0001.png" null: 2>&1) && break
+    sleep 0.1
+  done
+  [ "$ae" = 0 ] || fail "first pause: window and frame-0001.png differ in $ae pixels"
+  key Escape
+  wait_exit $pid 10
+fi
+
+# --- The whole run played by keys ends 0. ---
+if start; then
+  for i in $(seq 16); do
+    wait_frames $i || {
+      fail "run by keys: pause $i not reached"
+      break
+    }
+    key space
+  done
+  wait_exit $pid 20
+  [ "$status" = 0 ] || fail "run by keys: status $status, expected 0"
+  [ "$(frame_count)" = 17 ] || fail "run by keys: $(frame_count) frames, expected 17"
+fi
+
+# --- An extended key continues a pause whole; Esc at the next one ends 1. ---
+# Had F1 given only its 0, the pause would take Esc as its second half and
+# the program would wait on; had it given nothing, Esc would end the first
+# pause and the last frame would still be the first.
+if start; then
+  wait_frames 1
+  key F1
+  sleep 0.5
+  key Escape
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "F1, Esc: status $status, expected 1"
+  last=$(find "$frames" -name 'frame-*.png' | sort | tail -1)
+  compare -metric AE "$frames/frame-0001.png" "$last" null: 2>/dev/null &&
+    fail "F1, Esc: F1 did not continue the first pause"
+fi
+
+# --- The close button ends the program as Esc does. ---
+if start; then
+  wait_frames 1
+  "$tmp/window_close" "$window"
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "close button: status $status, expected 1"
+fi
+
+# --- Modifiers alone and F11 are not keys; the next real key is. ---
+if start; then
+  wait_frames 1
+  key shift ctrl alt super Caps_Lock Caps_Lock F11 F11
+  sleep 1
+  [ "$(frame_count)" = 1 ] || fail "modifiers alone: continued the pause ($(frame_count) frames)"
+  key x
+  wait_frames 2 || fail "modifiers alone: the key after them was lost"
+  key Escape
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "modifiers alone: Esc gave status $status, expected 1"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "PASS"
