@@ -11,33 +11,17 @@
 #include "percept.h"
 #include "screen.h"
 #include "support/fake_device.h"
+#include "support/pixels.h"
 
 namespace {
 
 using testing_support::InstallFake;
 
-struct Box {
-  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-  bool empty() const { return right < 0; }
-};
-
-int Pixel(int x, int y) {
-  return platform::framebuffer()[y * platform::kScreenWidth + x];
-}
-
-// Bounding box of the lit pixels in an absolute rectangle.
-Box LitBox(int left, int top, int right, int bottom) {
-  Box b;
-  for (int y = top; y <= bottom; y++)
-    for (int x = left; x <= right; x++)
-      if (Pixel(x, y) != 0) {
-        b.left = std::min(b.left, x);
-        b.right = std::max(b.right, x);
-        b.top = std::min(b.top, y);
-        b.bottom = std::max(b.bottom, y);
-      }
-  return b;
-}
+using testing_support::Box;
+using testing_support::CentreX;
+using testing_support::CentreY;
+using testing_support::LitBox;
+using testing_support::Pixel;
 
 std::vector<uint8_t> Region(int left, int top, int right, int bottom) {
   std::vector<uint8_t> r;
@@ -101,7 +85,7 @@ TEST_F(Display, MainWindowAndStatusBar) {
   ASSERT_FALSE(title.empty());
   EXPECT_GE(title.left, 319 - 84);
   EXPECT_LE(title.right, 319 + 84);
-  EXPECT_NEAR((title.left + title.right) / 2.0, 319, 4);
+  EXPECT_NEAR(CentreX(title), 319, 4);
   EXPECT_GE(title.top, 0);
   EXPECT_LE(title.bottom, 7);
 
@@ -150,7 +134,7 @@ TEST_F(Display, PanelInsideMainWindow) {
   // "Graph" centred over the panel, between row 30 and the border.
   Box title = LitBox(212, 30, 628, 53);
   ASSERT_FALSE(title.empty());
-  EXPECT_NEAR((title.left + title.right) / 2.0, 212 + 208, 6);
+  EXPECT_NEAR(CentreX(title), 212 + 208, 6);
 }
 
 TEST_F(Display, PointsAsMarkersAroundAxes) {
@@ -168,19 +152,23 @@ TEST_F(Display, PointsAsMarkersAroundAxes) {
     int py = graph.top + static_cast<int>((h - 20) / 2 * point[i].y / 60.0 * -1 + h / 2);
     Box m = LitBox(px - 7, std::max<int>(graph.top, py - 7), px + 7, py + 7);
     ASSERT_FALSE(m.empty()) << i;
-    EXPECT_NEAR((m.left + m.right) / 2.0, px, 1.5) << i;
-    EXPECT_NEAR((m.top + m.bottom) / 2.0, py, 1.5) << i;
+    EXPECT_NEAR(CentreX(m), px, 1.5) << i;
+    EXPECT_NEAR(CentreY(m), py, 1.5) << i;
     EXPECT_LE(m.bottom - m.top, 10) << i;
     // 'X' crosses at its middle; 'O' is hollow there.
     EXPECT_EQ(Pixel(px, py) != 0, point[i].z == -1) << i;
   }
 }
 
+struct Rect {
+  int left, top, right, bottom;
+};
+
 struct LineCase {
   const char* name;
   float m, b;
   int width, height;
-  Box expected;  // panel-relative bounding box of the drawn segment
+  Rect expected;  // panel-relative bounding box of the drawn segment
 };
 
 TEST_F(Display, LineEndsOnThePanel) {

@@ -11,32 +11,19 @@
 #include "graphics.h"
 #include "screen.h"
 #include "stroke_font.h"
+#include "support/pixels.h"
 
 namespace {
 
 using platform::kScreenHeight;
 using platform::kScreenWidth;
 
-struct Box {
-  int count = 0, left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
-  double centre_x() const { return (left + right) / 2.0; }
-  double centre_y() const { return (top + bottom) / 2.0; }
-};
+using testing_support::Box;
+using testing_support::CentreX;
+using testing_support::CentreY;
 
-// The lit pixels of the whole screen.
 Box lit() {
-  Box b;
-  const uint8_t* fb = platform::framebuffer();
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x)
-      if (fb[y * kScreenWidth + x] != 0) {
-        ++b.count;
-        b.left = std::min(b.left, x);
-        b.right = std::max(b.right, x);
-        b.top = std::min(b.top, y);
-        b.bottom = std::max(b.bottom, y);
-      }
-  return b;
+  return testing_support::LitBox();
 }
 
 class Text : public ::testing::Test {
@@ -104,7 +91,7 @@ TEST_F(Text, OutOfRangeArguments) {
   EXPECT_NE(graphresult(), grOk);
   EXPECT_EQ(textwidth("H"), 24);
   outtextxy(100, 100, "H");  // still centred on x 100
-  EXPECT_NEAR(lit().centre_x(), 100, 1);
+  EXPECT_NEAR(CentreX(lit()), 100, 1);
 }
 
 // The program's labels, from column 1 of its 12 x 20 grid, end before column 12.
@@ -162,13 +149,13 @@ TEST_F(Text, JustificationAnchors) {
         outtextxy(320, 240, "X");
         const Box b = lit();
         ASSERT_GT(b.count, 0);
-        EXPECT_NEAR(b.centre_y(), 240, 1);
+        EXPECT_NEAR(CentreY(b), 240, 1);
         const int start = h == LEFT_TEXT ? 320 : h == CENTER_TEXT ? 320 - w / 2 : 320 - w;
         EXPECT_GE(b.left, start - 1);
         EXPECT_LE(b.right, start + w);
         // Stroked 'X' has even bearings; font 0 leaves its last column blank.
         if (h == CENTER_TEXT && font != DEFAULT_FONT) {
-          EXPECT_NEAR(b.centre_x(), 320, 1);
+          EXPECT_NEAR(CentreX(b), 320, 1);
         }
       }
     }
@@ -183,8 +170,8 @@ TEST_F(Text, MarkersAreAboutEightPixelsHigh) {
     outtextxy(207, 125, marker);
     const Box b = lit();
     EXPECT_NEAR(b.bottom - b.top + 1, 8, 1);
-    EXPECT_NEAR(b.centre_x(), 207, 1);
-    EXPECT_NEAR(b.centre_y(), 125, 1);
+    EXPECT_NEAR(CentreX(b), 207, 1);
+    EXPECT_NEAR(CentreY(b), 125, 1);
   }
 }
 

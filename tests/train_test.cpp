@@ -16,23 +16,31 @@ namespace {
 
 using testing_support::InstallFake;
 
-// The screen as the program lays it out before training.
+// The main window and the panel, as training needs them.
 void LayOut() {
   Initialize();
   ThisWindow("Neural Net Simulation");
   makegraph();
   ShowPoints();
-  Printlc(5, 5, "Training Tests", 1);
-  Printlc(7, 1, "#of Itterations", 1);
-  Printlc(8, 1, "#of Wt Changes", 1);
 }
+
+// Every test starts from the unit as start-up left it.
+class TrainRun : public ::testing::Test {
+ protected:
+  void SetUp() override { std::memcpy(&saved_, &N1, sizeof N1); }
+  void TearDown() override { std::memcpy(static_cast<void*>(&N1), saved_, sizeof N1); }
+
+ private:
+  alignas(Perceptron) unsigned char saved_[sizeof(Perceptron)];
+};
+using TrainDeath = TrainRun;
 
 std::vector<uint8_t> Snapshot() {
   const uint8_t* fb = platform::framebuffer();
   return {fb, fb + platform::kScreenWidth * platform::kScreenHeight};
 }
 
-TEST(Train, WholeRun) {
+TEST_F(TrainRun, WholeRun) {
   // At each pause the row just corrected is still the unit's input.
   std::vector<std::pair<float, float>> paused_at;
   auto log = InstallFake(std::deque<int>(16, ' '), [&] {
@@ -67,7 +75,7 @@ TEST(Train, WholeRun) {
   closegraph();
 }
 
-TEST(Train, NoCorrectionNeeded) {
+TEST_F(TrainRun, NoCorrectionNeeded) {
   // Already separating weights: one pass without a pause, then the wrap.
   N1.Weights[0] = 46.06f;
   N1.Weights[1] = 8.30f;
@@ -88,7 +96,7 @@ TEST(Train, NoCorrectionNeeded) {
   closegraph();
 }
 
-TEST(TrainDeath, EscInTheMiddleEndsWithStatusOne) {
+TEST_F(TrainDeath, EscInTheMiddleEndsWithStatusOne) {
   EXPECT_EXIT(
       {
         std::deque<int> keys(6, ' ');
@@ -108,7 +116,7 @@ struct FaultCase {
   const char* message;
 };
 
-TEST(TrainDeath, FloatingPointFaultsEndWithStatusThree) {
+TEST_F(TrainDeath, FloatingPointFaultsEndWithStatusThree) {
   const FaultCase cases[] = {
       {"zero divisor", 0.46f, 0.0f,
        "Floating point error: Divide by 0\\.\nAbnormal program termination\n"},
@@ -129,7 +137,7 @@ TEST(TrainDeath, FloatingPointFaultsEndWithStatusThree) {
   }
 }
 
-TEST(Train, ArithmeticOutsideTheUnitIsNotTrapped) {
+TEST_F(TrainRun, ArithmeticOutsideTheUnitIsNotTrapped) {
   N1.Input[0] = 1;
   N1.Input[1] = 1;
   N1.Output();
