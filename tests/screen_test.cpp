@@ -12,6 +12,7 @@
 
 #include "device.h"
 #include "graphics.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -25,28 +26,16 @@ class SilentDevice : public platform::Device {
   void close() override {}
 };
 
-// Absolute pixel, whatever the current viewport.
+// Absolute pixels, whatever the current viewport.
+using testing_support::Pixel;
 int at(int x, int y) {
-  return platform::framebuffer()[y * kScreenWidth + x];
+  return Pixel(x, y);
 }
 
-struct Bounds {
-  int count = 0, left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
-};
-
+using Bounds = testing_support::Box;
 // How many pixels are not background, and the box around them.
 Bounds drawn() {
-  Bounds b;
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x)
-      if (at(x, y) != 0) {
-        ++b.count;
-        b.left = std::min(b.left, x);
-        b.right = std::max(b.right, x);
-        b.top = std::min(b.top, y);
-        b.bottom = std::max(b.bottom, y);
-      }
-  return b;
+  return testing_support::LitBox();
 }
 
 void expect_drawn(const Bounds& want) {
