@@ -22,10 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# SDL and the X libraries keep a few allocations to the end; only ours count.
-printf 'leak:libX11\nleak:libSDL2\nleak:libxcb\nleak:libdbus\nleak:libGLX\nleak:libGL\nleak:dri\n' \
-  >"$tmp/lsan.supp"
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# SDL loads the X libraries itself and unloads them at exit, so a sanitizer
+# build can't tell their leftovers from ours; the headless runs check ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Waits up to $2 seconds for process $1 to end; its status is in $status.
 wait_exit() {
