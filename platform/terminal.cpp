@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device.h"
+#include "term_cells.h"
 #include "term_keys.h"
 
 namespace platform {
@@ -315,7 +317,7 @@ class TerminalDevice : public Device {
         if (why[i] != 'C') continue;
         // Only in the foreground: a background job changing the modes would
         // be stopped again.
-        if (::tcgetpgrp(g_in) == ::getpgrp() && take()) rows_.clear();
+        if (::tcgetpgrp(g_in) == ::getpgrp() && take()) drawn_ = false;
       }
     }
   }
@@ -326,9 +328,9 @@ class TerminalDevice : public Device {
     if (!canvas_ || !(size == size_)) {
       size_ = size;
       make_canvas();
-      rows_.clear();
+      drawn_ = false;
     }
-    if (!changed_ && !rows_.empty()) return;
+    if (!changed_ && drawn_) return;
     changed_ = false;
 
     for (size_t i = 0; i < pixels_.size(); ++i) {
@@ -341,43 +343,25 @@ class TerminalDevice : public Device {
     GString* printed = chafa_canvas_print(canvas_, term_info_);
 
     std::string out;
-    out.reserve(printed->len + 64 * static_cast<size_t>(height_) + 16);
-    const bool full = rows_.empty();
+    const bool full = !drawn_;
     if (full) out += "\033[0m\033[2J";
     if (pixel_mode_ != CHAFA_PIXEL_MODE_SYMBOLS) {
       // An image goes out whole; kitty's earlier ones are deleted first.
       if (pixel_mode_ == CHAFA_PIXEL_MODE_KITTY) out += "\033_Ga=d\033\\";
-      move_to(&out, 0);
+      char move[32];
+      std::snprintf(move, sizeof move, "\033[%d;%dH", top_ + 1, left_ + 1);
+      out += move;
       out.append(printed->str, printed->len);
-      rows_.assign(1, std::string());
     } else {
-      // Each printed row ends by resetting its colours, so a row stands on
-      // its own: only the rows that differ from the last picture go out.
-      rows_.resize(static_cast<size_t>(height_));
-      const char* p = printed->str;
-      const char* end = printed->str + printed->len;
-      for (int row = 0; row < height_ && p <= end; ++row) {
-        const char* eol =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol) eol = end;
-        std::string& last = rows_[static_cast<size_t>(row)];
-        if (full || last.size() != static_cast<size_t>(eol - p) ||
-            std::memcmp(last.data(), p, last.size()) != 0) {
-          last.assign(p, eol);
-          move_to(&out, row);
-          out += last;
-        }
-        p = eol + 1;
-      }
+      // Only the cells that differ from the last picture go out.
+      next_.reset(width_, height_);
+      next_.apply(printed->str, printed->len);
+      append_changes(full ? nullptr : &shown_, next_, top_, left_, &out);
+      std::swap(shown_, next_);
     }
+    drawn_ = true;
     g_string_free(printed, TRUE);
     if (!out.empty()) write_raw(out.data(), out.size());
-  }
-
-  void move_to(std::string* out, int row) const {
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "\033[%d;%dH", top_ + row + 1, left_ + 1);
-    *out += seq;
   }
 
   // The largest 4:3 picture the terminal holds, centred.
@@ -438,7 +422,8 @@ class TerminalDevice : public Device {
   std::vector<uint8_t> pixels_;  // the last screen shown
   bool changed_ = false;
   std::vector<uint8_t> rgba_;
-  std::vector<std::string> rows_;  // what each picture row shows now; empty: redraw all
+  bool drawn_ = false;  // the terminal shows the last picture: changes alone will do
+  CellGrid shown_, next_;
 };
 
 }  // namespace

@@ -72,6 +72,8 @@ wait_until() {
 pane() { tm display -p -t "$case_name" "$1" 2>/dev/null; }
 drawn() { [ "$(pane '#{alternate_on}')" = 1 ] && [ -n "$(tm capture-pane -p -t "$case_name" | tr -d ' \n')" ]; }
 finished() { [ -s "$dir/status" ]; }
+# In columns: the longest line of the pane without its trailing blanks.
+picture_width() { tm capture-pane -p -t "$case_name" | sed 's/ *$//' | wc -L; }
 main_screen() { [ "$(pane '#{alternate_on}')" = 0 ]; }
 cursor_shown() { [ "$(pane '#{cursor_flag}')" = 1 ]; }
 is_running() { [ -s "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; }
@@ -95,7 +97,8 @@ keys() {
   done
 }
 
-# expect_end STATUS: the program ended with STATUS and gave the terminal back.
+# expect_end STATUS [TEXT]: the program ended with STATUS and gave the
+# terminal back, and the main screen then shows TEXT (a grep pattern).
 expect_end() {
   if ! wait_until 15 finished; then
     fail "still running after 15 s"
@@ -110,6 +113,10 @@ expect_end() {
   # tmux may still be reading the last bytes the program wrote.
   wait_until 3 main_screen || fail "still on the alternate screen"
   wait_until 3 cursor_shown || fail "cursor left hidden"
+  if [ -n "${2:-}" ]; then
+    shows() { tm capture-pane -p -t "$case_name" | grep -q "$1"; }
+    wait_until 3 shows "$2" || fail "the screen doesn't show \"$2\""
+  fi
   : >"$dir/checked"
 }
 
@@ -125,8 +132,22 @@ status=$?
 [ "$status" = 1 ] || fail "status $status, expected 1"
 [[ "$out" == " Graphics System Error: "*"terminal"* ]] || fail "message: $out"
 
+# At the last pause the picture, built up from changed cells alone, must be
+# the one a full redraw at the same size gives (forced by a resize there and
+# back).
 start full-run 100 40
-keys "${all_kinds[@]}"
+keys "${all_kinds[@]:0:15}"
+sleep 0.5
+tm capture-pane -e -p -t "$case_name" >"$dir/by-changes"
+width_is() { [ "$(picture_width)" = "$1" ]; }
+tm resize-window -t "$case_name" -x 99 -y 40
+wait_until 5 width_is 99 || fail "not redrawn at 99 columns"
+tm resize-window -t "$case_name" -x 100 -y 40
+wait_until 5 width_is 100 || fail "not redrawn at 100 columns"
+sleep 0.5
+tm capture-pane -e -p -t "$case_name" >"$dir/redrawn"
+cmp -s "$dir/by-changes" "$dir/redrawn" || fail "the picture built from changes differs from a full redraw"
+keys "${all_kinds[15]}"
 expect_end 0
 
 start more-keys 100 40
@@ -161,20 +182,14 @@ start fp-fault 100 40
 keys Space Space
 sleep 0.3
 kill -FPE "$(cat "$dir/pid")"
-expect_end 3
-grep -q "Abnormal program termination" <(tm capture-pane -p -t "$case_name") ||
-  fail "no fault message on the main screen"
+expect_end 3 "Abnormal program termination"
 
 # A missing stroked font: graphics is closed, then the error.
 NO_PICTURE=1 start font-failure 100 40 PERCEPT_FONT_PATH=/nonexistent
-expect_end 1
-tm capture-pane -p -t "$case_name" | grep -q "Graphics System Error: .*rowmant" ||
-  fail "no font error message"
+expect_end 1 "Graphics System Error: .*rowmant"
 
 # Resized during a pause: drawn again at once at the new size.
 start resize 60 20
-# In columns: the longest line of the pane without its trailing blanks.
-picture_width() { tm capture-pane -p -t "$case_name" | sed 's/ *$//' | wc -L; }
 small=$(picture_width)
 tm resize-window -t "$case_name" -x 160 -y 60
 wide() { (($(picture_width) > small + 50)); }
