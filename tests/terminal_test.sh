@@ -177,11 +177,14 @@ for sig in TERM:143 HUP:129 QUIT:131 ABRT:134 SEGV:139; do
 done
 
 # The floating-point fault path: its handler gives the terminal back and
-# ends with status 3. Sent by hand at a pause once training has begun.
+# ends with status 3. Sent by hand at a pause once training has begun and
+# the handler is in place.
 start fp-fault 100 40
-keys Space Space
-sleep 0.3
-kill -FPE "$(cat "$dir/pid")"
+keys Space
+pid=$(cat "$dir/pid")
+catches_fpe() { (((16#$(awk '/^SigCgt/ { print $2 }' "/proc/$pid/status") >> 7) & 1)); }
+wait_until 10 catches_fpe || fail "no handler for SIGFPE after the first key"
+kill -FPE "$pid"
 expect_end 3 "Abnormal program termination"
 
 # A missing stroked font: graphics is closed, then the error.
