@@ -75,6 +75,7 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 }
 export DISPLAY=:$(head -1 "$tmp/display")
 unset WAYLAND_DISPLAY
+for _ in $(seq 50); do timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 timeout 10 xdotool getdisplaygeometry >/dev/null || {
   echo "FAIL: Xvfb on $DISPLAY does not answer"
   exit 1
