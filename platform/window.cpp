@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char* kTitle = "Neural Net Simulation";
 
-// The largest whole scale at which the window, frame included, fits the
-// desktop's usable area.
 // SDL's own fallbacks (offscreen, dummy) would wait for keys in a window no
 // one can see. A Wayland session always names its display, and trying one
 // that isn't there only makes noise. SDL_VIDEODRIVER still wins over these.
@@ -29,6 +27,8 @@ void prefer_visible_drivers(bool with_console) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// The largest whole scale at which the window, frame included, fits the
+// desktop's usable area.
 int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
   const int by_width = (usable.w - frame_width) / kScreenWidth;
   const int by_height = (usable.h - frame_height) / kScreenHeight;
@@ -41,7 +41,8 @@ class WindowDevice : public Device {
 
   bool open(std::string* error) {
     // The program has its own signal policy, and a window that only waits
-    // for keys should not keep the screen saver away.
+    // for keys should neither keep the screen saver away nor turn off the
+    // desktop's compositor.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
