@@ -82,12 +82,13 @@ timeout 10 xdotool getdisplaygeometry >/dev/null || {
 }
 
 run=0
-# Starts the program in a window; sets $pid, $frames and $window.
+# Starts the program in a window (PERCEPT_VIDEO $1, window by default); sets
+# $pid, $frames and $window.
 start() {
   run=$((run + 1))
   frames=$tmp/frames-$run
   mkdir -p "$frames"
-  PERCEPT_VIDEO=window PERCEPT_FRAMES=$frames "$percept" </dev/null >"$tmp/out-$run" 2>&1 &
+  PERCEPT_VIDEO=${1:-window} PERCEPT_FRAMES=$frames "$percept" </dev/null >"$tmp/out-$run" 2>&1 &
   pid=$!
   pids+=($pid)
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Neural Net Simulation$' | head -1)
@@ -164,6 +165,14 @@ if start; then
   "$tmp/window_close" "$window"
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "close button: status $status, expected 1"
+fi
+
+# --- With a desktop at hand, auto picks the window. ---
+if start auto; then
+  wait_frames 1 || fail "auto: no first pause"
+  key Escape
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "auto: Esc gave status $status, expected 1"
 fi
 
 # --- Modifiers alone and F11 are not keys; the next real key is. ---
