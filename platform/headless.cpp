@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-class HeadlessDevice : public Device {
+class HeadlessDevice final : public Device {
  public:
   void show(const uint8_t*) override {}
 

@@ -213,7 +213,7 @@ bool inside_multiplexer() {
   return term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0);
 }
 
-class TerminalDevice : public Device {
+class TerminalDevice final : public Device {
  public:
   TerminalDevice() {
     term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);

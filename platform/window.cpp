@@ -35,7 +35,7 @@ int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
   return std::max(1, std::min(by_width, by_height));
 }
 
-class WindowDevice : public Device {
+class WindowDevice final : public Device {
  public:
   ~WindowDevice() override { close(); }
 
