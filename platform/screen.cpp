@@ -21,9 +21,6 @@ struct State {
   bool clip = true;
   int color = kColors - 1;
   int bkcolor = 0;
-  int line_style = 0;
-  unsigned line_pattern = 0;
-  int line_thickness = 1;
   int fill_style = 1;
   int fill_color = kColors - 1;
 };
@@ -174,16 +171,11 @@ void setcolor(int color) {
   g_state.color = color & (platform::kColors - 1);
 }
 
-// Only solid one-pixel lines are drawn; the other styles are accepted and
-// remembered so that a caller asking for them is not told it failed.
-void setlinestyle(int linestyle, unsigned upattern, int thickness) {
-  if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3)) {
+// Only solid one-pixel lines are drawn; the other valid styles are accepted
+// so that a caller asking for them is not told it failed.
+void setlinestyle(int linestyle, unsigned, int thickness) {
+  if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3))
     platform::set_error(grError, "Invalid line style");
-    return;
-  }
-  g_state.line_style = linestyle;
-  g_state.line_pattern = upattern;
-  g_state.line_thickness = thickness;
 }
 
 // Style 0 fills with the background; every other pattern fills solid.

@@ -137,7 +137,7 @@ std::vector<std::string> font_search_path() {
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     std::string dir(exe, size_t(n));
-    dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+    dir.erase(std::min(dir.find_last_of('/'), dir.size()));
     dirs.push_back(dir + "/fonts");
     dirs.push_back(dir + "/../share/percept/fonts");
   }

@@ -32,6 +32,14 @@ void DrawLine(int Put) {
   ShowLine(m, b, Put);
 }
 
+// Blanks a counter's place and writes its new value there.
+void ShowCount(int l, const char* Clear, int16_t count) {
+  static char buffer[28] = "                           ";
+  Printlc(l, 12, Clear, 0);
+  std::snprintf(buffer, sizeof buffer, "%d", count);
+  Printlc(l, 13, buffer, 1);
+}
+
 void Present(int16_t j) {
   for (int16_t i = 0; i < 2; i++) N1.Input[i] = Training_data[j][i];
   N1.Output();
@@ -40,7 +48,6 @@ void Present(int16_t j) {
 }  // namespace
 
 void Train() {
-  static char buffer[28] = "                           ";
   char Clear[10];
   std::memset(Clear, 0xDD, 9);
   Clear[9] = '\0';
@@ -61,10 +68,8 @@ void Train() {
       DrawLine(0);
       N1.Adjust(static_cast<int>(desired));
       k = 0;
-      Printlc(8, 12, Clear, 0);
       Changes++;
-      std::snprintf(buffer, sizeof buffer, "%d", Changes);
-      Printlc(8, 13, buffer, 1);
+      ShowCount(8, Clear, Changes);
       DrawLine(1);
       Pause();
     } else {
@@ -73,10 +78,8 @@ void Train() {
     j++;
     if (j > 9) {
       j = 0;
-      Printlc(7, 12, Clear, 0);
       Trials++;
-      std::snprintf(buffer, sizeof buffer, "%d", Trials);
-      Printlc(7, 13, buffer, 1);
+      ShowCount(7, Clear, Trials);
       ShowPoints();
     }
     Present(j);

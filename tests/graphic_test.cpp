@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,11 +211,9 @@ TEST_F(Display, LineMissingTheDataSquareIsNotDrawn) {
 
 TEST_F(Display, PrintlcOnTheCharacterGrid) {
   LayOut();
-  char clear[10];
-  std::memset(clear, 0xDD, 9);
-  clear[9] = '\0';
+  const std::string clear = testing_support::EraseText();
   // The erase text is a solid bar: it shows the cell exactly.
-  Printlc(8, 12, clear, 1);
+  Printlc(8, 12, clear.c_str(), 1);
   Box b = LitBox(1, 14, 211, 466);
   EXPECT_EQ(b.left, vp.left + 12 * 12);
   EXPECT_EQ(b.top, vp.top + 8 * 20);
@@ -227,7 +224,7 @@ TEST_F(Display, PrintlcOnTheCharacterGrid) {
   ExpectViewport(1, 13, 638, 466);
 
   // Text at line 8, column 13 starts at (156, 160) inside the window.
-  Printlc(8, 12, clear, 0);
+  Printlc(8, 12, clear.c_str(), 0);
   Printlc(8, 13, "14", 1);
   Box t = LitBox(1, 14, 211, 466);
   EXPECT_GE(t.left, vp.left + 156);
@@ -239,18 +236,16 @@ TEST_F(Display, PrintlcOnTheCharacterGrid) {
 TEST_F(Display, CounterRewrittenShowsOnlyTheNewNumber) {
   LayOut();
   ShowPoints();
-  char clear[10];
-  std::memset(clear, 0xDD, 9);
-  clear[9] = '\0';
+  const std::string clear = testing_support::EraseText();
   const int top = vp.top + 160, bottom = vp.top + 179;
   std::vector<uint8_t> border = Region(212, 54, 212, 286);
 
   Printlc(8, 13, "9", 1);
-  Printlc(8, 12, clear, 0);
+  Printlc(8, 12, clear.c_str(), 0);
   Printlc(8, 13, "10", 1);
   std::vector<uint8_t> rewritten = Region(1, top, 211, bottom);
 
-  Printlc(8, 12, clear, 0);
+  Printlc(8, 12, clear.c_str(), 0);
   EXPECT_TRUE(LitBox(1, top, 211, bottom).empty());
   Printlc(8, 13, "10", 1);
   EXPECT_EQ(Region(1, top, 211, bottom), rewritten);

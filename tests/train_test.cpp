@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "graphic.h"
 #include "percept.h"
 #include "screen.h"
 #include "support/fake_device.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -61,12 +63,10 @@ TEST_F(TrainRun, WholeRun) {
 
   // The counters show exactly 8 and 14: rewriting them changes nothing.
   std::vector<uint8_t> end = Snapshot();
-  char clear[10];
-  std::memset(clear, 0xDD, 9);
-  clear[9] = '\0';
-  Printlc(7, 12, clear, 0);
+  const std::string clear = testing_support::EraseText();
+  Printlc(7, 12, clear.c_str(), 0);
   Printlc(7, 13, "8", 1);
-  Printlc(8, 12, clear, 0);
+  Printlc(8, 12, clear.c_str(), 0);
   Printlc(8, 13, "14", 1);
   EXPECT_EQ(Snapshot(), end);
   // The last pass judged had no correction, so the panel holds no line.
@@ -87,10 +87,8 @@ TEST_F(TrainRun, NoCorrectionNeeded) {
   EXPECT_EQ(log->reads, 1);  // the starting line only
   std::vector<uint8_t> after = Snapshot();
   EXPECT_NE(after, before);  // the pass counter 2 appeared
-  char clear[10];
-  std::memset(clear, 0xDD, 9);
-  clear[9] = '\0';
-  Printlc(7, 12, clear, 0);
+  const std::string clear = testing_support::EraseText();
+  Printlc(7, 12, clear.c_str(), 0);
   Printlc(7, 13, "2", 1);
   EXPECT_EQ(Snapshot(), after);
   closegraph();

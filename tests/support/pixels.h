@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "device.h"
 #include "screen.h"
@@ -41,6 +42,11 @@ inline Box LitBox(int left = 0, int top = 0, int right = platform::kScreenWidth 
         b.bottom = std::max(b.bottom, y);
       }
   return b;
+}
+
+// What the training run draws, in the background colour, to blank a counter.
+inline std::string EraseText() {
+  return std::string(9, '\xDD');
 }
 
 }  // namespace testing_support
