@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device.h"
+#include "screen.h"
 
 namespace platform {
 namespace {

@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "device.h"
+#include "device/device.h"
+#include "draw.h"
 #include "frames.h"
 #include "screen.h"
+#include "settings.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ std::atomic<platform::Device*> g_emergency_device{nullptr};
 // Empty when no frames are written.
 std::string g_frame_dir;
 int g_frames_written = 0;
+// Kept for a device opened after it is given.
+std::string g_caption;
 
 void write_frame() {
   if (g_frame_dir.empty()) return;
@@ -32,7 +36,6 @@ void write_frame() {
 
 void release_device() {
   g_emergency_device.store(nullptr);
-  if (g_device) g_device->close();
   g_device.reset();
 }
 
@@ -43,7 +46,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   graphresult();
 
   std::string error;
-  const char* frames = std::getenv("PERCEPT_FRAMES");
+  const char* frames = platform::setting("PERCEPT_FRAMES");
   g_frame_dir = frames ? frames : "";
   g_frames_written = 0;
   if (!g_frame_dir.empty() && !platform::prepare_frame_dir(g_frame_dir, &error)) {
@@ -62,6 +65,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   }
   g_device = std::move(device);
   g_emergency_device.store(g_device.get());
+  if (!g_caption.empty()) g_device->set_caption(g_caption);
 
   std::memset(platform::framebuffer(), 0, platform::kScreenWidth * platform::kScreenHeight);
   setviewport(0, 0, getmaxx(), getmaxy(), 1);
@@ -96,7 +100,13 @@ int getch(void) {
   if (!g_device) return 27;
   write_frame();
   g_device->show(platform::framebuffer());
-  return g_device->read_key();
+  const int key = g_device->read_key(-1);
+  return key < 0 ? 27 : key;
+}
+
+void setcaption(const char* caption) {
+  g_caption = caption ? caption : "";
+  if (g_device) g_device->set_caption(g_caption);
 }
 
 void graph_emergency_release(void) {

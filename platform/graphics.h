@@ -1,7 +1,7 @@
 // The graphics operations the program draws through: one 640 x 480, 16-colour
 // software screen with a current viewport, colour, line, fill and text style,
 // and the console key read. Which device shows the screen is chosen at
-// initgraph from PERCEPT_VIDEO; callers never see it.
+// initgraph from the video setting; callers never see it.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +67,10 @@ unsigned getpixel(int x, int y);
 // Console keyboard: one key, no echo. Esc is 27; an extended key is 0, then
 // its scan code on the next call. When the key source ends it reads as 27.
 int getch(void);
+
+// Names what shows the screen (a window's title), now and for any device
+// opened later.
+void setcaption(const char* caption);
 
 // Fault path: give the console back (terminal modes, alternate screen)
 // without closing graphics. Async-signal-safe.

@@ -1,4 +1,4 @@
-#include "device.h"
+#include "screen.h"
 
 namespace platform {
 

@@ -1,33 +1,19 @@
-// Inside the graphics layer: the framebuffer and the drawing primitives that
-// the text renderer builds on. Not for the program's units.
+// The screen's facts: its size in pixels and its 16-colour palette. Drawing
+// and every device share them.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace platform {
 
-// kScreenWidth * kScreenHeight palette indices, row by row.
-uint8_t* framebuffer();
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kColors = 16;
 
-// Current drawing colour (setcolor).
-int current_color();
-
-// Sets one pixel at viewport-relative (x, y), clipped to the viewport when
-// its clip flag is on and always to the screen.
-void put_pixel(int x, int y, int color);
-
-// A solid one-pixel line between viewport-relative points, clipped like
-// put_pixel. The same segment always sets the same pixels, whichever end
-// comes first.
-void draw_line(int x1, int y1, int x2, int y2, int color);
-
-// Records a failed operation for graphresult/grapherrormsg; message is the
-// text grapherrormsg(code) gives until the next failure.
-void set_error(int code, const std::string& message);
-
-// Text state, owned by the text renderer: back to font 0, size 1,
-// horizontal, left/top (called by initgraph).
-void reset_text_state();
+struct Rgb {
+  uint8_t r, g, b;
+};
+// The classic 16-colour PC palette.
+extern const Rgb kPalette[kColors];
 
 }  // namespace platform

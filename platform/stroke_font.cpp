@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "graphics.h"
+#include "settings.h"
 
 namespace platform {
 
@@ -120,7 +121,7 @@ bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* w
 
 std::vector<std::string> font_search_path() {
   std::vector<std::string> dirs;
-  if (const char* env = std::getenv("PERCEPT_FONT_PATH")) {
+  if (const char* env = setting("PERCEPT_FONT_PATH")) {
     const std::string list = env;
     size_t start = 0;
     for (;;) {

@@ -38,8 +38,8 @@ struct StrokeFont {
   }
 };
 
-// Units taken off each side bearing: the Hershey spacing is generous, and the
-// program's labels must fit its 12-pixel text grid.
+// Units taken off each side bearing: the Hershey spacing is generous, and so
+// trimmed the font sets text about as tight as the bitmap font does.
 constexpr int kSideTrim = 1;
 
 inline int advance_units(const StrokeGlyph& g) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bitmap_font.h"
+#include "draw.h"
 #include "graphics.h"
 #include "screen.h"
 #include "stroke_font.h"

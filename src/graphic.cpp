@@ -99,6 +99,8 @@ void ThisWindow(const char* header) {
   getviewsettings(&v);
   settextjustify(1, 2);
   outtextxy((v.right - v.left) / 2, 0, header);
+  // The window framed on the whole screen also names what shows it.
+  if (v.left == 0 && v.top == 0 && v.right == MaxX && v.bottom == MaxY) setcaption(header);
   setviewport(v.left, v.top + h + 4, v.right, v.bottom - h - 4, 1);
   DrawBorder();
   setviewport(v.left + 1, v.top + h + 5, v.right - 1, v.bottom - h - 5, 1);

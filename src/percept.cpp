@@ -1,5 +1,9 @@
 #include "percept.h"
 
+#include <fenv.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +17,61 @@ float Training_data[10][3] = {
 Perceptron N1(2, 0.2f);
 
 namespace {
+
+void WriteAll(const char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0) {
+    ssize_t w = write(STDERR_FILENO, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void OnFpFault(int, siginfo_t* info, void*) {
+  const char* what = "Domain";
+  if (info->si_code == FPE_FLTDIV || info->si_code == FPE_INTDIV) what = "Divide by 0";
+  if (info->si_code == FPE_FLTOVF) what = "Overflow";
+  graph_emergency_release();
+  WriteAll("Floating point error: ");
+  WriteAll(what);
+  WriteAll(".\nAbnormal program termination\n");
+  _exit(3);
+}
+
+constexpr int kTrapped = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+
+// Traps division by zero, invalid operations and overflow in the learning
+// arithmetic while it lives; a trap ends the program with the run-time's
+// message and status 3. Scoped, so that libraries relying on masked
+// exceptions never see it.
+class FpTrap {
+ public:
+  FpTrap() {
+    static bool installed = false;
+    if (!installed) {
+      struct sigaction sa;
+      std::memset(&sa, 0, sizeof sa);
+      sa.sa_sigaction = OnFpFault;
+      sa.sa_flags = SA_SIGINFO;
+      sigemptyset(&sa.sa_mask);
+      sigaction(SIGFPE, &sa, nullptr);
+      installed = true;
+    }
+    // Flags raised earlier by someone else must not fire here.
+    feclearexcept(kTrapped);
+    saved_ = feenableexcept(kTrapped);
+  }
+  ~FpTrap() {
+    fedisableexcept(kTrapped);
+    if (saved_ > 0) feenableexcept(saved_);
+  }
+  FpTrap(const FpTrap&) = delete;
+  FpTrap& operator=(const FpTrap&) = delete;
+
+ private:
+  int saved_;
+};
 
 // The shown line y = m x + b, m first. The intercept's positive sign is the
 // program's own convention. Zero or tiny divisors trap.
@@ -42,6 +101,7 @@ void ShowCount(int l, const char* Clear, int16_t count) {
 
 void Present(int16_t j) {
   for (int16_t i = 0; i < 2; i++) N1.Input[i] = Training_data[j][i];
+  FpTrap trap;
   N1.Output();
 }
 
@@ -66,7 +126,10 @@ void Train() {
     float desired = Training_data[j][2];
     if (static_cast<float>(N1.out) < desired || static_cast<float>(N1.out) > desired) {
       DrawLine(0);
-      N1.Adjust(static_cast<int>(desired));
+      {
+        FpTrap trap;
+        N1.Adjust(static_cast<int>(desired));
+      }
       k = 0;
       Changes++;
       ShowCount(8, Clear, Changes);

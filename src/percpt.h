@@ -19,17 +19,3 @@ class Perceptron {
   int16_t Length;
   float nu;
 };
-
-// Traps division by zero, invalid operations and overflow for the lifetime of
-// the guard; a trap ends the program with the run-time's message and status 3.
-// Scoped so that libraries relying on masked exceptions never see it.
-class FpTrap {
- public:
-  FpTrap();
-  ~FpTrap();
-  FpTrap(const FpTrap&) = delete;
-  FpTrap& operator=(const FpTrap&) = delete;
-
- private:
-  int saved_;
-};

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
+#include "device/device.h"
+#include "draw.h"
 #include "graphics.h"
-#include "screen.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ using platform::kScreenWidth;
 class KeysDevice : public platform::Device {
  public:
   void show(const uint8_t*) override {}
-  int read_key() override { return 'k'; }
-  void close() override {}
+  int read_key(int) override { return 'k'; }
 };
 
 std::vector<uint8_t> snapshot() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "draw.h"
 #include "percept.h"
-#include "screen.h"
 #include "support/fake_device.h"
 #include "support/pixels.h"
 

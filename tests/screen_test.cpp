@@ -1,7 +1,5 @@
 // The software screen through the graphics operations: viewports, clipping,
 // lines, rectangles, bars and the error result.
-#include "screen.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
+#include "device/device.h"
+#include "draw.h"
 #include "graphics.h"
 #include "support/pixels.h"
 
@@ -22,8 +21,7 @@ using platform::kScreenWidth;
 class SilentDevice : public platform::Device {
  public:
   void show(const uint8_t*) override {}
-  int read_key() override { return 27; }
-  void close() override {}
+  int read_key(int) override { return 27; }
 };
 
 // Absolute pixels, whatever the current viewport.

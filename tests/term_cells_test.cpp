@@ -1,6 +1,6 @@
 // The symbol picture as cells: chafa's printed rows read into cells, and a
 // new picture sent as its changed cells only.
-#include "term_cells.h"
+#include "device/term_cells.h"
 
 #include <gtest/gtest.h>
 

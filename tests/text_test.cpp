@@ -7,9 +7,9 @@
 #include <string>
 
 #include "bitmap_font.h"
-#include "device.h"
+#include "device/device.h"
+#include "draw.h"
 #include "graphics.h"
-#include "screen.h"
 #include "stroke_font.h"
 #include "support/pixels.h"
 

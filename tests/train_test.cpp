@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "draw.h"
 #include "graphic.h"
 #include "percept.h"
-#include "screen.h"
 #include "support/fake_device.h"
 #include "support/pixels.h"
 

@@ -1,5 +1,5 @@
 // The window's keys read as the terminal's: the same codes for the same key.
-#include "window_keys.h"
+#include "device/window_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "device.h"
+#include "device/device.h"
 
 namespace testing_support {
 
@@ -29,15 +29,15 @@ class FakeDevice : public platform::Device {
     log_->shows++;
     log_->last.assign(pixels, pixels + platform::kScreenWidth * platform::kScreenHeight);
   }
-  int read_key() override {
+  ~FakeDevice() override { log_->closed = true; }
+  int read_key(int) override {
     log_->reads++;
     if (on_read) on_read();
-    if (keys_.empty()) return 27;
+    if (keys_.empty()) return platform::kKeysEnded;
     int k = keys_.front();
     keys_.pop_front();
     return k;
   }
-  void close() override { log_->closed = true; }
 
  private:
   std::deque<int> keys_;

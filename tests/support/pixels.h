@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "device.h"
-#include "screen.h"
+#include "device/device.h"
+#include "draw.h"
 
 namespace testing_support {
 

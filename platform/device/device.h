@@ -6,30 +6,28 @@
 #include <memory>
 #include <string>
 
+#include "screen.h"
+
 namespace platform {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
-constexpr int kColors = 16;
+// read_key results that are not keys.
+constexpr int kNoKey = -1;      // the wait timed out
+constexpr int kKeysEnded = -2;  // the key source has ended, for good
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-// The classic 16-colour PC palette.
-extern const Rgb kPalette[kColors];
-
+// Destroying a device closes it: the console is given back.
 class Device {
  public:
   virtual ~Device() = default;
   // Shows the screen as it stands: kScreenWidth * kScreenHeight palette
   // indices, row by row. Called before every key read.
   virtual void show(const uint8_t* pixels) = 0;
-  // Blocks for one key code: 27 for Esc, 0 then the scan code (on the next
-  // call) for an extended key. Returns 27 once the key source has ended.
-  virtual int read_key() = 0;
-  // Gives the console back; the device is not used afterwards.
-  virtual void close() = 0;
-  // Async-signal-safe part of close() for the fault path.
+  // Waits up to timeout_ms (for ever when negative) for one key code: 27 for
+  // Esc, 0 then the scan code (on the next call) for an extended key;
+  // kNoKey when the time ran out, kKeysEnded once the key source has ended.
+  virtual int read_key(int timeout_ms) = 0;
+  // The caller's name for what is shown (a window's title).
+  virtual void set_caption(const std::string&) {}
+  // Async-signal-safe: gives the console back for the fault path.
   virtual void emergency_restore() noexcept {}
 };
 
@@ -40,10 +38,10 @@ std::unique_ptr<Device> open_terminal(std::string* error);
 // True when a desktop display is reachable (for PERCEPT_VIDEO=auto).
 bool desktop_display_reachable();
 
-// Picks the device named by PERCEPT_VIDEO (window, terminal, headless, auto).
+// Picks the device named by the video setting (window, terminal, headless, auto).
 std::unique_ptr<Device> open_device(std::string* error);
 
-// Tests: the next initgraph uses this device instead of PERCEPT_VIDEO's.
+// Tests: the next initgraph uses this device instead of the setting's.
 void set_next_device(std::unique_ptr<Device> device);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,7 +76,7 @@ void wake(char why) {
 
 // ---------------------------------------------------------------------------
 // Signals. Each handled signal keeps the action it had before, put back in
-// close() and used to end the process once the terminal is given back.
+// the destructor and used to end the process once the terminal is given back.
 
 constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
                                   SIGSEGV, SIGABRT, SIGBUS, SIGILL};
@@ -238,10 +239,19 @@ class TerminalDevice final : public Device {
     rgba_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4);
   }
 
-  ~TerminalDevice() override { close(); }
+  ~TerminalDevice() override {
+    give_back();
+    restore_handlers();
+    for (int& fd : g_wake) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    if (canvas_) chafa_canvas_unref(canvas_);
+    if (term_info_) chafa_term_info_unref(term_info_);
+    g_open = 0;
+  }
 
   void show(const uint8_t* pixels) override {
-    if (closed_) return;
     const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
     if (pixels_.size() != count || std::memcmp(pixels_.data(), pixels, count) != 0) {
       pixels_.assign(pixels, pixels + count);
@@ -251,19 +261,32 @@ class TerminalDevice final : public Device {
     draw();
   }
 
-  int read_key() override {
+  int read_key(int timeout_ms) override {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
       if (decoder_.has_key()) return decoder_.next_key();
-      if (ended_ || closed_) return 27;
+      if (ended_) return kKeysEnded;
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long spent =
+            (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+        if (spent >= timeout_ms && !decoder_.pending()) return kNoKey;
+        wait = spent >= timeout_ms ? 0 : static_cast<int>(timeout_ms - spent);
+      }
+      if (decoder_.pending() && (wait < 0 || wait > kKeySequenceTimeoutMs))
+        wait = kKeySequenceTimeoutMs;
       pollfd fds[2] = {{g_in, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-      const int ready = ::poll(fds, 2, decoder_.pending() ? kKeySequenceTimeoutMs : -1);
+      const int ready = ::poll(fds, 2, wait);
       if (ready < 0) {
         if (errno == EINTR) continue;
         end_of_keys();
         continue;
       }
       if (ready == 0) {
-        decoder_.timeout();
+        if (decoder_.pending()) decoder_.timeout();
         continue;
       }
       if (fds[1].revents) {
@@ -281,22 +304,6 @@ class TerminalDevice final : public Device {
           end_of_keys();  // end of input, or the terminal is gone (EIO)
       }
     }
-  }
-
-  void close() override {
-    if (closed_) return;
-    closed_ = true;
-    give_back();
-    restore_handlers();
-    for (int& fd : g_wake) {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-    if (canvas_) chafa_canvas_unref(canvas_);
-    canvas_ = nullptr;
-    if (term_info_) chafa_term_info_unref(term_info_);
-    term_info_ = nullptr;
-    g_open = 0;
   }
 
   void emergency_restore() noexcept override { give_back(); }
@@ -410,7 +417,6 @@ class TerminalDevice final : public Device {
 
   KeyDecoder decoder_;
   bool ended_ = false;
-  bool closed_ = false;
 
   ChafaTermInfo* term_info_ = nullptr;
   ChafaPixelMode pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;
@@ -469,7 +475,7 @@ std::unique_ptr<Device> open_terminal(std::string* error) {
   if (!take() || ::tcgetattr(g_in, &now) != 0 || (now.c_lflag & (ECHO | ICANON)) != 0 ||
       now.c_cc[VMIN] != 1) {
     const int reason = errno;
-    device->close();
+    device.reset();
     *error = std::string("can't set the terminal to raw mode: ") +
              (reason ? std::strerror(reason) : "the terminal kept its line mode");
     return nullptr;

@@ -15,8 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kTitle = "Neural Net Simulation";
-
 // SDL's own fallbacks (offscreen, dummy) would wait for keys in a window no
 // one can see. A Wayland session always names its display, and trying one
 // that isn't there only makes noise. SDL_VIDEODRIVER still wins over these.
@@ -37,7 +35,12 @@ int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
 
 class WindowDevice final : public Device {
  public:
-  ~WindowDevice() override { close(); }
+  ~WindowDevice() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_Quit();
+  }
 
   bool open(std::string* error) {
     // The program has its own signal policy, and a window that only waits
@@ -58,9 +61,9 @@ class WindowDevice final : public Device {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     int scale = fitting_scale(usable, 0, 0);
 
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                         kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       *error = SDL_GetError();
       return false;
@@ -114,12 +117,20 @@ class WindowDevice final : public Device {
     present();
   }
 
-  int read_key() override {
+  int read_key(int timeout_ms) override {
+    const Uint32 start = SDL_GetTicks();
     while (pending_.empty()) {
-      if (ended_) return 27;
+      if (ended_) return kKeysEnded;
       SDL_Event event;
-      if (!SDL_WaitEvent(&event)) {
-        ended_ = true;
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        const Uint32 spent = SDL_GetTicks() - start;
+        if (spent >= static_cast<Uint32>(timeout_ms)) return kNoKey;
+        wait = timeout_ms - static_cast<int>(spent);
+      }
+      if (!SDL_WaitEventTimeout(&event, wait)) {
+        // A timeout, or an error: SDL tells them apart only by its message.
+        if (timeout_ms < 0) ended_ = true;
         continue;
       }
       handle(event);
@@ -129,15 +140,8 @@ class WindowDevice final : public Device {
     return code;
   }
 
-  void close() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
-    if (video_) SDL_Quit();
-    video_ = false;
+  void set_caption(const std::string& caption) override {
+    if (window_) SDL_SetWindowTitle(window_, caption.c_str());
   }
 
  private:

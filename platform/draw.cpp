@@ -1,14 +1,14 @@
 // The software screen: its pixels, the drawing state shared by every
 // operation, the drawing primitives and the last error.
-#include "screen.h"
+#include "draw.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "device.h"
 #include "graphics.h"
+#include "screen.h"
 
 namespace platform {
 namespace {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "settings.h"
+
 namespace platform {
 namespace {
 
@@ -21,7 +23,7 @@ void set_next_device(std::unique_ptr<Device> device) {
 std::unique_ptr<Device> open_device(std::string* error) {
   if (g_next_device) return std::move(g_next_device);
 
-  const char* env = std::getenv("PERCEPT_VIDEO");
+  const char* env = setting("PERCEPT_VIDEO");
   const std::string name = env ? env : "";
   if (name == "window") return open_window(error);
   if (name == "terminal") return open_terminal(error);
