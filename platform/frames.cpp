@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "atomic_file.h"
 #include "screen.h"
 
 namespace platform {
@@ -46,8 +47,15 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+void append_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void no_flush(png_structp) {}
+
 // Kept free of objects with destructors: libpng leaves it by longjmp.
-bool encode(FILE* file, const uint8_t* packed, PngFailure* failure) {
+bool encode(std::vector<uint8_t>* out, const uint8_t* packed, PngFailure* failure) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
   if (png == nullptr) {
@@ -59,7 +67,7 @@ bool encode(FILE* file, const uint8_t* packed, PngFailure* failure) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, out, append_bytes, no_flush);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[kColors];
@@ -102,19 +110,17 @@ bool write_png(const std::string& path, const uint8_t* pixels, std::string* erro
   for (size_t i = 0; i < packed.size(); ++i)
     packed[i] = static_cast<uint8_t>((pixels[2 * i] & 0x0F) << 4 | (pixels[2 * i + 1] & 0x0F));
 
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *error = "Cannot write " + path + ": " + std::strerror(errno);
+  std::vector<uint8_t> bytes;
+  PngFailure failure{};
+  if (!encode(&bytes, packed.data(), &failure)) {
+    *error = "Cannot write " + path + ": " + failure.message;
     return false;
   }
-  PngFailure failure{};
-  bool ok = encode(file, packed.data(), &failure);
-  if (std::fclose(file) != 0 && ok) {
-    std::snprintf(failure.message, sizeof failure.message, "%s", std::strerror(errno));
-    ok = false;
-  }
-  if (!ok) *error = "Cannot write " + path + ": " + failure.message;
-  return ok;
+  // Written beside the final name and renamed, so no one ever sees a partial
+  // frame and a link under the frame's name is replaced, not followed.
+  AtomicFile file;
+  return file.open(path, error) && file.write(bytes.data(), bytes.size(), error) &&
+         file.commit(error);
 }
 
 }  // namespace platform
