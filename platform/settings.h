@@ -13,6 +13,10 @@ const char* setting(const char* name);
 // Gives the setting a value that wins over the environment (an option).
 void set_setting(const char* name, const std::string& value);
 
+// A value as it may be shown in a message: control characters and bytes
+// that are not UTF-8 escaped (\x1b), cut at 200 characters with "…".
+std::string printable(const std::string& value);
+
 // Forgets every value set_setting gave (tests).
 void clear_settings();
 

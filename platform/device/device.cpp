@@ -36,7 +36,7 @@ std::unique_ptr<Device> open_device(std::string* error) {
         "not a terminal; PERCEPT_VIDEO=headless draws without one";
     return nullptr;
   }
-  *error = "Unknown PERCEPT_VIDEO value \"" + name +
+  *error = "Unknown PERCEPT_VIDEO value \"" + printable(name) +
            "\"; valid values are window, terminal, headless and auto";
   return nullptr;
 }
