@@ -103,6 +103,12 @@ void put_pixel(int x, int y, int color) {
                 static_cast<uint8_t>(color & (kColors - 1)));
 }
 
+void fill_rect(int x, int y, int w, int h, int color) {
+  if (w < 1 || h < 1) return;
+  const int64_t left = int64_t{g_state.left} + x, top = int64_t{g_state.top} + y;
+  fill_absolute(left, top, left + w - 1, top + h - 1, static_cast<uint8_t>(color & (kColors - 1)));
+}
+
 // Every line is walked along its major axis from its canonical start (the
 // end with the smaller coordinate there), so both directions and every
 // redraw give the same pixels, and only the steps inside the clip region are
