@@ -21,7 +21,7 @@ struct State {
   bool clip = true;
   int color = kColors - 1;
   int bkcolor = 0;
-  int fill_style = 1;
+  int fill_style = SOLID_FILL;
   int fill_color = kColors - 1;
 };
 State g_state;
@@ -202,13 +202,14 @@ void setcolor(int color) {
 // Only solid one-pixel lines are drawn; the other valid styles are accepted
 // so that a caller asking for them is not told it failed.
 void setlinestyle(int linestyle, unsigned, int thickness) {
-  if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3))
+  if (linestyle < SOLID_LINE || linestyle > USERBIT_LINE ||
+      (thickness != NORM_WIDTH && thickness != THICK_WIDTH))
     platform::set_error(grError, "Invalid line style");
 }
 
-// Style 0 fills with the background; every other pattern fills solid.
+// EMPTY_FILL fills with the background; every other pattern fills solid.
 void setfillstyle(int pattern, int color) {
-  if (pattern < 0 || pattern > 12) {
+  if (pattern < EMPTY_FILL || pattern > USER_FILL) {
     platform::set_error(grError, "Invalid fill pattern");
     return;
   }
@@ -257,7 +258,7 @@ void rectangle(int left, int top, int right, int bottom) {
 }
 
 void bar(int left, int top, int right, int bottom) {
-  const int color = g_state.fill_style == 0 ? g_state.bkcolor : g_state.fill_color;
+  const int color = g_state.fill_style == EMPTY_FILL ? g_state.bkcolor : g_state.fill_color;
   platform::fill_absolute(int64_t{g_state.left} + left, int64_t{g_state.top} + top,
                           int64_t{g_state.left} + right, int64_t{g_state.top} + bottom,
                           static_cast<uint8_t>(color));

@@ -4,8 +4,8 @@
 // Font 0 is the 8 x 8 bitmap font, each pixel a size x size square. Fonts 1
 // and 2 are stroked: every glyph is a set of line segments between rounded,
 // scaled points. Vertical justification: top is the top of the line, bottom
-// its last row, centre the middle of a capital letter. Direction 1 is
-// accepted but drawn horizontally like direction 0.
+// its last row, centre the middle of a capital letter. VERT_DIR is
+// accepted but drawn horizontally like HORIZ_DIR.
 
 #include <cmath>
 #include <cstring>
@@ -179,7 +179,7 @@ void settextstyle(int font, int direction, int charsize) {
     platform::set_error(grInvalidFontNum, "Invalid font number");
     return;
   }
-  if (direction != 0 && direction != 1) {
+  if (direction != HORIZ_DIR && direction != VERT_DIR) {
     platform::set_error(grError, "Invalid text direction");
     return;
   }

@@ -97,7 +97,7 @@ TEST_F(Frames, EachKeyReadAndTheCloseWriteTheScreenAsItStood) {
 
   std::vector<std::vector<uint8_t>> screens;
   for (int color = 1; color <= 15; color += 7) {
-    setfillstyle(1, color);
+    setfillstyle(SOLID_FILL, color);
     bar(color * 10, 5, color * 10 + 30, 400);
     setcolor(color + 1);
     line(0, 479, 639, color);

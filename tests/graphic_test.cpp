@@ -99,7 +99,7 @@ TEST_F(Display, MainWindowAndStatusBar) {
 
 TEST_F(Display, StatusBarClearsWhatWasUnderIt) {
   setviewport(0, 0, 639, 479, 1);
-  setfillstyle(1, 4);
+  setfillstyle(SOLID_FILL, 4);
   bar(0, 460, 639, 479);
   StatusLine("x");
   for (int y = 468; y <= 478; y++) {
@@ -286,8 +286,8 @@ TEST_F(Display, GprintfMovesDownAndCutsLongText) {
 }
 
 TEST_F(Display, ChangeTextStyleIgnoresAStaleError) {
-  settextstyle(1000, 0, 1);  // fails, and leaves its code behind
-  changetextstyle(1, 0, 1);
+  settextstyle(1000, HORIZ_DIR, 1);  // fails, and leaves its code behind
+  changetextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
   EXPECT_EQ(textheight("H"), 20);
   EXPECT_EQ(textwidth("H"), 12);
 }

@@ -73,7 +73,8 @@ TEST_F(Screen, StartsAsAWholeScreenViewportInTheTopColour) {
   int driver = DETECT, mode = 0;
   initgraph(&driver, &mode, "");
   ASSERT_EQ(graphresult(), grOk);
-  EXPECT_NE(driver, DETECT);
+  EXPECT_EQ(driver, VGA);
+  EXPECT_EQ(mode, VGAHI);
 
   viewporttype v;
   getviewsettings(&v);
@@ -286,7 +287,7 @@ TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
 
   // A solid bar in the fill colour, corners included, given in either order.
   clearviewport();
-  setfillstyle(1, 4);
+  setfillstyle(SOLID_FILL, 4);
   bar(30, 40, 10, 20);
   expect_drawn({21 * 21, 110, 70, 130, 90});
   EXPECT_EQ(at(110, 70), 4);
@@ -295,9 +296,9 @@ TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
   // An empty-fill bar over a solid area clears it to the background and
   // draws no outline, though the colour is the foreground one.
   setviewport(0, 0, getmaxx(), getmaxy(), 1);
-  setfillstyle(1, 2);
+  setfillstyle(SOLID_FILL, 2);
   bar(0, 0, 639, 479);
-  setfillstyle(0, 0);
+  setfillstyle(EMPTY_FILL, 0);
   bar(10, 20, 30, 40);
   for (int y = 19; y <= 41; ++y)
     for (int x = 9; x <= 31; ++x) {
@@ -307,7 +308,7 @@ TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
 }
 
 TEST_F(Screen, ClearviewportFillsOnlyTheViewportAndKeepsTheFillSettings) {
-  setfillstyle(1, 4);
+  setfillstyle(SOLID_FILL, 4);
   bar(0, 0, 639, 479);
   setviewport(100, 50, 199, 149, 1);
   clearviewport();
