@@ -233,6 +233,34 @@ TEST_F(Display, PrintlcOnTheCharacterGrid) {
   EXPECT_LE(t.bottom, vp.top + 179);
 }
 
+// The labels main writes, each alone in its place: inside its line of the
+// 12 x 20 grid, from its column on, and clear of what lies to its right (the
+// counters, blanked from column 12 on, and the panel).
+TEST_F(Display, LabelsFitTheirColumns) {
+  LayOut();
+  const struct {
+    int line, column;
+    const char* text;
+    int right_limit;  // first window column (pixels) the label must not reach
+  } labels[] = {
+      {5, 5, "Training Tests", graph.left - 1 - vp.left},
+      {7, 1, "#of Itterations", 12 * 12},
+      {8, 1, "#of Wt Changes", 12 * 12},
+  };
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.text);
+    Printlc(l.line, l.column, l.text, 1);
+    const Box b = LitBox(vp.left, vp.top, graph.left - 2, vp.bottom);
+    EXPECT_GT(b.count, 100);
+    EXPECT_GE(b.left, vp.left + l.column * 12);
+    EXPECT_LT(b.right, vp.left + l.right_limit);
+    EXPECT_GE(b.top, vp.top + l.line * 20);
+    EXPECT_LT(b.bottom, vp.top + (l.line + 1) * 20);
+    Printlc(l.line, l.column, l.text, 0);
+    EXPECT_TRUE(LitBox(vp.left, vp.top, graph.left - 2, vp.bottom).empty());
+  }
+}
+
 TEST_F(Display, CounterRewrittenShowsOnlyTheNewNumber) {
   LayOut();
   ShowPoints();
