@@ -290,6 +290,7 @@ TEST_F(Display, PauseTakesOneKeyAndAnExtendedKeyWhole) {
   EXPECT_EQ(log_->reads, 3);
   Pause();
   EXPECT_EQ(log_->reads, 5);
+  EXPECT_EQ(log_->unshown_reads, 0) << "the second half of a key is read after a show too";
   ExpectViewport(1, 13, 638, 466);
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "device/device.h"
 #include "draw.h"
 #include "graphics.h"
+#include "support/fake_device.h"
 #include "support/pixels.h"
 
 namespace {
@@ -22,14 +22,9 @@ namespace {
 using platform::kScreenHeight;
 using platform::kScreenWidth;
 
-class SilentDevice : public platform::Device {
- public:
-  void show(const uint8_t*) override {}
-  int read_key(int) override { return 27; }
-};
-
 // Absolute pixels, whatever the current viewport.
 using testing_support::Pixel;
+using testing_support::Snapshot;
 int at(int x, int y) {
   return Pixel(x, y);
 }
@@ -49,17 +44,10 @@ void expect_drawn(const Bounds& want) {
   EXPECT_EQ(got.bottom, want.bottom);
 }
 
-std::vector<uint8_t> snapshot() {
-  return std::vector<uint8_t>(platform::framebuffer(),
-                              platform::framebuffer() + kScreenWidth * kScreenHeight);
-}
-
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::set_next_device(std::make_unique<SilentDevice>());
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    testing_support::OpenScreen();
     ASSERT_EQ(graphresult(), grOk);
   }
   void TearDown() override { closegraph(); }
@@ -69,7 +57,7 @@ TEST_F(Screen, StartsAsAWholeScreenViewportInTheTopColour) {
   // Leftovers from before initgraph must not survive it.
   platform::framebuffer()[1234] = 7;
   setviewport(10, 10, 20, 20, 0);
-  platform::set_next_device(std::make_unique<SilentDevice>());
+  testing_support::InstallFake();
   int driver = DETECT, mode = 0;
   initgraph(&driver, &mode, "");
   ASSERT_EQ(graphresult(), grOk);
@@ -146,12 +134,12 @@ TEST_F(Screen, ALineAndItsEraseLeaveOnlyBackground) {
                  "," + std::to_string(s.y2));
     setcolor(15);
     line(s.x1, s.y1, s.x2, s.y2);
-    const std::vector<uint8_t> forward = snapshot();
+    const std::vector<uint8_t> forward = Snapshot();
     const Bounds b = drawn();
     ASSERT_GT(b.count, 0);
     clearviewport();
     line(s.x2, s.y2, s.x1, s.y1);
-    EXPECT_EQ(snapshot(), forward) << "backwards sets other pixels";
+    EXPECT_EQ(Snapshot(), forward) << "backwards sets other pixels";
 
     // On the screen a line is connected and one pixel thick: one pixel per
     // step along its longer axis, both ends included.
@@ -252,7 +240,7 @@ TEST_F(Screen, LinesSetExactlyTheRoundedPixels) {
   // Each case starts from a clear screen and leaves one: the pixels it
   // should set are checked and cleared, then nothing else may be lit.
   const std::vector<uint8_t> blank(kScreenWidth * kScreenHeight, 0);
-  ASSERT_EQ(snapshot(), blank);
+  ASSERT_EQ(Snapshot(), blank);
   int lit_cases = 0;
   for (const Segment& s : segments) {
     setviewport(s.v.left, s.v.top, s.v.right, s.v.bottom, s.v.clip);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "bitmap_font.h"
@@ -11,6 +10,7 @@
 #include "draw.h"
 #include "graphics.h"
 #include "stroke_font.h"
+#include "support/fake_device.h"
 #include "support/pixels.h"
 
 namespace {
@@ -29,9 +29,7 @@ Box lit() {
 class Text : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("PERCEPT_VIDEO", "headless", 0);
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    testing_support::OpenScreen();
     ASSERT_EQ(graphresult(), grOk);
   }
   void TearDown() override { closegraph(); }
@@ -229,8 +227,7 @@ TEST_F(Text, ClippedToTheViewport) {
 TEST_F(Text, InitgraphResetsTheStyle) {
   style(TRIPLEX_FONT, 3, RIGHT_TEXT, CENTER_TEXT);
   closegraph();
-  int driver = DETECT, mode = 0;
-  initgraph(&driver, &mode, "");
+  testing_support::OpenScreen();
   ASSERT_EQ(graphresult(), grOk);
   EXPECT_EQ(textwidth("H"), 8);
   EXPECT_EQ(textheight("H"), 8);

@@ -17,6 +17,7 @@
 namespace {
 
 using testing_support::InstallFake;
+using testing_support::Snapshot;
 
 // The program's unit and samples as start-up leaves them.
 TEST(Start, N1HoldsTheFirstDrawnWeights) {
@@ -59,11 +60,6 @@ class TrainRun : public ::testing::Test {
 };
 using TrainDeath = TrainRun;
 
-std::vector<uint8_t> Snapshot() {
-  const uint8_t* fb = platform::framebuffer();
-  return {fb, fb + platform::kScreenWidth * platform::kScreenHeight};
-}
-
 TEST_F(TrainRun, WholeRun) {
   // At each pause the row just corrected is still the unit's input.
   std::vector<std::pair<float, float>> paused_at;
@@ -75,6 +71,9 @@ TEST_F(TrainRun, WholeRun) {
   Train();
 
   EXPECT_EQ(log->reads, 16);  // before training, the starting line, 14 corrections
+  // Every key read came after the screen, as it stood, was shown.
+  EXPECT_EQ(log->shows, 16);
+  EXPECT_EQ(log->unshown_reads, 0);
   ASSERT_EQ(paused_at.size(), 16u);
   EXPECT_EQ(paused_at[1], std::make_pair(10.0f, -10.0f));  // row 0, starting line
   EXPECT_EQ(paused_at[2], std::make_pair(-10.0f, 20.0f));  // first correction: row 5
