@@ -142,13 +142,13 @@ TEST_F(Text, JustificationAnchors) {
     }
 }
 
-// The plot markers: the small font at size 2, centred both ways.
-TEST_F(Text, MarkersAreAboutEightPixelsHigh) {
+// The small font at size 2, centred both ways: a capital spans about 8 rows.
+TEST_F(Text, SmallCapitalsSpanEightRowsAtSizeTwo) {
   style(SMALL_FONT, 2, CENTER_TEXT, CENTER_TEXT);
-  for (const char* marker : {"X", "O"}) {
-    SCOPED_TRACE(marker);
+  for (const char* capital : {"X", "O"}) {
+    SCOPED_TRACE(capital);
     clear();
-    outtextxy(207, 125, marker);
+    outtextxy(207, 125, capital);
     const Box b = lit();
     EXPECT_NEAR(b.bottom - b.top + 1, 8, 1);
     EXPECT_NEAR(CentreX(b), 207, 1);
@@ -157,8 +157,8 @@ TEST_F(Text, MarkersAreAboutEightPixelsHigh) {
 }
 
 // Nine 0xDD make one solid bar half an 'H' wide each and a line high, which
-// wipes a counter drawn after it.
-TEST_F(Text, LeftHalfBlocksEraseACounter) {
+// drawn in the background colour wipes a number under it.
+TEST_F(Text, LeftHalfBlocksEraseANumber) {
   const char* kClear = "\xDD\xDD\xDD\xDD\xDD\xDD\xDD\xDD\xDD";
   for (int font : {TRIPLEX_FONT, SMALL_FONT})
     for (int size : {1, 2}) {
@@ -176,7 +176,7 @@ TEST_F(Text, LeftHalfBlocksEraseACounter) {
       EXPECT_EQ(bar.bottom, 40 + h - 1);
     }
 
-  // As the training run does it, inside the main window, column 13 then 12.
+  // In a viewport: the number, then the blocks from one 'H' to its left.
   setviewport(1, 13, 638, 466, 1);
   clearviewport();
   style(TRIPLEX_FONT, 1);
