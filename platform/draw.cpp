@@ -21,7 +21,7 @@ struct State {
   bool clip = true;
   int color = kColors - 1;
   int bkcolor = 0;
-  int fill_style = 1;
+  int fill_style = SOLID_FILL;
   int fill_color = kColors - 1;
 };
 State g_state;
@@ -47,12 +47,33 @@ void plot_absolute(int64_t x, int64_t y, const Box& box, uint8_t color) {
   g_pixels[y * kScreenWidth + x] = color;
 }
 
-// Rounded position on the minor axis after `step` steps along the major one:
-// floor(step * minor / major + 1/2), exact for any int coordinates.
-int64_t minor_offset(int64_t step, int64_t minor, int64_t major) {
-  __int128 num = static_cast<__int128>(2) * step * minor + major;
-  return static_cast<int64_t>(num / (2 * static_cast<__int128>(major)));
-}
+// Position on a line's minor axis, step by step along its major axis: after
+// `step` steps it is floor((2 * step * minor + major) / (2 * major)), the
+// rounding of step * minor / major with halves going up. Worked out once at
+// the first step, then carried as quotient and remainder: each step adds
+// 2 * minor to the numerator, at most one carry since minor <= major. Exact
+// for any int coordinates. A point (major 0) never moves.
+class MinorAxis {
+ public:
+  MinorAxis(int64_t step, int64_t minor, int64_t major)
+      : twice_minor_(2 * minor), twice_major_(2 * std::max<int64_t>(major, 1)) {
+    const __int128 num = static_cast<__int128>(2) * step * minor + twice_major_ / 2;
+    offset_ = static_cast<int64_t>(num / twice_major_);
+    remainder_ = static_cast<int64_t>(num % twice_major_);
+  }
+  int64_t offset() const { return offset_; }
+  void next() {
+    remainder_ += twice_minor_;
+    if (remainder_ >= twice_major_) {
+      remainder_ -= twice_major_;
+      ++offset_;
+    }
+  }
+
+ private:
+  int64_t twice_minor_, twice_major_;
+  int64_t offset_, remainder_;
+};
 
 void fill_absolute(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t color) {
   if (x0 > x1) std::swap(x0, x1);
@@ -82,9 +103,16 @@ void put_pixel(int x, int y, int color) {
                 static_cast<uint8_t>(color & (kColors - 1)));
 }
 
-// Each pixel comes from a closed form over the major axis from a canonical
-// start point, so both directions and every redraw give the same pixels, and
-// only the steps inside the clip region are visited however long the line.
+void fill_rect(int x, int y, int w, int h, int color) {
+  if (w < 1 || h < 1) return;
+  const int64_t left = int64_t{g_state.left} + x, top = int64_t{g_state.top} + y;
+  fill_absolute(left, top, left + w - 1, top + h - 1, static_cast<uint8_t>(color & (kColors - 1)));
+}
+
+// Every line is walked along its major axis from its canonical start (the
+// end with the smaller coordinate there), so both directions and every
+// redraw give the same pixels, and only the steps inside the clip region are
+// visited however long the line.
 void draw_line(int x1, int y1, int x2, int y2, int color) {
   const Box box = clip_box();
   const uint8_t c = static_cast<uint8_t>(color & (kColors - 1));
@@ -95,20 +123,20 @@ void draw_line(int x1, int y1, int x2, int y2, int color) {
     std::swap(ax, bx);
     std::swap(ay, by);
   }
-  if (x_major) {
-    const int64_t major = bx - ax, minor = by > ay ? by - ay : ay - by;
-    const int64_t dir = by >= ay ? 1 : -1;
-    const int64_t from = std::max(ax, box.x0), to = std::min(bx, box.x1);
-    for (int64_t x = from; x <= to; ++x) {
-      const int64_t off = major == 0 ? 0 : minor_offset(x - ax, minor, major);
-      plot_absolute(x, ay + dir * off, box, c);
-    }
-  } else {
-    const int64_t major = by - ay, minor = bx > ax ? bx - ax : ax - bx;
-    const int64_t dir = bx >= ax ? 1 : -1;
-    const int64_t from = std::max(ay, box.y0), to = std::min(by, box.y1);
-    for (int64_t y = from; y <= to; ++y)
-      plot_absolute(ax + dir * minor_offset(y - ay, minor, major), y, box, c);
+  // u along the major axis, v along the minor one.
+  const int64_t au = x_major ? ax : ay, av = x_major ? ay : ax;
+  const int64_t bu = x_major ? bx : by, bv = x_major ? by : bx;
+  const int64_t major = bu - au, minor = bv > av ? bv - av : av - bv;
+  const int64_t dir = bv >= av ? 1 : -1;
+  const int64_t from = std::max(au, x_major ? box.x0 : box.y0);
+  const int64_t to = std::min(bu, x_major ? box.x1 : box.y1);
+  MinorAxis v(from - au, minor, major);
+  for (int64_t u = from; u <= to; ++u, v.next()) {
+    const int64_t at = av + dir * v.offset();
+    if (x_major)
+      plot_absolute(u, at, box, c);
+    else
+      plot_absolute(at, u, box, c);
   }
 }
 
@@ -174,13 +202,14 @@ void setcolor(int color) {
 // Only solid one-pixel lines are drawn; the other valid styles are accepted
 // so that a caller asking for them is not told it failed.
 void setlinestyle(int linestyle, unsigned, int thickness) {
-  if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3))
+  if (linestyle < SOLID_LINE || linestyle > USERBIT_LINE ||
+      (thickness != NORM_WIDTH && thickness != THICK_WIDTH))
     platform::set_error(grError, "Invalid line style");
 }
 
-// Style 0 fills with the background; every other pattern fills solid.
+// EMPTY_FILL fills with the background; every other pattern fills solid.
 void setfillstyle(int pattern, int color) {
-  if (pattern < 0 || pattern > 12) {
+  if (pattern < EMPTY_FILL || pattern > USER_FILL) {
     platform::set_error(grError, "Invalid fill pattern");
     return;
   }
@@ -229,7 +258,7 @@ void rectangle(int left, int top, int right, int bottom) {
 }
 
 void bar(int left, int top, int right, int bottom) {
-  const int color = g_state.fill_style == 0 ? g_state.bkcolor : g_state.fill_color;
+  const int color = g_state.fill_style == EMPTY_FILL ? g_state.bkcolor : g_state.fill_color;
   platform::fill_absolute(int64_t{g_state.left} + left, int64_t{g_state.top} + top,
                           int64_t{g_state.left} + right, int64_t{g_state.top} + bottom,
                           static_cast<uint8_t>(color));

@@ -22,6 +22,10 @@ void put_pixel(int x, int y, int color);
 // comes first.
 void draw_line(int x1, int y1, int x2, int y2, int color);
 
+// Fills the w x h rectangle whose top-left corner is viewport-relative
+// (x, y), clipped like put_pixel; nothing when w or h is below 1.
+void fill_rect(int x, int y, int w, int h, int color);
+
 // Records a failed operation for graphresult/grapherrormsg; message is the
 // text grapherrormsg(code) gives until the next failure.
 void set_error(int code, const std::string& message);

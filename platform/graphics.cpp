@@ -70,13 +70,12 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::memset(platform::framebuffer(), 0, platform::kScreenWidth * platform::kScreenHeight);
   setviewport(0, 0, getmaxx(), getmaxy(), 1);
   setcolor(getmaxcolor());
-  setlinestyle(0, 0, 1);
-  setfillstyle(1, getmaxcolor());
+  setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+  setfillstyle(SOLID_FILL, getmaxcolor());
   platform::reset_text_state();
   graphresult();
-  // VGA, VGAHI: the 640 x 480 16-colour mode.
-  *graphdriver = 9;
-  *graphmode = 2;
+  *graphdriver = VGA;
+  *graphmode = VGAHI;
 }
 
 void closegraph(void) {

@@ -28,10 +28,43 @@ enum graphics_errors {
   grInvalidFontNum = -14,
 };
 
+// initgraph: DETECT finds the one screen there is, which reports itself as
+// VGA in its 640 x 480 16-colour mode.
+enum graphics_drivers { DETECT = 0, VGA = 9 };
+enum graphics_modes { VGAHI = 2 };
+
+// setlinestyle: every style is accepted, all are drawn solid and one pixel wide.
+enum line_styles {
+  SOLID_LINE = 0,
+  DOTTED_LINE = 1,
+  CENTER_LINE = 2,
+  DASHED_LINE = 3,
+  USERBIT_LINE = 4,
+};
+enum line_widths { NORM_WIDTH = 1, THICK_WIDTH = 3 };
+
+// setfillstyle: EMPTY_FILL fills with the background colour, every other
+// pattern fills solid in the fill colour.
+enum fill_patterns {
+  EMPTY_FILL = 0,
+  SOLID_FILL = 1,
+  LINE_FILL = 2,
+  LTSLASH_FILL = 3,
+  SLASH_FILL = 4,
+  BKSLASH_FILL = 5,
+  LTBKSLASH_FILL = 6,
+  HATCH_FILL = 7,
+  XHATCH_FILL = 8,
+  INTERLEAVE_FILL = 9,
+  WIDE_DOT_FILL = 10,
+  CLOSE_DOT_FILL = 11,
+  USER_FILL = 12,
+};
+
 enum font_names { DEFAULT_FONT = 0, TRIPLEX_FONT = 1, SMALL_FONT = 2 };
+// VERT_DIR is accepted and drawn horizontally.
+enum text_directions { HORIZ_DIR = 0, VERT_DIR = 1 };
 enum text_just { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2, BOTTOM_TEXT = 0, TOP_TEXT = 2 };
-enum { HORIZ_DIR = 0 };
-enum { DETECT = 0 };
 
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
 int graphresult(void);

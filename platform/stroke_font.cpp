@@ -159,9 +159,9 @@ std::string find_font_file(const std::string& name) {
 
 namespace {
 
-// How each stroked font is sized. Triplex sets the program's text grid: its
-// 'H' advances 12 pixels and a line is 20 high at size 1. The small font
-// draws the plot markers: at size 2 a capital spans 8 rows.
+// How each stroked font is sized: triplex by its 'H', which advances 12
+// pixels in a line 20 high at size 1; the small font by its capitals, which
+// span 8 rows at size 2 in a line 12 high.
 struct Role {
   const char* file;
   enum {

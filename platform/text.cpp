@@ -4,8 +4,8 @@
 // Font 0 is the 8 x 8 bitmap font, each pixel a size x size square. Fonts 1
 // and 2 are stroked: every glyph is a set of line segments between rounded,
 // scaled points. Vertical justification: top is the top of the line, bottom
-// its last row, centre the middle of a capital letter. Direction 1 is
-// accepted but drawn horizontally like direction 0.
+// its last row, centre the middle of a capital letter. VERT_DIR is
+// accepted but drawn horizontally like HORIZ_DIR.
 
 #include <cmath>
 #include <cstring>
@@ -26,8 +26,6 @@ constexpr int kMaxSize = 10;
 constexpr unsigned char kLeftHalfBlock = 0xDD;
 
 struct TextState {
-  int font = DEFAULT_FONT;
-  int direction = HORIZ_DIR;
   int size = 1;
   int horiz = LEFT_TEXT;
   int vert = TOP_TEXT;
@@ -84,10 +82,6 @@ double horizontal_offset(double width) {
     default:
       return 0;
   }
-}
-
-void fill_rect(int x, int y, int w, int h, int color) {
-  for (int row = y; row < y + h; ++row) draw_line(x, row, x + w - 1, row, color);
 }
 
 void draw_bitmap(int x, int y, const unsigned char* s, int color) {
@@ -185,7 +179,7 @@ void settextstyle(int font, int direction, int charsize) {
     platform::set_error(grInvalidFontNum, "Invalid font number");
     return;
   }
-  if (direction != 0 && direction != 1) {
+  if (direction != HORIZ_DIR && direction != VERT_DIR) {
     platform::set_error(grError, "Invalid text direction");
     return;
   }
@@ -199,8 +193,6 @@ void settextstyle(int font, int direction, int charsize) {
       return;  // the previous style stays
     }
   }
-  g_text.font = font;
-  g_text.direction = direction;
   // Sizes outside 1 .. 10 are brought to the nearest of them.
   g_text.size = charsize < 1 ? 1 : charsize > platform::kMaxSize ? platform::kMaxSize : charsize;
   g_text.stroke = stroke;

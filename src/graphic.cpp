@@ -56,7 +56,7 @@ bool OutsideBand(float y) {
 void Initialize() {
   GraphDriver = DETECT;
   int driver = GraphDriver;
-  int mode = 0;
+  int mode = GraphMode;
   initgraph(&driver, &mode, "");
   GraphDriver = static_cast<int16_t>(driver);
   GraphMode = static_cast<int16_t>(mode);
@@ -85,7 +85,7 @@ void changetextstyle(int font, int direction, int charsize) {
 
 void DrawBorder() {
   setcolor(MaxColors - 1);
-  setlinestyle(0, 0, 1);
+  setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   viewporttype v;
   getviewsettings(&v);
   rectangle(0, 0, v.right - v.left, v.bottom - v.top);
@@ -97,23 +97,23 @@ void ThisWindow(const char* header) {
   setcolor(MaxColors - 1);
   viewporttype v;
   getviewsettings(&v);
-  settextjustify(1, 2);
+  settextjustify(CENTER_TEXT, TOP_TEXT);
   outtextxy((v.right - v.left) / 2, 0, header);
   // The window framed on the whole screen also names what shows it.
   if (v.left == 0 && v.top == 0 && v.right == MaxX && v.bottom == MaxY) setcaption(header);
   setviewport(v.left, v.top + h + 4, v.right, v.bottom - h - 4, 1);
   DrawBorder();
   setviewport(v.left + 1, v.top + h + 5, v.right - 1, v.bottom - h - 5, 1);
-  settextjustify(0, 2);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
 }
 
 void StatusLine(const char* msg) {
   setviewport(0, 0, MaxX, MaxY, 1);
   setcolor(MaxColors - 1);
-  changetextstyle(0, 0, 1);
-  settextjustify(1, 2);
-  setlinestyle(0, 0, 1);
-  setfillstyle(0, 0);
+  changetextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  settextjustify(CENTER_TEXT, TOP_TEXT);
+  setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+  setfillstyle(EMPTY_FILL, 0);
   int h = textheight("H");
   bar(0, MaxY - (h + 4), MaxX, MaxY);
   rectangle(0, MaxY - (h + 4), MaxX, MaxY);
@@ -151,9 +151,9 @@ int gprintf(int* xloc, int* yloc, const char* fmt, ...) {
 void makegraph() {
   getviewsettings(&vp);
   setcolor(MaxColors - 1);
-  setlinestyle(0, 0, 1);
+  setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setviewport((vp.right - vp.left) / 3, 30, vp.right - 10, (2 * vp.bottom) / 3, 1);
-  changetextstyle(1, 0, 1);
+  changetextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
   ThisWindow("Graph");
   getviewsettings(&graph);
   setviewport(vp.left, vp.top, vp.right, vp.bottom, vp.clip);
@@ -182,13 +182,13 @@ void Plot(float x, float y, char P) {
 
 void ShowPoints() {
   DrawAxis();
-  changetextstyle(2, 0, 2);
-  settextjustify(1, 1);
+  changetextstyle(SMALL_FONT, HORIZ_DIR, 2);
+  settextjustify(CENTER_TEXT, CENTER_TEXT);
   for (int i = 0; i < NoPoints; i++) {
     Plot(point[i].x, point[i].y, kMarkers[point[i].z + 1]);
   }
-  changetextstyle(1, 0, 1);
-  settextjustify(0, 2);
+  changetextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
 }
 
 void ShowLine(float m, float b, int Put) {
@@ -219,9 +219,9 @@ void ShowLine(float m, float b, int Put) {
 
 void Printlc(int l, int c, const char* String, int Put) {
   setviewport(vp.left, vp.top, vp.right, vp.bottom, vp.clip);
-  changetextstyle(1, 0, 1);
+  changetextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
   setcolor(Put ? MaxColors - 1 : getbkcolor());
-  settextjustify(0, 2);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
   int lineh = textheight("H");
   int charw = textwidth("H");
   outtextxy(charw * c, lineh * l, String);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -17,6 +18,7 @@
 #include "bitmap_font.h"
 #include "graphics.h"
 #include "stroke_font.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -171,17 +173,11 @@ class FontFiles : public ::testing::Test {
       setenv("PERCEPT_FONT_PATH", saved_path_.c_str(), 1);
     else
       unsetenv("PERCEPT_FONT_PATH");
-    for (const std::string& d : dirs_) std::system(("rm -rf '" + d + "'").c_str());
+    dirs_.clear();
     platform::forget_stroke_fonts();
   }
 
-  std::string temp_dir() {
-    char name[] = "/tmp/percept-fonts-XXXXXX";
-    const char* d = mkdtemp(name);
-    EXPECT_NE(d, nullptr);
-    dirs_.push_back(d ? d : "");
-    return dirs_.back();
-  }
+  std::string temp_dir() { return dirs_.emplace_back().path(); }
 
   // Selects `font` and returns the message of its failure, "" on success.
   static std::string select(int font) {
@@ -194,7 +190,7 @@ class FontFiles : public ::testing::Test {
  private:
   std::string cwd_, saved_path_;
   bool had_path_ = false;
-  std::vector<std::string> dirs_;
+  std::deque<testing_support::TempDir> dirs_;
 };
 
 std::string exe_dir() {

@@ -2,33 +2,27 @@
 // stood, and initgraph refusing a directory it can't write.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "device/device.h"
 #include "draw.h"
 #include "graphics.h"
+#include "support/fake_device.h"
+#include "support/pixels.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using platform::kScreenHeight;
 using platform::kScreenWidth;
 
-class KeysDevice : public platform::Device {
- public:
-  void show(const uint8_t*) override {}
-  int read_key(int) override { return 'k'; }
-};
-
-std::vector<uint8_t> snapshot() {
-  return std::vector<uint8_t>(platform::framebuffer(),
-                              platform::framebuffer() + kScreenWidth * kScreenHeight);
-}
+using testing_support::OpenScreen;
+using testing_support::Snapshot;
 
 std::string frame(const std::string& dir, size_t number) {
   char name[32];
@@ -37,8 +31,7 @@ std::string frame(const std::string& dir, size_t number) {
 }
 
 bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return std::filesystem::exists(path);
 }
 
 // Decodes a frame with libpng's own conversion to RGB and maps each pixel
@@ -74,39 +67,29 @@ std::vector<uint8_t> decode(const std::string& path) {
 
 class Frames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/frames-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    unsetenv("PERCEPT_FRAMES");
-    std::system(("rm -rf " + root_).c_str());
-  }
-  std::string root_;
+  void TearDown() override { unsetenv("PERCEPT_FRAMES"); }
+  testing_support::TempDir root_;
 };
 
 TEST_F(Frames, EachKeyReadAndTheCloseWriteTheScreenAsItStood) {
   // Missing parents are created.
-  const std::string dir = root_ + "/run/frames";
+  const std::string dir = root_ / "run/frames";
   setenv("PERCEPT_FRAMES", dir.c_str(), 1);
-  platform::set_next_device(std::make_unique<KeysDevice>());
-  int driver = DETECT, mode = 0;
-  initgraph(&driver, &mode, "");
+  OpenScreen({'k', 'k', 'k'});
   ASSERT_EQ(graphresult(), grOk);
 
   std::vector<std::vector<uint8_t>> screens;
   for (int color = 1; color <= 15; color += 7) {
-    setfillstyle(1, color);
+    setfillstyle(SOLID_FILL, color);
     bar(color * 10, 5, color * 10 + 30, 400);
     setcolor(color + 1);
     line(0, 479, 639, color);
-    screens.push_back(snapshot());
+    screens.push_back(Snapshot());
     EXPECT_EQ(getch(), 'k');
   }
   setcolor(4);
   rectangle(1, 1, 638, 478);
-  screens.push_back(snapshot());
+  screens.push_back(Snapshot());
   closegraph();
 
   // Three key reads and the close: frames 1 to 4, nothing more.
@@ -124,13 +107,11 @@ TEST_F(Frames, EachKeyReadAndTheCloseWriteTheScreenAsItStood) {
 
 TEST_F(Frames, AnUnwritableDirectoryFailsInitgraphNamingIt) {
   // Even root can't make a directory under a plain file.
-  const std::string file = root_ + "/plain";
-  ASSERT_EQ(std::system(("touch " + file).c_str()), 0);
+  const std::string file = root_ / "plain";
+  ASSERT_TRUE(std::ofstream(file).good());
   const std::string dir = file + "/frames";
   setenv("PERCEPT_FRAMES", dir.c_str(), 1);
-  platform::set_next_device(std::make_unique<KeysDevice>());
-  int driver = DETECT, mode = 0;
-  initgraph(&driver, &mode, "");
+  OpenScreen();
   const int code = graphresult();
   ASSERT_NE(code, grOk);
   EXPECT_EQ(std::string(grapherrormsg(code)),

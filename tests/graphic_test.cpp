@@ -99,7 +99,7 @@ TEST_F(Display, MainWindowAndStatusBar) {
 
 TEST_F(Display, StatusBarClearsWhatWasUnderIt) {
   setviewport(0, 0, 639, 479, 1);
-  setfillstyle(1, 4);
+  setfillstyle(SOLID_FILL, 4);
   bar(0, 460, 639, 479);
   StatusLine("x");
   for (int y = 468; y <= 478; y++) {
@@ -233,6 +233,34 @@ TEST_F(Display, PrintlcOnTheCharacterGrid) {
   EXPECT_LE(t.bottom, vp.top + 179);
 }
 
+// The labels main writes, each alone in its place: inside its line of the
+// 12 x 20 grid, from its column on, and clear of what lies to its right (the
+// counters, blanked from column 12 on, and the panel).
+TEST_F(Display, LabelsFitTheirColumns) {
+  LayOut();
+  const struct {
+    int line, column;
+    const char* text;
+    int right_limit;  // first window column (pixels) the label must not reach
+  } labels[] = {
+      {5, 5, "Training Tests", graph.left - 1 - vp.left},
+      {7, 1, "#of Itterations", 12 * 12},
+      {8, 1, "#of Wt Changes", 12 * 12},
+  };
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.text);
+    Printlc(l.line, l.column, l.text, 1);
+    const Box b = LitBox(vp.left, vp.top, graph.left - 2, vp.bottom);
+    EXPECT_GT(b.count, 100);
+    EXPECT_GE(b.left, vp.left + l.column * 12);
+    EXPECT_LT(b.right, vp.left + l.right_limit);
+    EXPECT_GE(b.top, vp.top + l.line * 20);
+    EXPECT_LT(b.bottom, vp.top + (l.line + 1) * 20);
+    Printlc(l.line, l.column, l.text, 0);
+    EXPECT_TRUE(LitBox(vp.left, vp.top, graph.left - 2, vp.bottom).empty());
+  }
+}
+
 TEST_F(Display, CounterRewrittenShowsOnlyTheNewNumber) {
   LayOut();
   ShowPoints();
@@ -262,6 +290,7 @@ TEST_F(Display, PauseTakesOneKeyAndAnExtendedKeyWhole) {
   EXPECT_EQ(log_->reads, 3);
   Pause();
   EXPECT_EQ(log_->reads, 5);
+  EXPECT_EQ(log_->unshown_reads, 0) << "the second half of a key is read after a show too";
   ExpectViewport(1, 13, 638, 466);
 }
 
@@ -286,8 +315,8 @@ TEST_F(Display, GprintfMovesDownAndCutsLongText) {
 }
 
 TEST_F(Display, ChangeTextStyleIgnoresAStaleError) {
-  settextstyle(1000, 0, 1);  // fails, and leaves its code behind
-  changetextstyle(1, 0, 1);
+  settextstyle(1000, HORIZ_DIR, 1);  // fails, and leaves its code behind
+  changetextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
   EXPECT_EQ(textheight("H"), 20);
   EXPECT_EQ(textwidth("H"), 12);
 }

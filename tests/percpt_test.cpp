@@ -1,29 +1,41 @@
+// The learning unit alone: this binary links nothing else.
 #include "percpt.h"
 
 #include <gtest/gtest.h>
 
-#include "graphic.h"
-#include "percept.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-TEST(Perceptron, N1AfterStartUp) {
-  EXPECT_EQ(N1.Length, 2);
-  EXPECT_EQ(N1.nu, 0.2f);
-  EXPECT_EQ(N1.Weights[0], 0.46f);
-  EXPECT_EQ(N1.Weights[1], 0.30f);
-  EXPECT_EQ(N1.Threshold, 0.82f);
+// Built during static initialisation, before anything else draws, as the
+// program's N1 is: it takes the generator's first three values. Never changed.
+Perceptron g_first(2, 0.2f);
+
+TEST(Perceptron, TheFirstUnitDrawsTheStartOfTheSequence) {
+  EXPECT_EQ(g_first.Length, 2);
+  EXPECT_EQ(g_first.nu, 0.2f);
+  EXPECT_EQ(g_first.Weights[0], 0.46f);
+  EXPECT_EQ(g_first.Weights[1], 0.30f);
+  EXPECT_EQ(g_first.Threshold, 0.82f);
 }
 
-// Each gtest case runs in its own process, so the generator is fresh here:
-// the copy draws the fourth to sixth values, it copies nothing.
+// Other tests draw from the generator too, in any order, so the copy is made
+// in a fresh run of this binary (the threadsafe death-test style re-executes
+// it), where only g_first has drawn: the copy takes the fourth to sixth
+// values and copies nothing.
 TEST(Perceptron, CopyDrawsFreshWeights) {
-  Perceptron copy(N1);
-  EXPECT_EQ(copy.Length, 2);
-  EXPECT_EQ(copy.nu, 0.2f);
-  EXPECT_EQ(copy.Weights[0], -0.10f);
-  EXPECT_EQ(copy.Weights[1], -0.44f);
-  EXPECT_EQ(copy.Threshold, 0.17f);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Perceptron copy(g_first);
+        const bool as_expected = copy.Length == 2 && copy.nu == 0.2f && copy.Weights[0] == -0.10f &&
+                                 copy.Weights[1] == -0.44f && copy.Threshold == 0.17f;
+        std::fprintf(stderr, "copy: Length %d, nu %g, Weights %g %g, Threshold %g\n", copy.Length,
+                     copy.nu, copy.Weights[0], copy.Weights[1], copy.Threshold);
+        std::exit(as_expected ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Perceptron, OversizedLengthIsClampedToStorage) {
@@ -81,19 +93,6 @@ TEST(Perceptron, AdjustTowardsDesiredClass) {
   EXPECT_FLOAT_EQ(p.Weights[0], 4.46f);
   EXPECT_FLOAT_EQ(p.Weights[1], -3.70f);
   EXPECT_FLOAT_EQ(p.Threshold, -9.6f);
-}
-
-TEST(Samples, BothTablesAgree) {
-  ASSERT_EQ(NoPoints, 10);
-  const int expected[10][3] = {{10, -10, 1}, {-18, 10, -1}, {15, 6, 1},  {-25, -15, -1},
-                               {40, 30, 1},  {-10, 20, -1}, {50, 10, 1}, {-10, 50, -1},
-                               {10, 60, 1},  {3, -40, -1}};
-  for (int r = 0; r < 10; r++) {
-    EXPECT_EQ(point[r].x, expected[r][0]) << r;
-    EXPECT_EQ(point[r].y, expected[r][1]) << r;
-    EXPECT_EQ(point[r].z, expected[r][2]) << r;
-    for (int c = 0; c < 3; c++) EXPECT_EQ(Training_data[r][c], expected[r][c]) << r << "," << c;
-  }
 }
 
 }  // namespace

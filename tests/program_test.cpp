@@ -2,20 +2,25 @@
 // frames in a directory, the exit status and what it printed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "atomic_file.h"
 #include "support/png_io.h"
 #include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::EncodePng;
 using testing_support::Image;
 using testing_support::ReadPng;
 using testing_support::RunProgram;
+using testing_support::Slurp;
 using testing_support::TempDir;
-using testing_support::WritePng;
 
 int CountFrames(const std::string& dir) {
   int n = 0;
@@ -49,13 +54,13 @@ TEST(Program, WaysOutByKeys) {
       {"input ends mid-run", Keys(5), 1, 7},
   };
   for (const auto& c : cases) {
-    std::string frames = TempDir();
-    auto r = RunProgram(c.input, {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames}});
+    const TempDir frames;
+    auto r =
+        RunProgram(c.input, {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames.path()}});
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(CountFrames(frames), c.frames) << c.name;
-    fs::remove_all(frames);
+    EXPECT_EQ(CountFrames(frames.path()), c.frames) << c.name;
   }
 }
 
@@ -84,39 +89,74 @@ TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
   }
 }
 
-// Reviewed pictures of the run. On a mismatch the actual frame and a diff
-// are written beside the build; re-record with tests/record-golden.sh.
+// The reviewed pictures of a whole run, one table for the check and for
+// re-recording: with PERCEPT_RECORD_GOLDEN=1 (tests/record-golden.sh) the
+// run's frames replace the reviewed ones instead of being compared.
+struct Golden {
+  const char* name;
+  const char* shows;
+};
+const Golden kGolden[] = {
+    {"frame-0001.png", "the screen before training"},
+    {"frame-0002.png", "the starting line"},
+    {"frame-0009.png", "the seventh correction"},
+    {"frame-0017.png", "the end of the run"},
+};
+
+// Writes bytes to path through a file renamed into place when complete.
+void WriteFile(const std::string& path, const std::string& bytes) {
+  platform::AtomicFile file;
+  std::string error;
+  if (!file.open(path, &error) || !file.write(bytes.data(), bytes.size(), &error) ||
+      !file.commit(&error))
+    ADD_FAILURE() << error;
+}
+
+// Red where the images differ, the actual picture dimmed elsewhere.
+Image Diff(const Image& actual, const Image& golden, int* differing) {
+  Image diff = actual;
+  *differing = 0;
+  for (size_t i = 0; i < actual.rgb.size(); i += 3) {
+    const bool same = std::equal(&actual.rgb[i], &actual.rgb[i] + 3, &golden.rgb[i]);
+    diff.rgb[i] = same ? actual.rgb[i] / 4 : 255;
+    diff.rgb[i + 1] = same ? actual.rgb[i + 1] / 4 : 0;
+    diff.rgb[i + 2] = same ? actual.rgb[i + 2] / 4 : 0;
+    *differing += !same;
+  }
+  return diff;
+}
+
+// On a mismatch the actual frame and a diff are written beside the build.
 TEST(Program, FramesMatchTheReviewedPictures) {
-  std::string frames = TempDir();
-  auto r = RunProgram(Keys(16), {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames}});
+  const TempDir frames;
+  auto r = RunProgram(Keys(16), {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames.path()}});
   ASSERT_EQ(r.status, 0);
-  for (const char* name :
-       {"frame-0001.png", "frame-0002.png", "frame-0009.png", "frame-0017.png"}) {
+  const bool record = std::getenv("PERCEPT_RECORD_GOLDEN") != nullptr;
+  for (const Golden& g : kGolden) {
+    SCOPED_TRACE(std::string(g.name) + ", " + g.shows);
+    const std::string golden_path = std::string(PERCEPT_TEST_DATA) + "/golden/" + g.name;
+    if (record) {
+      WriteFile(golden_path, Slurp(frames / g.name));
+      std::printf("recorded %s: %s\n", golden_path.c_str(), g.shows);
+      continue;
+    }
     Image golden, actual;
-    std::string golden_path = std::string(PERCEPT_TEST_DATA) + "/golden/" + name;
     ASSERT_TRUE(ReadPng(golden_path, &golden)) << golden_path;
-    ASSERT_TRUE(ReadPng(frames + "/" + name, &actual)) << name;
+    ASSERT_TRUE(ReadPng(frames / g.name, &actual)) << g.name;
     ASSERT_EQ(actual.width, golden.width);
     ASSERT_EQ(actual.height, golden.height);
     int differing = 0;
-    Image diff = actual;
-    for (size_t i = 0; i < actual.rgb.size(); i += 3) {
-      bool same = std::equal(&actual.rgb[i], &actual.rgb[i] + 3, &golden.rgb[i]);
-      diff.rgb[i] = same ? actual.rgb[i] / 4 : 255;
-      diff.rgb[i + 1] = same ? actual.rgb[i + 1] / 4 : 0;
-      diff.rgb[i + 2] = same ? actual.rgb[i + 2] / 4 : 0;
-      differing += !same;
-    }
+    const Image diff = Diff(actual, golden, &differing);
     if (differing > 0) {
-      std::string stem = fs::current_path() / (std::string(name).substr(0, 10));
-      WritePng(stem + ".actual.png", actual);
-      WritePng(stem + ".diff.png", diff);
-      ADD_FAILURE() << name << ": " << differing << " pixels differ; see " << stem
+      const std::string stem = std::string(PERCEPT_TEST_OUTPUT) + "/" +
+                               std::string(g.name).substr(0, std::strlen(g.name) - 4);
+      WriteFile(stem + ".actual.png", Slurp(frames / g.name));
+      WriteFile(stem + ".diff.png", EncodePng(diff));
+      ADD_FAILURE() << differing << " pixels differ; see " << stem
                     << ".actual.png and .diff.png. If the change is intended, look at them, then "
                        "re-record with tests/record-golden.sh";
     }
   }
-  fs::remove_all(frames);
 }
 
 }  // namespace

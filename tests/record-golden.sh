@@ -1,11 +1,10 @@
 #!/bin/sh
-# Re-records the reviewed frames from a build: look at every one before committing.
+# Re-records the reviewed frames with a build's own test, from the table the
+# check uses (kGolden in tests/program_test.cpp): look at every one before
+# committing.
+# Usage: tests/record-golden.sh [BUILD-DIR]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:-$here/../build/percept}
-tmp=$(mktemp -d)
-printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp" "$program"
-mkdir -p "$here/data/golden"
-for n in 0001 0002 0009 0017; do cp "$tmp/frame-$n.png" "$here/data/golden/"; done
-rm -rf "$tmp"
+build=${1:-$here/../build}
+PERCEPT_RECORD_GOLDEN=1 "$build/program_test" --gtest_filter=Program.FramesMatchTheReviewedPictures
 echo "Recorded into $here/data/golden; review the pictures before committing."

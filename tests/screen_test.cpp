@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "device/device.h"
 #include "draw.h"
 #include "graphics.h"
+#include "support/fake_device.h"
 #include "support/pixels.h"
 
 namespace {
@@ -18,14 +22,9 @@ namespace {
 using platform::kScreenHeight;
 using platform::kScreenWidth;
 
-class SilentDevice : public platform::Device {
- public:
-  void show(const uint8_t*) override {}
-  int read_key(int) override { return 27; }
-};
-
 // Absolute pixels, whatever the current viewport.
 using testing_support::Pixel;
+using testing_support::Snapshot;
 int at(int x, int y) {
   return Pixel(x, y);
 }
@@ -45,17 +44,10 @@ void expect_drawn(const Bounds& want) {
   EXPECT_EQ(got.bottom, want.bottom);
 }
 
-std::vector<uint8_t> snapshot() {
-  return std::vector<uint8_t>(platform::framebuffer(),
-                              platform::framebuffer() + kScreenWidth * kScreenHeight);
-}
-
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::set_next_device(std::make_unique<SilentDevice>());
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    testing_support::OpenScreen();
     ASSERT_EQ(graphresult(), grOk);
   }
   void TearDown() override { closegraph(); }
@@ -65,11 +57,12 @@ TEST_F(Screen, StartsAsAWholeScreenViewportInTheTopColour) {
   // Leftovers from before initgraph must not survive it.
   platform::framebuffer()[1234] = 7;
   setviewport(10, 10, 20, 20, 0);
-  platform::set_next_device(std::make_unique<SilentDevice>());
+  testing_support::InstallFake();
   int driver = DETECT, mode = 0;
   initgraph(&driver, &mode, "");
   ASSERT_EQ(graphresult(), grOk);
-  EXPECT_NE(driver, DETECT);
+  EXPECT_EQ(driver, VGA);
+  EXPECT_EQ(mode, VGAHI);
 
   viewporttype v;
   getviewsettings(&v);
@@ -141,12 +134,12 @@ TEST_F(Screen, ALineAndItsEraseLeaveOnlyBackground) {
                  "," + std::to_string(s.y2));
     setcolor(15);
     line(s.x1, s.y1, s.x2, s.y2);
-    const std::vector<uint8_t> forward = snapshot();
+    const std::vector<uint8_t> forward = Snapshot();
     const Bounds b = drawn();
     ASSERT_GT(b.count, 0);
     clearviewport();
     line(s.x2, s.y2, s.x1, s.y1);
-    EXPECT_EQ(snapshot(), forward) << "backwards sets other pixels";
+    EXPECT_EQ(Snapshot(), forward) << "backwards sets other pixels";
 
     // On the screen a line is connected and one pixel thick: one pixel per
     // step along its longer axis, both ends included.
@@ -164,6 +157,111 @@ TEST_F(Screen, ALineAndItsEraseLeaveOnlyBackground) {
   }
 }
 
+// The pixels of a segment from their definition, as offsets into the
+// screen: along the longer axis (x on a tie) from the end with the smaller
+// coordinate there, each step's other coordinate is step * minor / major
+// rounded, halves going up, worked out afresh for every step.
+std::vector<int> closed_form_line(const viewporttype& v, int x1, int y1, int x2, int y2) {
+  std::vector<int> pixels;
+  const int64_t x0 = v.clip ? v.left : 0, y0 = v.clip ? v.top : 0;
+  const int64_t xn = v.clip ? v.right : kScreenWidth - 1,
+                yn = v.clip ? v.bottom : kScreenHeight - 1;
+  int64_t ax = int64_t{v.left} + x1, ay = int64_t{v.top} + y1;
+  int64_t bx = int64_t{v.left} + x2, by = int64_t{v.top} + y2;
+  const bool x_major = std::llabs(bx - ax) >= std::llabs(by - ay);
+  if (x_major ? ax > bx : ay > by) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  const int64_t au = x_major ? ax : ay, av = x_major ? ay : ax;
+  const int64_t bu = x_major ? bx : by, bv = x_major ? by : bx;
+  const int64_t major = bu - au, minor = std::llabs(bv - av), dir = bv >= av ? 1 : -1;
+  for (int64_t u = std::max(au, x_major ? x0 : y0); u <= std::min(bu, x_major ? xn : yn); ++u) {
+    const __int128 num = static_cast<__int128>(2) * (u - au) * minor + major;
+    const int64_t off =
+        major == 0 ? 0 : static_cast<int64_t>(num / (2 * static_cast<__int128>(major)));
+    const int64_t x = x_major ? u : av + dir * off, y = x_major ? av + dir * off : u;
+    if (x >= x0 && x <= xn && y >= y0 && y <= yn)
+      pixels.push_back(static_cast<int>(y * kScreenWidth + x));
+  }
+  return pixels;
+}
+
+// line() against the definition: every segment between points of a grid
+// around a viewport's corner and edges, then random ones, short, long and
+// at the far ends of int, in random viewports with clip on and off.
+TEST_F(Screen, LinesSetExactlyTheRoundedPixels) {
+  struct Segment {
+    viewporttype v;
+    int x1, y1, x2, y2;
+  };
+  std::vector<Segment> segments;
+  const int grid[] = {-3, -1, 0, 1, 2, 7, 50, 98, 99, 100, 102};
+  for (int16_t clip : {0, 1})
+    for (int x1 : grid)
+      for (int y1 : grid)
+        for (int x2 : grid)
+          for (int y2 : grid) segments.push_back({{100, 50, 199, 149, clip}, x1, y1, x2, y2});
+
+  std::mt19937_64 random(20240611);
+  auto between = [&](int64_t lo, int64_t hi) {
+    return static_cast<int>(std::uniform_int_distribution<int64_t>(lo, hi)(random));
+  };
+  const int kIntMin = std::numeric_limits<int>::min(), kIntMax = std::numeric_limits<int>::max();
+  for (int i = 0; i < 20000; ++i) {
+    Segment s;
+    const int16_t left = static_cast<int16_t>(between(0, 639));
+    const int16_t top = static_cast<int16_t>(between(0, 479));
+    s.v = {left, top, static_cast<int16_t>(between(left, 639)),
+           static_cast<int16_t>(between(top, 479)), static_cast<int16_t>(between(0, 1))};
+    switch (i % 4) {
+      case 0:  // around the screen
+        s.x1 = between(-50, 700), s.y1 = between(-50, 530);
+        s.x2 = between(-50, 700), s.y2 = between(-50, 530);
+        break;
+      case 1:  // long
+        s.x1 = between(-100000, 100000), s.y1 = between(-100000, 100000);
+        s.x2 = between(-100000, 100000), s.y2 = between(-100000, 100000);
+        break;
+      case 2: {  // from far out through a point of the screen to as far on the other side
+        const int px = between(0, 639) - left, py = between(0, 479) - top;
+        s.x1 = between(kIntMin + 2000, kIntMax - 2000),
+        s.y1 = between(kIntMin + 2000, kIntMax - 2000);
+        s.x2 = 2 * px - s.x1, s.y2 = 2 * py - s.y1;
+        break;
+      }
+      default:  // anywhere in int
+        s.x1 = between(kIntMin, kIntMax), s.y1 = between(kIntMin, kIntMax);
+        s.x2 = between(kIntMin, kIntMax), s.y2 = between(kIntMin, kIntMax);
+    }
+    segments.push_back(s);
+  }
+
+  // Each case starts from a clear screen and leaves one: the pixels it
+  // should set are checked and cleared, then nothing else may be lit.
+  const std::vector<uint8_t> blank(kScreenWidth * kScreenHeight, 0);
+  ASSERT_EQ(Snapshot(), blank);
+  int lit_cases = 0;
+  for (const Segment& s : segments) {
+    setviewport(s.v.left, s.v.top, s.v.right, s.v.bottom, s.v.clip);
+    line(s.x1, s.y1, s.x2, s.y2);
+    SCOPED_TRACE(::testing::Message()
+                 << "viewport (" << s.v.left << ", " << s.v.top << ")-(" << s.v.right << ", "
+                 << s.v.bottom << ") clip " << s.v.clip << ": line " << s.x1 << "," << s.y1 << " - "
+                 << s.x2 << "," << s.y2);
+    uint8_t* screen = platform::framebuffer();
+    const std::vector<int> want = closed_form_line(s.v, s.x1, s.y1, s.x2, s.y2);
+    lit_cases += !want.empty();
+    for (int at : want) {
+      ASSERT_EQ(screen[at], 15) << "unset at " << at % kScreenWidth << "," << at / kScreenWidth;
+      screen[at] = 0;
+    }
+    ASSERT_EQ(std::memcmp(screen, blank.data(), blank.size()), 0) << "pixels set off the line";
+  }
+  // Most cases must show something, or they prove little.
+  EXPECT_GT(lit_cases, static_cast<int>(segments.size()) / 2);
+}
+
 TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
   setviewport(100, 50, 300, 250, 1);
   setcolor(15);
@@ -177,7 +275,7 @@ TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
 
   // A solid bar in the fill colour, corners included, given in either order.
   clearviewport();
-  setfillstyle(1, 4);
+  setfillstyle(SOLID_FILL, 4);
   bar(30, 40, 10, 20);
   expect_drawn({21 * 21, 110, 70, 130, 90});
   EXPECT_EQ(at(110, 70), 4);
@@ -186,9 +284,9 @@ TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
   // An empty-fill bar over a solid area clears it to the background and
   // draws no outline, though the colour is the foreground one.
   setviewport(0, 0, getmaxx(), getmaxy(), 1);
-  setfillstyle(1, 2);
+  setfillstyle(SOLID_FILL, 2);
   bar(0, 0, 639, 479);
-  setfillstyle(0, 0);
+  setfillstyle(EMPTY_FILL, 0);
   bar(10, 20, 30, 40);
   for (int y = 19; y <= 41; ++y)
     for (int x = 9; x <= 31; ++x) {
@@ -198,7 +296,7 @@ TEST_F(Screen, RectangleOutlinesAndBarFillsWithoutOutline) {
 }
 
 TEST_F(Screen, ClearviewportFillsOnlyTheViewportAndKeepsTheFillSettings) {
-  setfillstyle(1, 4);
+  setfillstyle(SOLID_FILL, 4);
   bar(0, 0, 639, 479);
   setviewport(100, 50, 199, 149, 1);
   clearviewport();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "bitmap_font.h"
@@ -11,6 +10,7 @@
 #include "draw.h"
 #include "graphics.h"
 #include "stroke_font.h"
+#include "support/fake_device.h"
 #include "support/pixels.h"
 
 namespace {
@@ -29,9 +29,7 @@ Box lit() {
 class Text : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("PERCEPT_VIDEO", "headless", 0);
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    testing_support::OpenScreen();
     ASSERT_EQ(graphresult(), grOk);
   }
   void TearDown() override { closegraph(); }
@@ -66,7 +64,7 @@ TEST_F(Text, SizesOfTheFonts) {
               c.font == DEFAULT_FONT ? 72 * c.size : 9 * (c.width_h / 2));
   }
   style(DEFAULT_FONT, 2);
-  EXPECT_EQ(textwidth("#of Wt Changes"), 14 * 16);
+  EXPECT_EQ(textwidth("fourteen chars"), 14 * 16);
   style(TRIPLEX_FONT, 1);
   EXPECT_EQ(textwidth("HHH"), 36);
 }
@@ -92,23 +90,6 @@ TEST_F(Text, OutOfRangeArguments) {
   EXPECT_EQ(textwidth("H"), 24);
   outtextxy(100, 100, "H");  // still centred on x 100
   EXPECT_NEAR(CentreX(lit()), 100, 1);
-}
-
-// The program's labels, from column 1 of its 12 x 20 grid, end before column 12.
-TEST_F(Text, LabelsFitTheirColumns) {
-  style(TRIPLEX_FONT, 1);
-  for (const char* label : {"#of Itterations", "#of Wt Changes", "Training Tests"}) {
-    SCOPED_TRACE(label);
-    clear();
-    EXPECT_LE(textwidth(label), 132);
-    outtextxy(12, 20, label);
-    const Box b = lit();
-    EXPECT_GT(b.count, 100);
-    EXPECT_GE(b.left, 12);
-    EXPECT_LT(b.right, 144);
-    EXPECT_GE(b.top, 20);
-    EXPECT_LT(b.bottom, 40);
-  }
 }
 
 // Top-justified at y, every glyph of a stroked font stays in y .. y + height - 1;
@@ -161,13 +142,13 @@ TEST_F(Text, JustificationAnchors) {
     }
 }
 
-// The plot markers: the small font at size 2, centred both ways.
-TEST_F(Text, MarkersAreAboutEightPixelsHigh) {
+// The small font at size 2, centred both ways: a capital spans about 8 rows.
+TEST_F(Text, SmallCapitalsSpanEightRowsAtSizeTwo) {
   style(SMALL_FONT, 2, CENTER_TEXT, CENTER_TEXT);
-  for (const char* marker : {"X", "O"}) {
-    SCOPED_TRACE(marker);
+  for (const char* capital : {"X", "O"}) {
+    SCOPED_TRACE(capital);
     clear();
-    outtextxy(207, 125, marker);
+    outtextxy(207, 125, capital);
     const Box b = lit();
     EXPECT_NEAR(b.bottom - b.top + 1, 8, 1);
     EXPECT_NEAR(CentreX(b), 207, 1);
@@ -176,8 +157,8 @@ TEST_F(Text, MarkersAreAboutEightPixelsHigh) {
 }
 
 // Nine 0xDD make one solid bar half an 'H' wide each and a line high, which
-// wipes a counter drawn after it.
-TEST_F(Text, LeftHalfBlocksEraseACounter) {
+// drawn in the background colour wipes a number under it.
+TEST_F(Text, LeftHalfBlocksEraseANumber) {
   const char* kClear = "\xDD\xDD\xDD\xDD\xDD\xDD\xDD\xDD\xDD";
   for (int font : {TRIPLEX_FONT, SMALL_FONT})
     for (int size : {1, 2}) {
@@ -195,7 +176,7 @@ TEST_F(Text, LeftHalfBlocksEraseACounter) {
       EXPECT_EQ(bar.bottom, 40 + h - 1);
     }
 
-  // As the training run does it, inside the main window, column 13 then 12.
+  // In a viewport: the number, then the blocks from one 'H' to its left.
   setviewport(1, 13, 638, 466, 1);
   clearviewport();
   style(TRIPLEX_FONT, 1);
@@ -246,8 +227,7 @@ TEST_F(Text, ClippedToTheViewport) {
 TEST_F(Text, InitgraphResetsTheStyle) {
   style(TRIPLEX_FONT, 3, RIGHT_TEXT, CENTER_TEXT);
   closegraph();
-  int driver = DETECT, mode = 0;
-  initgraph(&driver, &mode, "");
+  testing_support::OpenScreen();
   ASSERT_EQ(graphresult(), grOk);
   EXPECT_EQ(textwidth("H"), 8);
   EXPECT_EQ(textheight("H"), 8);

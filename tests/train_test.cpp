@@ -1,5 +1,5 @@
-// The training run in process: the corrections it makes, what it shows and
-// how its arithmetic faults end it.
+// The training run in process: the unit and samples it starts from, the
+// corrections it makes, what it shows and how its arithmetic faults end it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,29 @@
 namespace {
 
 using testing_support::InstallFake;
+using testing_support::Snapshot;
+
+// The program's unit and samples as start-up leaves them.
+TEST(Start, N1HoldsTheFirstDrawnWeights) {
+  EXPECT_EQ(N1.Length, 2);
+  EXPECT_EQ(N1.nu, 0.2f);
+  EXPECT_EQ(N1.Weights[0], 0.46f);
+  EXPECT_EQ(N1.Weights[1], 0.30f);
+  EXPECT_EQ(N1.Threshold, 0.82f);
+}
+
+TEST(Start, BothSampleTablesAgree) {
+  ASSERT_EQ(NoPoints, 10);
+  const int expected[10][3] = {{10, -10, 1}, {-18, 10, -1}, {15, 6, 1},  {-25, -15, -1},
+                               {40, 30, 1},  {-10, 20, -1}, {50, 10, 1}, {-10, 50, -1},
+                               {10, 60, 1},  {3, -40, -1}};
+  for (int r = 0; r < 10; r++) {
+    EXPECT_EQ(point[r].x, expected[r][0]) << r;
+    EXPECT_EQ(point[r].y, expected[r][1]) << r;
+    EXPECT_EQ(point[r].z, expected[r][2]) << r;
+    for (int c = 0; c < 3; c++) EXPECT_EQ(Training_data[r][c], expected[r][c]) << r << "," << c;
+  }
+}
 
 // The main window and the panel, as training needs them.
 void LayOut() {
@@ -37,11 +60,6 @@ class TrainRun : public ::testing::Test {
 };
 using TrainDeath = TrainRun;
 
-std::vector<uint8_t> Snapshot() {
-  const uint8_t* fb = platform::framebuffer();
-  return {fb, fb + platform::kScreenWidth * platform::kScreenHeight};
-}
-
 TEST_F(TrainRun, WholeRun) {
   // At each pause the row just corrected is still the unit's input.
   std::vector<std::pair<float, float>> paused_at;
@@ -53,6 +71,9 @@ TEST_F(TrainRun, WholeRun) {
   Train();
 
   EXPECT_EQ(log->reads, 16);  // before training, the starting line, 14 corrections
+  // Every key read came after the screen, as it stood, was shown.
+  EXPECT_EQ(log->shows, 16);
+  EXPECT_EQ(log->unshown_reads, 0);
   ASSERT_EQ(paused_at.size(), 16u);
   EXPECT_EQ(paused_at[1], std::make_pair(10.0f, -10.0f));  // row 0, starting line
   EXPECT_EQ(paused_at[2], std::make_pair(-10.0f, 20.0f));  // first correction: row 5

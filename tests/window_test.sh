@@ -144,19 +144,18 @@ if start; then
 fi
 
 # --- An extended key continues a pause whole; Esc at the next one ends 1. ---
-# Had F1 given only its 0, the pause would take Esc as its second half and
-# the program would wait on; had it given nothing, Esc would end the first
-# pause and the last frame would still be the first.
+# Every key read writes a frame: the first pause reads F1's 0 (frame 1) and
+# its second half (frame 2), and the next pause writes frame 3. Had F1 given
+# only its 0, or nothing, there would be no frame 3.
 if start; then
   wait_frames 1
   key F1
-  sleep 0.5
+  wait_frames 3 || fail "F1: the next pause was not reached"
   key Escape
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "F1, Esc: status $status, expected 1"
-  last=$(find "$frames" -name 'frame-*.png' | sort | tail -1)
-  compare -metric AE "$frames/frame-0001.png" "$last" null: 2>/dev/null &&
-    fail "F1, Esc: F1 did not continue the first pause"
+  # Frames 1 to 3, and the one closegraph writes.
+  [ "$(frame_count)" = 4 ] || fail "F1, Esc: $(frame_count) frames, expected 4"
 fi
 
 # --- The close button ends the program as Esc does. ---
@@ -176,16 +175,18 @@ if start auto; then
 fi
 
 # --- Modifiers alone and F11 are not keys; the next real key is. ---
+# The keys are read in the order sent, so when Esc has ended the run every
+# key before it has been counted: x alone makes frames 1 (first pause), 2
+# (next pause) and 3 (closegraph); each modifier taken as a key adds one.
 if start; then
   wait_frames 1
   key shift ctrl alt super Caps_Lock Caps_Lock F11 F11
-  sleep 1
-  [ "$(frame_count)" = 1 ] || fail "modifiers alone: continued the pause ($(frame_count) frames)"
   key x
   wait_frames 2 || fail "modifiers alone: the key after them was lost"
   key Escape
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "modifiers alone: Esc gave status $status, expected 1"
+  [ "$(frame_count)" = 3 ] || fail "modifiers alone: $(frame_count) frames, expected 3"
 fi
 
 if ((failures > 0)); then

@@ -4,74 +4,67 @@ namespace platform {
 
 namespace {
 
-WindowKey codes(int first, int second = -1) {
+// One row per key that reports on going down: the keypad key that reports
+// the same while Num Lock is off (with it on, the keypad's digits arrive as
+// text), and what both report, one code or an extended key (0, then the PC
+// scan code), as the terminal reports the same key. F11 is the window's own.
+enum Report { kCode, kExtended };
+struct KeyRow {
+  SDL_Keycode key;
+  SDL_Keycode keypad;  // SDLK_UNKNOWN: none
+  Report report;
+  int code;
+};
+// clang-format off
+constexpr KeyRow kKeyMap[] = {
+    {SDLK_ESCAPE,    SDLK_UNKNOWN,   kCode,     27},
+    {SDLK_RETURN,    SDLK_UNKNOWN,   kCode,     13},
+    {SDLK_KP_ENTER,  SDLK_UNKNOWN,   kCode,     13},
+    {SDLK_BACKSPACE, SDLK_UNKNOWN,   kCode,     8},
+    {SDLK_TAB,       SDLK_UNKNOWN,   kCode,     9},
+    {SDLK_F1,        SDLK_UNKNOWN,   kExtended, 59},
+    {SDLK_F2,        SDLK_UNKNOWN,   kExtended, 60},
+    {SDLK_F3,        SDLK_UNKNOWN,   kExtended, 61},
+    {SDLK_F4,        SDLK_UNKNOWN,   kExtended, 62},
+    {SDLK_F5,        SDLK_UNKNOWN,   kExtended, 63},
+    {SDLK_F6,        SDLK_UNKNOWN,   kExtended, 64},
+    {SDLK_F7,        SDLK_UNKNOWN,   kExtended, 65},
+    {SDLK_F8,        SDLK_UNKNOWN,   kExtended, 66},
+    {SDLK_F9,        SDLK_UNKNOWN,   kExtended, 67},
+    {SDLK_F10,       SDLK_UNKNOWN,   kExtended, 68},
+    {SDLK_F12,       SDLK_UNKNOWN,   kExtended, 134},
+    {SDLK_HOME,      SDLK_KP_7,      kExtended, 71},
+    {SDLK_UP,        SDLK_KP_8,      kExtended, 72},
+    {SDLK_PAGEUP,    SDLK_KP_9,      kExtended, 73},
+    {SDLK_LEFT,      SDLK_KP_4,      kExtended, 75},
+    {SDLK_RIGHT,     SDLK_KP_6,      kExtended, 77},
+    {SDLK_END,       SDLK_KP_1,      kExtended, 79},
+    {SDLK_DOWN,      SDLK_KP_2,      kExtended, 80},
+    {SDLK_PAGEDOWN,  SDLK_KP_3,      kExtended, 81},
+    {SDLK_INSERT,    SDLK_KP_0,      kExtended, 82},
+    {SDLK_DELETE,    SDLK_KP_PERIOD, kExtended, 83},
+};
+// clang-format on
+
+const KeyRow* find_key(SDL_Keycode sym, bool num_lock) {
+  for (const KeyRow& row : kKeyMap)
+    if (row.key == sym || (!num_lock && row.keypad != SDLK_UNKNOWN && row.keypad == sym))
+      return &row;
+  return nullptr;
+}
+
+WindowKey codes_of(const KeyRow& row) {
   WindowKey key;
   key.kind = WindowKey::kCodes;
-  key.codes[0] = first;
-  key.count = 1;
-  if (second >= 0) {
-    key.codes[1] = second;
+  if (row.report == kExtended) {
+    key.codes[0] = 0;
+    key.codes[1] = row.code;
     key.count = 2;
+  } else {
+    key.codes[0] = row.code;
+    key.count = 1;
   }
   return key;
-}
-
-WindowKey extended(int scan_code) {
-  return codes(0, scan_code);
-}
-
-// The classic PC scan codes of the navigation block; the keypad gives the
-// same ones while Num Lock is off (with it on, its digits arrive as text).
-int navigation_scan_code(SDL_Keycode sym, bool num_lock) {
-  switch (sym) {
-    case SDLK_HOME:
-      return 71;
-    case SDLK_UP:
-      return 72;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_END:
-      return 79;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    default:
-      break;
-  }
-  if (num_lock) return 0;
-  switch (sym) {
-    case SDLK_KP_7:
-      return 71;
-    case SDLK_KP_8:
-      return 72;
-    case SDLK_KP_9:
-      return 73;
-    case SDLK_KP_4:
-      return 75;
-    case SDLK_KP_6:
-      return 77;
-    case SDLK_KP_1:
-      return 79;
-    case SDLK_KP_2:
-      return 80;
-    case SDLK_KP_3:
-      return 81;
-    case SDLK_KP_0:
-      return 82;
-    case SDLK_KP_PERIOD:
-      return 83;
-    default:
-      return 0;
-  }
 }
 
 // Decodes one UTF-8 sequence at s; returns its length, or 1 for a stray byte.
@@ -105,23 +98,15 @@ WindowKey window_key_down(SDL_Keycode sym, uint16_t mod) {
   const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
 
   if (sym == SDLK_F11 || (enter && alt)) return WindowKey{WindowKey::kToggleFullScreen, 0, {0, 0}};
-  if (enter) return codes(13);
-  switch (sym) {
-    case SDLK_ESCAPE:
-      return codes(27);
-    case SDLK_BACKSPACE:
-      return codes(8);
-    case SDLK_TAB:
-      return codes(9);
-    case SDLK_F12:
-      return extended(134);
-    default:
-      break;
-  }
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return extended(59 + (sym - SDLK_F1));
-  if (int scan = navigation_scan_code(sym, mod & KMOD_NUM)) return extended(scan);
+  if (const KeyRow* row = find_key(sym, mod & KMOD_NUM)) return codes_of(*row);
   // Control letters send no text; the terminal reads them as 1..26.
-  if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) return codes(1 + (sym - SDLK_a));
+  if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) {
+    WindowKey key;
+    key.kind = WindowKey::kCodes;
+    key.codes[0] = 1 + (sym - SDLK_a);
+    key.count = 1;
+    return key;
+  }
   return WindowKey{};
 }
 

@@ -1,4 +1,5 @@
-// A device for in-process tests: keys from a script, every picture kept.
+// A device for in-process tests: keys from a script, every picture kept,
+// and the one way a test opens the screen.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,18 @@
 #include <vector>
 
 #include "device/device.h"
+#include "graphics.h"
+#include "pixels.h"
 
 namespace testing_support {
 
 struct FakeLog {
   int reads = 0;
   int shows = 0;
+  // Key reads not preceded by a picture of the screen as it stood at the read.
+  int unshown_reads = 0;
   bool closed = false;
-  std::vector<uint8_t> last;  // the picture shown before the latest key read
+  std::vector<uint8_t> last;  // the latest picture shown
 };
 
 class FakeDevice : public platform::Device {
@@ -28,10 +33,14 @@ class FakeDevice : public platform::Device {
   void show(const uint8_t* pixels) override {
     log_->shows++;
     log_->last.assign(pixels, pixels + platform::kScreenWidth * platform::kScreenHeight);
+    shown_since_read_ = true;
   }
   ~FakeDevice() override { log_->closed = true; }
+  // Once the script has run out the keys have ended.
   int read_key(int) override {
     log_->reads++;
+    if (!shown_since_read_ || log_->last != Snapshot()) log_->unshown_reads++;
+    shown_since_read_ = false;
     if (on_read) on_read();
     if (keys_.empty()) return platform::kKeysEnded;
     int k = keys_.front();
@@ -42,6 +51,7 @@ class FakeDevice : public platform::Device {
  private:
   std::deque<int> keys_;
   std::shared_ptr<FakeLog> log_;
+  bool shown_since_read_ = false;
 };
 
 // Installs a fake device for the next initgraph and returns its log.
@@ -51,6 +61,14 @@ inline std::shared_ptr<FakeLog> InstallFake(std::deque<int> keys = {},
   auto dev = std::make_unique<FakeDevice>(std::move(keys), log);
   dev->on_read = std::move(on_read);
   platform::set_next_device(std::move(dev));
+  return log;
+}
+
+// Opens the screen on a fake device; graphresult() then tells how it went.
+inline std::shared_ptr<FakeLog> OpenScreen(std::deque<int> keys = {}) {
+  auto log = InstallFake(std::move(keys));
+  int driver = DETECT, mode = 0;
+  initgraph(&driver, &mode, "");
   return log;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/device.h"
 #include "draw.h"
@@ -13,6 +14,12 @@ namespace testing_support {
 // Absolute screen coordinates.
 inline int Pixel(int x, int y) {
   return platform::framebuffer()[y * platform::kScreenWidth + x];
+}
+
+// The whole screen, row by row, as it stands.
+inline std::vector<uint8_t> Snapshot() {
+  const uint8_t* fb = platform::framebuffer();
+  return {fb, fb + platform::kScreenWidth * platform::kScreenHeight};
 }
 
 struct Box {

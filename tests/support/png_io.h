@@ -1,4 +1,4 @@
-// Reading and writing PNG images in tests, as 8-bit RGB.
+// Reading and encoding PNG images in tests, as 8-bit RGB.
 #pragma once
 
 #include <png.h>
@@ -28,13 +28,20 @@ inline bool ReadPng(const std::string& path, Image* out) {
   return ok;
 }
 
-inline bool WritePng(const std::string& path, const Image& in) {
+// The image as the bytes of a PNG file; empty on failure.
+inline std::string EncodePng(const Image& in) {
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   img.width = static_cast<png_uint_32>(in.width);
   img.height = static_cast<png_uint_32>(in.height);
   img.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&img, path.c_str(), 0, in.rgb.data(), 0, nullptr) != 0;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(img, size, 0, in.rgb.data(), 0, nullptr)) return {};
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, in.rgb.data(), 0, nullptr))
+    return {};
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace testing_support

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace testing_support {
 
@@ -27,17 +28,11 @@ inline std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-inline std::string TempDir() {
-  char tmpl[] = "/tmp/percept-test-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
-
 // env entries with an empty value are removed from the environment.
 inline RunResult RunProgram(const std::string& input, const std::map<std::string, std::string>& env,
                             const std::string& cwd = "") {
-  std::string dir = TempDir();
-  std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
+  const TempDir dir;
+  const std::string in = dir / "stdin", out = dir / "stdout", err = dir / "stderr";
   {
     std::ofstream f(in, std::ios::binary);
     f << input;
@@ -66,7 +61,6 @@ inline RunResult RunProgram(const std::string& input, const std::map<std::string
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   r.out = Slurp(out);
   r.err = Slurp(err);
-  std::filesystem::remove_all(dir);
   return r;
 }
 
