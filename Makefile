@@ -1,9 +1,11 @@
 # The two entry points: `make run` and `make test`. Both set up a fresh Debian machine first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-asan clean
+.PHONY: setup build run test test-asan fuzz clean
 
 setup:
 	@./scripts/setup
@@ -23,5 +25,13 @@ test: build
 	# The terminal device's own fatal-signal handlers are under test there.
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=handle_segv=0:handle_abort=0 ctest --output-on-failure -j $(JOBS)
 
+# Every fuzz/*_fuzz.cpp under libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, each for FUZZ_SECONDS from its corpus.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERCEPT_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,7 +1,5 @@
-// libFuzzer entry for the stroked-font parser; not part of the default build.
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Iplatform \
-//     fuzz/jhf_fuzz.cpp platform/stroke_font.cpp -o jhf_fuzz
-//   mkdir corpus && cp /usr/share/hershey-fonts/*.jhf corpus && ./jhf_fuzz corpus
+// The stroked-font parser over any bytes: it never reads outside them, and a
+// font it accepts has every glyph's vertices inside the font's list.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (platform::parse_jhf(data, size, &font, &why)) {
     for (const platform::StrokeGlyph& g : font.glyphs)
       if (g.first + g.count > font.vertices.size()) __builtin_trap();
+  } else if (why.empty()) {
+    __builtin_trap();
   }
   return 0;
 }

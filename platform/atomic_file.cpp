@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "settings.h"
+
 namespace platform {
 namespace {
 
@@ -31,7 +33,7 @@ AtomicFile::~AtomicFile() {
 }
 
 std::string AtomicFile::fail(int err, std::string* error) {
-  if (error) *error = "Cannot write " + path_ + ": " + std::strerror(err);
+  if (error) *error = "Cannot write " + printable(path_) + ": " + std::strerror(err);
   return {};
 }
 

@@ -13,12 +13,13 @@
 
 #include "atomic_file.h"
 #include "screen.h"
+#include "settings.h"
 
 namespace platform {
 namespace {
 
 std::string cannot_write(const std::string& dir, int err) {
-  return "Cannot write frames to " + dir + ": " + std::strerror(err);
+  return "Cannot write frames to " + printable(dir) + ": " + std::strerror(err);
 }
 
 // mkdir -p: every missing component is created; existing ones are fine.
@@ -113,7 +114,7 @@ bool write_png(const std::string& path, const uint8_t* pixels, std::string* erro
   std::vector<uint8_t> bytes;
   PngFailure failure{};
   if (!encode(&bytes, packed.data(), &failure)) {
-    *error = "Cannot write " + path + ": " + failure.message;
+    *error = "Cannot write " + printable(path) + ": " + failure.message;
     return false;
   }
   // Written beside the final name and renamed, so no one ever sees a partial

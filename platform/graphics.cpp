@@ -2,7 +2,10 @@
 // the screen and the frame files written before each key.
 #include "graphics.h"
 
+#include <signal.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,22 +29,37 @@ int g_frames_written = 0;
 // Kept for a device opened after it is given.
 std::string g_caption;
 
-void write_frame() {
-  if (g_frame_dir.empty()) return;
-  std::string error;
-  if (!platform::write_png(platform::frame_path(g_frame_dir, ++g_frames_written),
-                           platform::framebuffer(), &error))
-    platform::set_error(grIOerror, error);
-}
-
 void release_device() {
   g_emergency_device.store(nullptr);
   g_device.reset();
 }
 
+// A failure the program's units have no way to see (a frame that cannot be
+// written, the display lost while a key is awaited) ends the run here as the
+// failures they do see end it: the console given back, the error line on
+// standard output, status 1.
+[[noreturn]] void end_run(const std::string& reason) {
+  g_frame_dir.clear();
+  release_device();
+  std::printf(" Graphics System Error: %s\n", reason.c_str());
+  std::exit(1);
+}
+
+void write_frame() {
+  if (g_frame_dir.empty()) return;
+  std::string error;
+  if (!platform::write_png(platform::frame_path(g_frame_dir, ++g_frames_written),
+                           platform::framebuffer(), &error))
+    end_run(error);
+}
+
 }  // namespace
 
 void initgraph(int* graphdriver, int* graphmode, const char*) {
+  // Error lines go to standard output, which may be a pipe whose reader has
+  // gone: writing them must fail quietly, not end the program by SIGPIPE
+  // before its status is set.
+  signal(SIGPIPE, SIG_IGN);
   release_device();
   graphresult();
 
@@ -100,6 +118,10 @@ int getch(void) {
   write_frame();
   g_device->show(platform::framebuffer());
   const int key = g_device->read_key(-1);
+  if (key == platform::kKeysEnded) {
+    const std::string failure = g_device->failure();
+    if (!failure.empty()) end_run(failure);
+  }
   return key < 0 ? 27 : key;
 }
 

@@ -99,6 +99,8 @@ unsigned getpixel(int x, int y);
 
 // Console keyboard: one key, no echo. Esc is 27; an extended key is 0, then
 // its scan code on the next call. When the key source ends it reads as 27.
+// A frame that cannot be written (here or at closegraph) or a display lost
+// ends the program: " Graphics System Error: <why>" and status 1.
 int getch(void);
 
 // Names what shows the screen (a window's title), now and for any device

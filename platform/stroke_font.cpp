@@ -1,12 +1,15 @@
 #include "stroke_font.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "graphics.h"
@@ -47,11 +50,16 @@ bool read_field(const uint8_t* p, size_t width, unsigned* value) {
 
 bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* why) {
   int line = 1;
+  // A fault in a record names its line; one of the whole file does not.
   auto fail = [&](const char* what) {
-    if (why) *why = std::string(what) + " (line " + std::to_string(line) + ")";
+    if (why) *why = "line " + std::to_string(line) + ": " + what;
     return false;
   };
-  if (data == nullptr || size == 0) return fail("empty");
+  auto fail_file = [&](const std::string& what) {
+    if (why) *why = what;
+    return false;
+  };
+  if (data == nullptr || size == 0) return fail_file("empty");
 
   StrokeFont font;
   bool any_vertex = false;
@@ -113,15 +121,18 @@ bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* w
     while (pos < size && (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '\r')) ++pos;
     if (pos < size && data[pos] != '\n') return fail("unexpected text after glyph");
   }
-  if (font.glyphs.size() < kRequiredGlyphs) return fail("too few glyphs");
-  if (!any_vertex) return fail("no strokes");
+  if (font.glyphs.size() < kRequiredGlyphs)
+    return fail_file(std::to_string(font.glyphs.size()) + " glyphs, fewer than the " +
+                     std::to_string(kRequiredGlyphs) + " printable characters");
+  if (!any_vertex) return fail_file("no strokes");
   *out = std::move(font);
   return true;
 }
 
 std::vector<std::string> font_search_path() {
   std::vector<std::string> dirs;
-  if (const char* env = setting("PERCEPT_FONT_PATH")) {
+  const char* env = setting("PERCEPT_FONT_PATH");
+  if (env && *env) {
     const std::string list = env;
     size_t start = 0;
     for (;;) {
@@ -177,9 +188,13 @@ const Role kRoles[] = {
     {"rowmans.jhf", Role::kCapRowsAtSize2, 8, 6},
 };
 
-bool fit_role(const Role& role, StrokeFont* font) {
+// Sizes the font for its role; on failure says why.
+bool fit_role(const Role& role, StrokeFont* font, std::string* why) {
   const StrokeGlyph* h = font->glyph('H');
-  if (h == nullptr || h->count == 0) return false;
+  if (h == nullptr || h->count == 0) {
+    *why = "no strokes for 'H'";
+    return false;
+  }
   int cap_top = 127, cap_bottom = -128;
   for (uint32_t i = h->first; i < h->first + h->count; ++i) {
     const StrokeVertex& v = font->vertices[i];
@@ -187,7 +202,10 @@ bool fit_role(const Role& role, StrokeFont* font) {
     cap_top = std::min(cap_top, int(v.y));
     cap_bottom = std::max(cap_bottom, int(v.y));
   }
-  if (cap_top >= cap_bottom || advance_units(*h) == 0) return false;
+  if (cap_top >= cap_bottom || advance_units(*h) == 0) {
+    *why = "'H' has no height or no width";
+    return false;
+  }
 
   // A capital spans (cap height) * 2 * scale + 1 rows at size 2.
   font->scale = role.rule == Role::kAdvanceOfH ? role.target / advance_units(*h)
@@ -196,25 +214,28 @@ bool fit_role(const Role& role, StrokeFont* font) {
   font->cap_middle = (cap_top + cap_bottom) / 2.0;
   // Every glyph must stay inside its line (this also holds at larger sizes).
   const double body = (font->bottom - font->top) * font->scale;
-  return std::floor(body + 0.5) <= font->line_height - 1;
+  if (std::floor(body + 0.5) > font->line_height - 1) {
+    *why = "glyphs too tall for a line";
+    return false;
+  }
+  return true;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* data) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+// The whole file, up to kMaxFileBytes + 1 bytes; 0 or the errno of the failure.
+int read_file(const std::string& path, std::vector<uint8_t>* data) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
   uint8_t chunk[8192];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (data->size() + n > kMaxFileBytes) {
-      ok = false;
-      break;
-    }
+  int err = 0;
+  while (data->size() <= kMaxFileBytes) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
     data->insert(data->end(), chunk, chunk + n);
   }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  return ok;
+  ::close(fd);
+  return err;
 }
 
 std::unique_ptr<StrokeFont> g_fonts[3];
@@ -232,17 +253,30 @@ const StrokeFont* stroke_font(int font, int* code, std::string* message) {
   const Role& role = kRoles[font];
   const std::string path = find_font_file(role.file);
   if (path.empty()) {
+    std::string searched;
+    for (const std::string& dir : font_search_path())
+      searched += (searched.empty() ? "" : ", ") + printable(dir);
     *code = grFontNotFound;
-    *message = std::string("Font file not found (") + role.file + ")";
+    *message = std::string("Font file not found (") + role.file + "; searched: " + searched + ")";
     return nullptr;
   }
   std::vector<uint8_t> data;
+  if (const int err = read_file(path, &data)) {
+    *code = grIOerror;
+    *message = "Cannot read " + printable(path) + ": " + std::strerror(err);
+    return nullptr;
+  }
   auto loaded = std::make_unique<StrokeFont>();
   std::string why;
-  if (!read_file(path, &data) || !parse_jhf(data.data(), data.size(), loaded.get(), &why) ||
-      !fit_role(role, loaded.get())) {
+  bool valid = false;
+  if (data.size() > kMaxFileBytes)
+    why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+  else
+    valid = parse_jhf(data.data(), data.size(), loaded.get(), &why) &&
+            fit_role(role, loaded.get(), &why);
+  if (!valid) {
     *code = grInvalidFont;
-    *message = std::string("Invalid font file (") + role.file + ")";
+    *message = "Invalid font file " + printable(path) + ": " + why;
     return nullptr;
   }
   g_fonts[font] = std::move(loaded);

@@ -48,11 +48,12 @@ inline int advance_units(const StrokeGlyph& g) {
 }
 
 // Parses a JHF font held in memory. Never reads outside [data, data + size);
-// on failure returns false, leaves *out alone and says why.
+// on failure returns false, leaves *out alone and says why ("line 3: bad
+// coordinate", or a fault of the whole file without a line).
 bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* why);
 
 // Directories searched for the font files, in order: PERCEPT_FONT_PATH
-// (':'-separated) when set, else the current directory, the fonts directory
+// (':'-separated) when set and not empty, else the current directory, the fonts directory
 // beside the program (build tree, then installed layout) and the system's
 // Hershey directory.
 std::vector<std::string> font_search_path();
@@ -61,7 +62,8 @@ std::vector<std::string> font_search_path();
 std::string find_font_file(const std::string& name);
 
 // Font 1 or 2, loaded on first use and kept. On failure returns nullptr and
-// sets *code (grFontNotFound, grInvalidFont) and *message naming the file.
+// sets *code (grFontNotFound, grIOerror, grInvalidFont) and *message: the
+// directories searched, or the file's path and what is wrong with it.
 const StrokeFont* stroke_font(int font, int* code, std::string* message);
 
 // Drops the kept fonts, so the next selection reads the files again.

@@ -41,8 +41,8 @@ int round_px(double v) {
 void bitmap_cap_rows(int* top, int* bottom) {
   *top = 0;
   *bottom = kCell - 1;
-  while (*top < *bottom && platform::kFont8x8['H'][*top] == 0) ++*top;
-  while (*bottom > *top && platform::kFont8x8['H'][*bottom] == 0) --*bottom;
+  while (*top < *bottom && platform::kFont8x8[unsigned('H')][*top] == 0) ++*top;
+  while (*bottom > *top && platform::kFont8x8[unsigned('H')][*bottom] == 0) --*bottom;
 }
 
 double stroke_scale() {

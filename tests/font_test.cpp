@@ -211,6 +211,9 @@ TEST_F(FontFiles, SearchPathAndItsReplacement) {
 
   setenv("PERCEPT_FONT_PATH", "/a::/b/c", 1);
   EXPECT_EQ(platform::font_search_path(), (std::vector<std::string>{"/a", ".", "/b/c"}));
+  // Set but empty is as unset.
+  setenv("PERCEPT_FONT_PATH", "", 1);
+  EXPECT_EQ(platform::font_search_path(), dirs);
 }
 
 TEST_F(FontFiles, CurrentDirectoryComesFirst) {
@@ -225,7 +228,7 @@ TEST_F(FontFiles, CurrentDirectoryComesFirst) {
   ASSERT_EQ(chdir(here.c_str()), 0);
   write_text("rowmant.jhf", "not a font\n");
   EXPECT_EQ(platform::find_font_file("rowmant.jhf"), "./rowmant.jhf");
-  EXPECT_EQ(select(TRIPLEX_FONT), "Invalid font file (rowmant.jhf)");
+  EXPECT_EQ(select(TRIPLEX_FONT), "Invalid font file ./rowmant.jhf: line 1: bad glyph number");
   // The small font is not here, so it still comes from beside the program.
   EXPECT_EQ(select(SMALL_FONT), "");
 }
@@ -241,8 +244,10 @@ TEST_F(FontFiles, FontPathReplacesTheWholeList) {
 
   platform::forget_stroke_fonts();
   setenv("PERCEPT_FONT_PATH", empty.c_str(), 1);
-  EXPECT_EQ(select(TRIPLEX_FONT), "Font file not found (rowmant.jhf)");
-  EXPECT_EQ(select(SMALL_FONT), "Font file not found (rowmans.jhf)");
+  EXPECT_EQ(select(TRIPLEX_FONT), "Font file not found (rowmant.jhf; searched: " + empty + ")");
+  setenv("PERCEPT_FONT_PATH", (empty + ":/no\x1b[31mwhere").c_str(), 1);
+  EXPECT_EQ(select(SMALL_FONT),
+            "Font file not found (rowmans.jhf; searched: " + empty + ", /no\\x1b[31mwhere)");
 }
 
 TEST_F(FontFiles, ReadOnceThenKept) {
@@ -257,8 +262,8 @@ TEST_F(FontFiles, ReadOnceThenKept) {
   EXPECT_EQ(textwidth("H"), width);
 }
 
-// Each broken file makes the selection fail with the file named, and the
-// style selected before stays in effect.
+// Each broken file makes the selection fail naming the file and what is
+// wrong with it, and the style selected before stays in effect.
 TEST_F(FontFiles, BrokenFilesFailTheSelection) {
   const std::string good = read_text(kTriplexPath);
   size_t h = 0;  // start of the record of 'H', the 41st line
@@ -275,10 +280,10 @@ TEST_F(FontFiles, BrokenFilesFailTheSelection) {
   struct Case {
     const char* name;
     std::function<void(const std::string& dir)> make;
-    const char* message;
+    std::string message;  // DIR stands for the font directory
   };
-  const std::string not_found = "Font file not found (rowmant.jhf)";
-  const std::string invalid = "Invalid font file (rowmant.jhf)";
+  const std::string not_found = "Font file not found (rowmant.jhf; searched: DIR)";
+  const std::string invalid = "Invalid font file DIR/rowmant.jhf: ";
   auto file = [](std::string text) {
     return [text](const std::string& dir) { write_text(dir + "/rowmant.jhf", text); };
   };
@@ -286,21 +291,32 @@ TEST_F(FontFiles, BrokenFilesFailTheSelection) {
   std::mt19937 rng(99);
   for (char& c : random_bytes) c = char(rng());
   const Case cases[] = {
-      {"missing", [](const std::string&) {}, not_found.c_str()},
+      {"missing", [](const std::string&) {}, not_found},
       {"a directory", [](const std::string& d) { mkdir((d + "/rowmant.jhf").c_str(), 0755); },
-       not_found.c_str()},
-      {"empty", file(""), invalid.c_str()},
-      {"blank lines", file("\n\n  \n"), invalid.c_str()},
-      {"truncated in a record", file(good.substr(0, good.size() / 2)), invalid.c_str()},
-      {"only the first glyphs", file(good.substr(0, good.find('\n', 2000) + 1)), invalid.c_str()},
-      {"random bytes", file(random_bytes), invalid.c_str()},
-      {"vertex count beyond the record", file(bad_count), invalid.c_str()},
-      {"coordinate outside the line", file(below_line), invalid.c_str()},
-      {"control byte as coordinate", file(control_byte), invalid.c_str()},
-      {"side bearings reversed", file(reversed), invalid.c_str()},
-      {"text after a record", file(trailing), invalid.c_str()},
-      {"letters in the glyph number", file("  A32  1JZ\n" + good), invalid.c_str()},
-      {"a zero vertex count", file("12345  0\n" + good), invalid.c_str()},
+       not_found},
+      // Reading memory address 0 fails even for root.
+      {"a read error",
+       [](const std::string& d) { symlink("/proc/self/mem", (d + "/rowmant.jhf").c_str()); },
+       "Cannot read DIR/rowmant.jhf: Input/output error"},
+      {"empty", file(""), invalid + "empty"},
+      {"blank lines", file("\n\n  \n"),
+       invalid + "0 glyphs, fewer than the 95 printable characters"},
+      {"truncated in a record", file(good.substr(0, good.size() / 2)),
+       invalid + "line 49: truncated glyph"},
+      {"only the first glyphs", file(good.substr(0, good.find('\n', 2000) + 1)),
+       invalid + "25 glyphs, fewer than the 95 printable characters"},
+      {"larger than a font can be", file(std::string(1 << 20, '\n') + good),
+       invalid + "larger than 1 MiB"},
+      {"random bytes", file(random_bytes), invalid + "line 1: bad glyph number"},
+      {"vertex count beyond the record", file(bad_count), invalid + "line 42: bad coordinate"},
+      {"coordinate outside the line", file(below_line), invalid + "glyphs too tall for a line"},
+      {"control byte as coordinate", file(control_byte), invalid + "line 41: bad coordinate"},
+      {"side bearings reversed", file(reversed), invalid + "line 41: bad side bearings"},
+      {"text after a record", file(trailing), invalid + "line 1: unexpected text after glyph"},
+      {"letters in the glyph number", file("  A32  1JZ\n" + good),
+       invalid + "line 1: bad glyph number"},
+      {"a zero vertex count", file("\n12345  0\n" + good),
+       invalid + "line 2: glyph without side bearings"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,7 +325,9 @@ TEST_F(FontFiles, BrokenFilesFailTheSelection) {
     setenv("PERCEPT_FONT_PATH", dir.c_str(), 1);
     platform::forget_stroke_fonts();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
-    EXPECT_EQ(select(TRIPLEX_FONT), c.message);
+    std::string expected = c.message;
+    expected.replace(expected.find("DIR"), 3, dir);
+    EXPECT_EQ(select(TRIPLEX_FONT), expected);
     EXPECT_EQ(textwidth("H"), 16) << "font 0 at size 2 stays selected";
   }
 }

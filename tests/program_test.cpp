@@ -78,7 +78,7 @@ TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
        "PERCEPT_VIDEO=headless"},
       {"no font",
        {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FONT_PATH", "/nonexistent"}},
-       "Font file not found (rowmant.jhf)"},
+       "Font file not found (rowmant.jhf; searched: /nonexistent)"},
   };
   for (const auto& c : cases) {
     auto r = RunProgram(Keys(16), c.env);

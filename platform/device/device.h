@@ -25,6 +25,10 @@ class Device {
   // Esc, 0 then the scan code (on the next call) for an extended key;
   // kNoKey when the time ran out, kKeysEnded once the key source has ended.
   virtual int read_key(int timeout_ms) = 0;
+  // Why the key source ended when that was a failure the run cannot go on
+  // from (the display was lost); empty while it lasts and when it simply
+  // ended (end of input, the window closed).
+  virtual std::string failure() const { return {}; }
   // The caller's name for what is shown (a window's title).
   virtual void set_caption(const std::string&) {}
   // Async-signal-safe: gives the console back for the fault path.

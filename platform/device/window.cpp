@@ -1,6 +1,9 @@
 // The screen in a desktop window (or full screen on a Linux console, through
 // SDL's KMS/DRM driver), keys from the same window.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <setjmp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "device.h"
+#include "settings.h"
 #include "window_keys.h"
 
 namespace platform {
@@ -33,16 +37,140 @@ int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
   return std::max(1, std::min(by_width, by_height));
 }
 
+// When the connection to the X display breaks (the server is gone, the window
+// was killed), Xlib calls its I/O error handler from inside whatever call
+// found out, and by default ends the process there; SDL used on the broken
+// connection afterwards, as a destructor at exit would, can spin for ever.
+// So every SDL call runs under a jump point, and the handler jumps back to
+// it: whoever made the call then never touches SDL again.
+struct _XDisplay;
+using XIOErrorHandler = int (*)(_XDisplay*);
+
+jmp_buf g_lost_jump;
+bool g_jump_armed = false;
+// What a loss outside any call under a jump point prints (there should be none).
+char g_lost_line[300] = " Graphics System Error: Lost the connection to the display\n";
+
+int on_x_io_error(_XDisplay*) {
+  if (g_jump_armed) {
+    g_jump_armed = false;
+    longjmp(g_lost_jump, 1);
+  }
+  (void)!::write(STDOUT_FILENO, g_lost_line, std::strlen(g_lost_line));
+  _exit(1);
+}
+
+// The reason a lost X display gives, or empty when SDL will not use X.
+// Loads Xlib before SDL does (SDL then shares it) and puts the handler
+// above in place of Xlib's, so that it holds from the first connection.
+std::string catch_x_io_errors() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return {};
+  static void* xlib = dlopen("libX11.so.6", RTLD_LAZY);  // kept: the handler lives in it
+  if (!xlib) return {};
+  using Setter = XIOErrorHandler (*)(XIOErrorHandler);
+  if (auto set = reinterpret_cast<Setter>(dlsym(xlib, "XSetIOErrorHandler"))) set(on_x_io_error);
+  const std::string reason = "Lost the connection to display " + printable(display);
+  std::snprintf(g_lost_line, sizeof g_lost_line, " Graphics System Error: %s\n", reason.c_str());
+  return reason;
+}
+
+// Runs call, which holds nothing with a destructor, under the jump point;
+// false, and *lost set, when the connection broke in it or had before. A
+// call inside another runs under the outer one's jump point.
+template <typename Call>
+bool x_call(bool* lost, Call&& call) {
+  if (*lost) return false;
+  if (g_jump_armed) {
+    call();
+    return true;
+  }
+  if (setjmp(g_lost_jump) != 0) {
+    *lost = true;
+    return false;
+  }
+  g_jump_armed = true;
+  call();
+  g_jump_armed = false;
+  return true;
+}
+
 class WindowDevice final : public Device {
  public:
+  // A lost connection is left alone.
   ~WindowDevice() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (video_) SDL_Quit();
+    x_call([&] {
+      if (texture_) SDL_DestroyTexture(texture_);
+      if (renderer_) SDL_DestroyRenderer(renderer_);
+      if (window_) SDL_DestroyWindow(window_);
+      if (video_) SDL_Quit();
+    });
   }
 
   bool open(std::string* error) {
+    lost_reason_ = catch_x_io_errors();
+    bool made = false;
+    const char* why = nullptr;
+    if (!x_call([&] { made = start_video(&why) && make_window(&why); })) {
+      *error = lost_reason_;
+      return false;
+    }
+    if (!made) *error = printable(why);
+    return made;
+  }
+
+  std::string failure() const override { return lost_ ? lost_reason_ : std::string(); }
+
+  void show(const uint8_t* pixels) override {
+    if (!texture_) return;
+    x_call([&] {
+      void* target;
+      int pitch;
+      if (SDL_LockTexture(texture_, nullptr, &target, &pitch) == 0) {
+        for (int y = 0; y < kScreenHeight; y++) {
+          const uint8_t* in = pixels + y * kScreenWidth;
+          auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
+          for (int x = 0; x < kScreenWidth; x++) out[x] = argb_[in[x] & (kColors - 1)];
+        }
+        SDL_UnlockTexture(texture_);
+      }
+      present();
+    });
+  }
+
+  int read_key(int timeout_ms) override {
+    const Uint32 start = SDL_GetTicks();
+    while (pending_.empty()) {
+      if (ended_ || lost_) return kKeysEnded;
+      SDL_Event event;
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        const Uint32 spent = SDL_GetTicks() - start;
+        if (spent >= static_cast<Uint32>(timeout_ms)) return kNoKey;
+        wait = timeout_ms - static_cast<int>(spent);
+      }
+      int got = 0;
+      if (!x_call([&] { got = SDL_WaitEventTimeout(&event, wait); })) continue;
+      if (!got) {
+        // A timeout, or an error: SDL tells them apart only by its message.
+        if (timeout_ms < 0) ended_ = true;
+        continue;
+      }
+      handle(event);
+    }
+    const int code = pending_.front();
+    pending_.pop_front();
+    return code;
+  }
+
+  void set_caption(const std::string& caption) override {
+    if (window_) x_call([&] { SDL_SetWindowTitle(window_, caption.c_str()); });
+  }
+
+ private:
+  // These two run under a jump point, so they hold nothing with a
+  // destructor; on failure *why is SDL's message.
+  bool start_video(const char** why) {
     // The program has its own signal policy, and a window that only waits
     // for keys should neither keep the screen saver away nor turn off the
     // desktop's compositor.
@@ -52,11 +180,21 @@ class WindowDevice final : public Device {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     prefer_visible_drivers(true);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      *error = SDL_GetError();
+      *why = SDL_GetError();
       return false;
     }
     video_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+      // OpenGL (Mesa's GLX) talks to the X server past Xlib and crashes on a
+      // broken connection; SDL's own drawing goes through Xlib.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_flags_ = SDL_RENDERER_SOFTWARE;
+    }
+    return true;
+  }
 
+  bool make_window(const char** why) {
     SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     int scale = fitting_scale(usable, 0, 0);
@@ -65,7 +203,7 @@ class WindowDevice final : public Device {
         SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                          kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
-      *error = SDL_GetError();
+      *why = SDL_GetError();
       return false;
     }
     // The frame is known only once the window is up; step down if the
@@ -81,9 +219,9 @@ class WindowDevice final : public Device {
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
 
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags_);
     if (!renderer_) {
-      *error = SDL_GetError();
+      *why = SDL_GetError();
       return false;
     }
     // Keeps the picture at 4:3 whatever the window's shape, black around it.
@@ -91,7 +229,7 @@ class WindowDevice final : public Device {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
     if (!texture_) {
-      *error = SDL_GetError();
+      *why = SDL_GetError();
       return false;
     }
     for (int i = 0; i < kColors; i++) {
@@ -102,49 +240,11 @@ class WindowDevice final : public Device {
     return true;
   }
 
-  void show(const uint8_t* pixels) override {
-    if (!texture_) return;
-    void* target;
-    int pitch;
-    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) == 0) {
-      for (int y = 0; y < kScreenHeight; y++) {
-        const uint8_t* in = pixels + y * kScreenWidth;
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
-        for (int x = 0; x < kScreenWidth; x++) out[x] = argb_[in[x] & (kColors - 1)];
-      }
-      SDL_UnlockTexture(texture_);
-    }
-    present();
+  template <typename Call>
+  bool x_call(Call&& call) {
+    return platform::x_call(&lost_, call);
   }
 
-  int read_key(int timeout_ms) override {
-    const Uint32 start = SDL_GetTicks();
-    while (pending_.empty()) {
-      if (ended_) return kKeysEnded;
-      SDL_Event event;
-      int wait = -1;
-      if (timeout_ms >= 0) {
-        const Uint32 spent = SDL_GetTicks() - start;
-        if (spent >= static_cast<Uint32>(timeout_ms)) return kNoKey;
-        wait = timeout_ms - static_cast<int>(spent);
-      }
-      if (!SDL_WaitEventTimeout(&event, wait)) {
-        // A timeout, or an error: SDL tells them apart only by its message.
-        if (timeout_ms < 0) ended_ = true;
-        continue;
-      }
-      handle(event);
-    }
-    const int code = pending_.front();
-    pending_.pop_front();
-    return code;
-  }
-
-  void set_caption(const std::string& caption) override {
-    if (window_) SDL_SetWindowTitle(window_, caption.c_str());
-  }
-
- private:
   void present() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -165,7 +265,7 @@ class WindowDevice final : public Device {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
-            present();
+            x_call([&] { present(); });
             break;
           default:
             break;
@@ -177,7 +277,7 @@ class WindowDevice final : public Device {
       case SDL_KEYDOWN: {
         const WindowKey key = window_key_down(event.key.keysym.sym, event.key.keysym.mod);
         if (key.kind == WindowKey::kToggleFullScreen) {
-          if (!event.key.repeat) toggle_full_screen();
+          if (!event.key.repeat) x_call([&] { toggle_full_screen(); });
         } else {
           for (int i = 0; i < key.count; i++) pending_.push_back(key.codes[i]);
         }
@@ -195,6 +295,9 @@ class WindowDevice final : public Device {
   }
 
   bool video_ = false;
+  bool lost_ = false;
+  std::string lost_reason_;
+  Uint32 renderer_flags_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -217,14 +320,17 @@ bool desktop_display_reachable() {
   if (!(x && *x) && !(wayland && *wayland)) return false;
   // A set variable may name a display that is gone: connect once to be sure.
   prefer_visible_drivers(false);
-  bool desktop = false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  catch_x_io_errors();
+  bool desktop = false, lost = false;
+  x_call(&lost, [&] {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     const char* driver = SDL_GetCurrentVideoDriver();
     desktop = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  });
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  return desktop;
+  // A display lost while being asked is not reachable (and SDL is left alone).
+  return desktop && !lost;
 }
 
 }  // namespace platform
