@@ -67,7 +67,8 @@ enum class Out { kCaptured, kBrokenPipe, kClosed, kFull };
 // late writes when asked. As root, as_nobody runs it as user nobody.
 RunResult RunWith(const std::map<std::string, std::string>& env, const std::string& keys, In in,
                   Out out, bool as_nobody = false) {
-  const std::string dir = TempDir();
+  const TempDir tmp;
+  const std::string& dir = tmp.path();
   chmod(dir.c_str(), 0755);
   const std::string in_path = dir + "/in", out_path = dir + "/out", err_path = dir + "/err";
   std::ofstream(in_path, std::ios::binary) << keys;
@@ -122,13 +123,13 @@ RunResult RunWith(const std::map<std::string, std::string>& env, const std::stri
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   r.out = Slurp(out_path);
   r.err = Slurp(err_path);
-  fs::remove_all(dir);
   return r;
 }
 
 // DIR in the expected line stands for the test's font directory.
 TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
-  const std::string fonts = TempDir();
+  const TempDir tmp;
+  const std::string& fonts = tmp.path();
   chmod(fonts.c_str(), 0755);
   const std::string good = Slurp(std::string(PERCEPT_FONT_DIR) + "/rowmant.jhf");
   const size_t line3 = good.find('\n', good.find('\n') + 1) + 1;
@@ -228,7 +229,6 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
     EXPECT_EQ(r.out, expand(c.line)) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
   }
-  fs::remove_all(fonts);
 }
 
 }  // namespace
