@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include <dirent.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +56,8 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 void no_flush(png_structp) {}
 
 // Kept free of objects with destructors: libpng leaves it by longjmp.
-bool encode(std::vector<uint8_t>* out, const uint8_t* packed, PngFailure* failure) {
+bool encode(std::vector<uint8_t>* out, const uint8_t* packed, int depth, const png_color* palette,
+            int colors, PngFailure* failure) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
   if (png == nullptr) {
@@ -68,16 +70,23 @@ bool encode(std::vector<uint8_t>* out, const uint8_t* packed, PngFailure* failur
     return false;
   }
   png_set_write_fn(png, out, append_bytes, no_flush);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, depth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[kColors];
-  for (int i = 0; i < kColors; ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-  png_set_PLTE(png, info, palette, kColors);
+  png_set_PLTE(png, info, palette, colors);
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, packed + y * (kScreenWidth / 2));
+  const int row_bytes = (kScreenWidth * depth + 7) / 8;
+  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, packed + y * row_bytes);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+bool is_frame_name(const char* name) {
+  if (std::strncmp(name, "frame-", 6) != 0) return false;
+  const char* p = name + 6;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9') ++p, ++digits;
+  return digits >= 4 && std::strcmp(p, ".png") == 0;
 }
 
 }  // namespace
@@ -104,15 +113,61 @@ std::string frame_path(const std::string& dir, int number) {
   return dir + "/" + name;
 }
 
+bool remove_frames(const std::string& dir, std::string* error) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) {
+    *error = cannot_write(dir, errno);
+    return false;
+  }
+  bool ok = true;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_frame_name(entry->d_name)) continue;
+    const std::string path = dir + "/" + entry->d_name;
+    // Removing a link under a frame's name leaves what it points to alone;
+    // a directory so named is not a frame.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *error = "Cannot remove the earlier frame " + path + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return ok;
+}
+
 bool write_png(const std::string& path, const uint8_t* pixels, std::string* error) {
-  // Two pixels a byte, the left one in the high nibble.
-  std::vector<uint8_t> packed(kScreenWidth / 2 * kScreenHeight);
-  for (size_t i = 0; i < packed.size(); ++i)
-    packed[i] = static_cast<uint8_t>((pixels[2 * i] & 0x0F) << 4 | (pixels[2 * i + 1] & 0x0F));
+  const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  // The palette holds the colours used, in the screen's order.
+  bool used[kColors] = {};
+  for (size_t i = 0; i < count; ++i) used[pixels[i] & (kColors - 1)] = true;
+  png_color palette[kColors];
+  uint8_t entry[kColors] = {};
+  int colors = 0;
+  for (int c = 0; c < kColors; ++c) {
+    if (!used[c]) continue;
+    entry[c] = static_cast<uint8_t>(colors);
+    palette[colors++] = {kPalette[c].r, kPalette[c].g, kPalette[c].b};
+  }
+  const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : 4;
+
+  // Pixels packed from the high bits of each byte down; rows start on a byte.
+  const int per_byte = 8 / depth;
+  const int row_bytes = (kScreenWidth * depth + 7) / 8;
+  std::vector<uint8_t> packed(static_cast<size_t>(row_bytes) * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* in = pixels + y * kScreenWidth;
+    uint8_t* out = packed.data() + y * row_bytes;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const int shift = 8 - depth * (x % per_byte + 1);
+      out[x / per_byte] |= static_cast<uint8_t>(entry[in[x] & (kColors - 1)] << shift);
+    }
+  }
 
   std::vector<uint8_t> bytes;
   PngFailure failure{};
-  if (!encode(&bytes, packed.data(), &failure)) {
+  if (!encode(&bytes, packed.data(), depth, palette, colors, &failure)) {
     *error = "Cannot write " + path + ": " + failure.message;
     return false;
   }

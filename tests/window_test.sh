@@ -167,6 +167,25 @@ if start; then
   [ "$status" = 1 ] || fail "close button: status $status, expected 1"
 fi
 
+# --- Advancing by itself, the run holds its last picture until a key. ---
+if PERCEPT_AUTO=0.05 start; then
+  wait_frames 17 || fail "auto-advance: $(frame_count) frames, expected 17"
+  sleep 0.5
+  kill -0 $pid 2>/dev/null || fail "auto-advance: did not hold the last picture"
+  key space
+  wait_exit $pid 10
+  [ "$status" = 0 ] || fail "auto-advance: status $status after the hold, expected 0"
+  [ "$(frame_count)" = 17 ] || fail "auto-advance: $(frame_count) frames after the hold"
+fi
+
+# --- ... and the close button still ends it as Esc does. ---
+if PERCEPT_AUTO=5 start; then
+  wait_frames 1
+  "$tmp/window_close" "$window"
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "auto-advance, close button: status $status, expected 1"
+fi
+
 # --- With a desktop at hand, auto picks the window. ---
 if start auto; then
   wait_frames 1 || fail "auto: no first pause"

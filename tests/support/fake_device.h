@@ -16,6 +16,8 @@ struct FakeLog {
   int shows = 0;
   bool closed = false;
   std::vector<uint8_t> last;  // the picture shown before the latest key read
+  std::vector<int> timeouts;  // each key read's
+  bool visible = true;        // what the device says of itself
 };
 
 class FakeDevice : public platform::Device {
@@ -30,8 +32,10 @@ class FakeDevice : public platform::Device {
     log_->last.assign(pixels, pixels + platform::kScreenWidth * platform::kScreenHeight);
   }
   ~FakeDevice() override { log_->closed = true; }
-  int read_key(int) override {
+  bool visible() const override { return log_->visible; }
+  int read_key(int timeout_ms) override {
     log_->reads++;
+    log_->timeouts.push_back(timeout_ms);
     if (on_read) on_read();
     if (keys_.empty()) return platform::kKeysEnded;
     int k = keys_.front();
