@@ -81,6 +81,53 @@ bool encode(std::vector<uint8_t>* out, const uint8_t* packed, int depth, const p
   return true;
 }
 
+// Screens are mostly runs of one colour: eight pixels like the eight before
+// them are not looked at again.
+constexpr size_t kRun = 8;
+
+uint64_t eight(const uint8_t* pixels) {
+  uint64_t word;
+  std::memcpy(&word, pixels, sizeof word);
+  return word;
+}
+
+// The set of colours used, one bit each.
+unsigned colours_used(const uint8_t* pixels, size_t count) {
+  unsigned used = 0;
+  uint64_t last = 0;
+  bool seen = false;
+  for (size_t i = 0; i < count; i += kRun) {
+    const uint64_t word = eight(pixels + i);
+    if (seen && word == last) continue;
+    last = word;
+    seen = true;
+    for (size_t k = 0; k < kRun; ++k) used |= 1u << (pixels[i + k] & (kColors - 1));
+  }
+  return used;
+}
+
+// Palette entries, depth bits each, from the high bits of each byte down:
+// eight pixels make depth bytes.
+template <int depth>
+void pack(const uint8_t* pixels, size_t count, const uint8_t* entry, uint8_t* out) {
+  constexpr int per_byte = 8 / depth;
+  uint64_t last = 0;
+  for (size_t i = 0; i < count; i += kRun, out += depth) {
+    const uint64_t word = eight(pixels + i);
+    if (i > 0 && word == last) {
+      std::memcpy(out, out - depth, depth);
+      continue;
+    }
+    last = word;
+    for (int b = 0; b < depth; ++b) {
+      unsigned byte = 0;
+      for (int k = 0; k < per_byte; ++k)
+        byte = byte << depth | entry[pixels[i + b * per_byte + k] & (kColors - 1)];
+      out[b] = static_cast<uint8_t>(byte);
+    }
+  }
+}
+
 bool is_frame_name(const char* name) {
   if (std::strncmp(name, "frame-", 6) != 0) return false;
   const char* p = name + 6;
@@ -140,30 +187,27 @@ bool remove_frames(const std::string& dir, std::string* error) {
 bool write_png(const std::string& path, const uint8_t* pixels, std::string* error) {
   const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
   // The palette holds the colours used, in the screen's order.
-  bool used[kColors] = {};
-  for (size_t i = 0; i < count; ++i) used[pixels[i] & (kColors - 1)] = true;
+  static_assert(kScreenWidth % kRun == 0, "rows of whole runs");
+  const unsigned used = colours_used(pixels, count);
   png_color palette[kColors];
   uint8_t entry[kColors] = {};
   int colors = 0;
   for (int c = 0; c < kColors; ++c) {
-    if (!used[c]) continue;
+    if (!(used >> c & 1)) continue;
     entry[c] = static_cast<uint8_t>(colors);
     palette[colors++] = {kPalette[c].r, kPalette[c].g, kPalette[c].b};
   }
   const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : 4;
 
-  // Pixels packed from the high bits of each byte down; rows start on a byte.
-  const int per_byte = 8 / depth;
-  const int row_bytes = (kScreenWidth * depth + 7) / 8;
-  std::vector<uint8_t> packed(static_cast<size_t>(row_bytes) * kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* in = pixels + y * kScreenWidth;
-    uint8_t* out = packed.data() + y * row_bytes;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const int shift = 8 - depth * (x % per_byte + 1);
-      out[x / per_byte] |= static_cast<uint8_t>(entry[in[x] & (kColors - 1)] << shift);
-    }
-  }
+  // Pixels packed from the high bits of each byte down (the screen's width
+  // fills whole bytes at any depth).
+  std::vector<uint8_t> packed(count * depth / 8);
+  if (depth == 1)
+    pack<1>(pixels, count, entry, packed.data());
+  else if (depth == 2)
+    pack<2>(pixels, count, entry, packed.data());
+  else
+    pack<4>(pixels, count, entry, packed.data());
 
   std::vector<uint8_t> bytes;
   PngFailure failure{};
