@@ -4,7 +4,8 @@
 #     failing at once on an unknown PERCEPT_VIDEO: the gap is what opening
 #     the screen, drawing, and closing cost;
 #  2. CPU used while the program waits at a key read (goal: a few ms at most
-#     for the whole 3 s wait; anything polling shows up here);
+#     for the whole 3 s wait; anything polling shows up here), and while
+#     auto-advance waits out its pauses;
 #  3. what the run's files cost: per PNG frame and for the GIF of the run,
 #     the time a run takes longer with them (median beside median, over 17
 #     frames) and their size. With BEFORE=path/to/an/older/percept the
@@ -99,6 +100,26 @@ awk -v s="$short" -v l="$long" -v w="$wait_s" 'BEGIN {
   printf "  CPU, %.1f s wait at a key read:  %7.3f ms (best of 2)\n", w, l
   d = l - s; if (d < 0) d = 0
   printf "  CPU spent on the longer wait:   %7.3f ms\n", d
+}'
+
+# CPU of whole runs that advance by themselves from no keys at all: sixteen
+# pauses of 0.05 s beside sixteen of 0.2 s. The waits must cost nothing.
+auto_cpu() {
+  local i ms best=""
+  for ((i = 0; i < $2; i++)); do
+    { time "$bin" --video=headless --auto="$1" </dev/null >/dev/null 2>&1; } 2>"$work/time" || true
+    ms=$(awk '{ printf "%.3f", ($2 + $3) * 1000 }' "$work/time")
+    best=$(awk -v a="$ms" -v b="${best:-$ms}" 'BEGIN { print (a < b) ? a : b }')
+  done
+  echo "$best"
+}
+short=$(auto_cpu 0.05 5)
+long=$(auto_cpu 0.2 3)
+awk -v s="$short" -v l="$long" 'BEGIN {
+  printf "  CPU, auto-advance 16 x 0.05 s: %7.3f ms (best of 5)\n", s
+  printf "  CPU, auto-advance 16 x 0.2 s:  %7.3f ms (best of 3)\n", l
+  d = l - s; if (d < 0) d = 0
+  printf "  CPU spent on the longer waits:  %7.3f ms\n", d
 }'
 
 # --- The run's files. ---
