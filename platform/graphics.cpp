@@ -68,8 +68,10 @@ void write_frame() {
       !platform::write_png(platform::frame_path(g_frame_dir, ++g_frames_written),
                            platform::framebuffer(), &error))
     output_failed(error);
-  if (g_recording.is_open() && !g_recording.add(platform::framebuffer(), &error))
+  if (g_recording.is_open() && !g_recording.add(platform::framebuffer(), &error)) {
+    g_emergency_unlink[0][0] = '\0';
     output_failed(error);
+  }
 }
 
 // The files of a run that did not end: left as they were.
@@ -113,9 +115,7 @@ bool open_outputs() {
   const char* frames = platform::setting("PERCEPT_FRAMES");
   g_frame_dir = frames ? frames : "";
   g_frames_written = 0;
-  // Earlier runs' frames would read as part of this one.
-  if (!g_frame_dir.empty() && !(platform::prepare_frame_dir(g_frame_dir, &error) &&
-                                platform::remove_frames(g_frame_dir, &error))) {
+  if (!g_frame_dir.empty() && !platform::prepare_frame_dir(g_frame_dir, &error)) {
     platform::set_error(grIOerror, error);
     return false;
   }
@@ -171,6 +171,14 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
     drop_outputs();
     platform::set_error(grNotDetected, error);
     *graphdriver = grNotDetected;
+    return;
+  }
+  // Earlier runs' frames would read as part of this one; they go only once
+  // this run is sure to start.
+  if (!g_frame_dir.empty() && !platform::remove_frames(g_frame_dir, &error)) {
+    drop_outputs();
+    platform::set_error(grIOerror, error);
+    *graphdriver = grIOerror;
     return;
   }
   g_device = std::move(device);

@@ -199,6 +199,21 @@ TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+TEST_F(Frames, AStartThatFailsLeavesEarlierFramesAlone) {
+  const std::string dir = root_ + "/frames";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  put_file(frame(dir, 1), "an earlier run");
+  setenv("PERCEPT_FRAMES", dir.c_str(), 1);
+  setenv("PERCEPT_RECORD", "/nonexistent/run.gif", 1);
+  platform::set_next_device(std::make_unique<KeysDevice>());
+  int driver = DETECT, mode = 0;
+  initgraph(&driver, &mode, "");
+  unsetenv("PERCEPT_RECORD");
+  EXPECT_NE(graphresult(), grOk);
+  EXPECT_EQ(read_file(frame(dir, 1)), "an earlier run");
+  platform::set_next_device(nullptr);
+}
+
 TEST_F(Frames, EachFrameHasTheSmallestBitDepthForItsColours) {
   struct Case {
     std::vector<uint8_t> colours;
