@@ -34,6 +34,8 @@ class AtomicFile {
   void discard();
 
   const std::string& path() const { return path_; }
+  // The temporary name while open, else empty.
+  const std::string& temp_path() const { return temp_; }
 
  private:
   std::string fail(int err, std::string* error);

@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include <dirent.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +57,8 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 void no_flush(png_structp) {}
 
 // Kept free of objects with destructors: libpng leaves it by longjmp.
-bool encode(std::vector<uint8_t>* out, const uint8_t* packed, PngFailure* failure) {
+bool encode(std::vector<uint8_t>* out, const uint8_t* packed, int depth, const png_color* palette,
+            int colors, PngFailure* failure) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
   if (png == nullptr) {
@@ -69,16 +71,70 @@ bool encode(std::vector<uint8_t>* out, const uint8_t* packed, PngFailure* failur
     return false;
   }
   png_set_write_fn(png, out, append_bytes, no_flush);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, depth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[kColors];
-  for (int i = 0; i < kColors; ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-  png_set_PLTE(png, info, palette, kColors);
+  png_set_PLTE(png, info, palette, colors);
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, packed + y * (kScreenWidth / 2));
+  const int row_bytes = (kScreenWidth * depth + 7) / 8;
+  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, packed + y * row_bytes);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+// Screens are mostly runs of one colour: eight pixels like the eight before
+// them are not looked at again.
+constexpr size_t kRun = 8;
+
+uint64_t eight(const uint8_t* pixels) {
+  uint64_t word;
+  std::memcpy(&word, pixels, sizeof word);
+  return word;
+}
+
+// The set of colours used, one bit each.
+unsigned colours_used(const uint8_t* pixels, size_t count) {
+  unsigned used = 0;
+  uint64_t last = 0;
+  bool seen = false;
+  for (size_t i = 0; i < count; i += kRun) {
+    const uint64_t word = eight(pixels + i);
+    if (seen && word == last) continue;
+    last = word;
+    seen = true;
+    for (size_t k = 0; k < kRun; ++k) used |= 1u << (pixels[i + k] & (kColors - 1));
+  }
+  return used;
+}
+
+// Palette entries, depth bits each, from the high bits of each byte down:
+// eight pixels make depth bytes.
+template <int depth>
+void pack(const uint8_t* pixels, size_t count, const uint8_t* entry, uint8_t* out) {
+  constexpr int per_byte = 8 / depth;
+  uint64_t last = 0;
+  for (size_t i = 0; i < count; i += kRun, out += depth) {
+    const uint64_t word = eight(pixels + i);
+    if (i > 0 && word == last) {
+      std::memcpy(out, out - depth, depth);
+      continue;
+    }
+    last = word;
+    for (int b = 0; b < depth; ++b) {
+      unsigned byte = 0;
+      for (int k = 0; k < per_byte; ++k)
+        byte = byte << depth | entry[pixels[i + b * per_byte + k] & (kColors - 1)];
+      out[b] = static_cast<uint8_t>(byte);
+    }
+  }
+}
+
+bool is_frame_name(const char* name) {
+  if (std::strncmp(name, "frame-", 6) != 0) return false;
+  const char* p = name + 6;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9') ++p, ++digits;
+  return digits >= 4 && std::strcmp(p, ".png") == 0;
 }
 
 }  // namespace
@@ -105,15 +161,58 @@ std::string frame_path(const std::string& dir, int number) {
   return dir + "/" + name;
 }
 
+bool remove_frames(const std::string& dir, std::string* error) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) {
+    *error = cannot_write(dir, errno);
+    return false;
+  }
+  bool ok = true;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_frame_name(entry->d_name)) continue;
+    const std::string path = dir + "/" + entry->d_name;
+    // Removing a link under a frame's name leaves what it points to alone;
+    // a directory so named is not a frame.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *error = "Cannot remove the earlier frame " + path + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return ok;
+}
+
 bool write_png(const std::string& path, const uint8_t* pixels, std::string* error) {
-  // Two pixels a byte, the left one in the high nibble.
-  std::vector<uint8_t> packed(kScreenWidth / 2 * kScreenHeight);
-  for (size_t i = 0; i < packed.size(); ++i)
-    packed[i] = static_cast<uint8_t>((pixels[2 * i] & 0x0F) << 4 | (pixels[2 * i + 1] & 0x0F));
+  const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  // The palette holds the colours used, in the screen's order.
+  static_assert(kScreenWidth % kRun == 0, "rows of whole runs");
+  const unsigned used = colours_used(pixels, count);
+  png_color palette[kColors];
+  uint8_t entry[kColors] = {};
+  int colors = 0;
+  for (int c = 0; c < kColors; ++c) {
+    if (!(used >> c & 1)) continue;
+    entry[c] = static_cast<uint8_t>(colors);
+    palette[colors++] = {kPalette[c].r, kPalette[c].g, kPalette[c].b};
+  }
+  const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : 4;
+
+  // Pixels packed from the high bits of each byte down (the screen's width
+  // fills whole bytes at any depth).
+  std::vector<uint8_t> packed(count * depth / 8);
+  if (depth == 1)
+    pack<1>(pixels, count, entry, packed.data());
+  else if (depth == 2)
+    pack<2>(pixels, count, entry, packed.data());
+  else
+    pack<4>(pixels, count, entry, packed.data());
 
   std::vector<uint8_t> bytes;
   PngFailure failure{};
-  if (!encode(&bytes, packed.data(), &failure)) {
+  if (!encode(&bytes, packed.data(), depth, palette, colors, &failure)) {
     *error = "Cannot write " + printable(path) + ": " + failure.message;
     return false;
   }

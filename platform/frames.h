@@ -14,8 +14,13 @@ bool prepare_frame_dir(const std::string& dir, std::string* error);
 // dir/frame-0001.png for number 1, and so on.
 std::string frame_path(const std::string& dir, int number);
 
-// Writes kScreenWidth * kScreenHeight palette indices as a 4-bit paletted PNG
-// with kPalette. On failure *error says why.
+// Removes dir's frame files (frame- and four or more digits, .png) and
+// nothing else. On failure *error names the file and says why.
+bool remove_frames(const std::string& dir, std::string* error);
+
+// Writes kScreenWidth * kScreenHeight palette indices as a paletted PNG
+// holding just the colours used, at the smallest bit depth for them (1, 2
+// or 4). On failure *error says why.
 bool write_png(const std::string& path, const uint8_t* pixels, std::string* error);
 
 }  // namespace platform

@@ -99,6 +99,8 @@ unsigned getpixel(int x, int y);
 
 // Console keyboard: one key, no echo. Esc is 27; an extended key is 0, then
 // its scan code on the next call. When the key source ends it reads as 27.
+// With auto-advance (PERCEPT_AUTO) a read that waited that long reads as a
+// space, also once the key source has ended.
 // A frame that cannot be written (here or at closegraph) or a display lost
 // ends the program: " Graphics System Error: <why>" and status 1.
 int getch(void);
@@ -107,6 +109,18 @@ int getch(void);
 // opened later.
 void setcaption(const char* caption);
 
+// The command line, before the screen is opened: options give the run's
+// settings. --help and --version print and end the program with status 0;
+// an unknown option or a bad value (also in the environment) prints the
+// usage on standard error and ends it with status 2.
+void graph_options(int argc, char** argv);
+
+// The run's log (PERCEPT_TRACE): one line, after header when it is the
+// log's first. Written at once; the file is renamed into place at
+// closegraph. Does nothing when no log is kept.
+void graph_log(const char* header, const char* line);
+
 // Fault path: give the console back (terminal modes, alternate screen)
-// without closing graphics. Async-signal-safe.
+// without closing graphics, and remove the run's unfinished files.
+// Async-signal-safe.
 void graph_emergency_release(void);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "graphic.h"
+#include "trace.h"
 
 float Training_data[10][3] = {
     {10, -10, 1},  {-18, 10, -1}, {15, 6, 1},    {-25, -15, -1}, {40, 30, 1},
@@ -126,10 +127,12 @@ void Train() {
     float desired = Training_data[j][2];
     if (static_cast<float>(N1.out) < desired || static_cast<float>(N1.out) > desired) {
       DrawLine(0);
+      const float before[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
       {
         FpTrap trap;
         N1.Adjust(static_cast<int>(desired));
       }
+      TraceCorrection(Trials, j, before, Slope(), Intercept());
       k = 0;
       Changes++;
       ShowCount(8, Clear, Changes);
@@ -150,7 +153,8 @@ void Train() {
 }
 
 #ifndef PERCEPT_NO_MAIN
-int main() {
+int main(int argc, char** argv) {
+  graph_options(argc, argv);
   Initialize();
   ThisWindow("Neural Net Simulation");
   makegraph();

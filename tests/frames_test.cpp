@@ -1,8 +1,12 @@
 // Frame files: one per key read and one at closegraph, each the screen as it
-// stood, and initgraph refusing a directory it can't write.
+// stood in as few bits as its colours need; initgraph refusing a directory
+// it can't write and clearing out an earlier run's frames.
+#include "frames.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +121,108 @@ TEST_F(Frames, AnUnwritableDirectoryFailsInitgraphNamingIt) {
   EXPECT_EQ(std::string(grapherrormsg(code)),
             "Cannot write frames to " + dir + ": Not a directory");
   EXPECT_EQ(getch(), 27) << "graphics must not be open";
+}
+
+}  // namespace
+
+namespace {
+
+void put_file(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+std::string read_file(const std::string& path) {
+  std::string text;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    fclose(f);
+  }
+  return text;
+}
+
+TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
+  const std::string dir = root_ / "frames";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  for (int n = 1; n <= 30; ++n) put_file(frame(dir, n), "an earlier run");
+  put_file(dir + "/frame-12345.png", "an earlier, longer run");
+  const char* others[] = {
+      "frame-001.png",  "frame-0001.png.bak", "Frame-0001.png", "frame-00a1.png",
+      "frame-0001.PNG", "frame-.png",         "notes.txt",      ".frame-0001.png.tmp-1234abcd"};
+  for (const char* name : others) put_file(dir + "/" + name, name);
+  ASSERT_EQ(mkdir((dir + "/frame-0099.png").c_str(), 0755), 0);
+  put_file(root_ / "elsewhere.png", "not ours");
+  ASSERT_EQ(symlink((root_ / "elsewhere.png").c_str(), (dir + "/frame-0050.png").c_str()), 0);
+
+  setenv("PERCEPT_FRAMES", dir.c_str(), 1);
+  OpenScreen({'k'});
+  ASSERT_EQ(graphresult(), grOk);
+  // Gone before the first frame.
+  EXPECT_FALSE(exists(frame(dir, 1)));
+  EXPECT_FALSE(exists(dir + "/frame-12345.png"));
+  getch();
+  closegraph();
+
+  EXPECT_EQ(decode(frame(dir, 1)), Snapshot());
+  EXPECT_EQ(decode(frame(dir, 2)), Snapshot());
+  for (int n = 3; n <= 30; ++n) EXPECT_FALSE(exists(frame(dir, n))) << n;
+  struct stat st;
+  EXPECT_NE(lstat((dir + "/frame-0050.png").c_str(), &st), 0) << "the link is a stale frame";
+  for (const char* name : others) EXPECT_EQ(read_file(dir + "/" + name), name);
+  EXPECT_EQ(read_file(root_ / "elsewhere.png"), "not ours");
+  EXPECT_EQ(stat((dir + "/frame-0099.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(Frames, AStartThatFailsLeavesEarlierFramesAlone) {
+  const std::string dir = root_ / "frames";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  put_file(frame(dir, 1), "an earlier run");
+  setenv("PERCEPT_FRAMES", dir.c_str(), 1);
+  setenv("PERCEPT_RECORD", "/nonexistent/run.gif", 1);
+  OpenScreen({'k'});
+  unsetenv("PERCEPT_RECORD");
+  EXPECT_NE(graphresult(), grOk);
+  EXPECT_EQ(read_file(frame(dir, 1)), "an earlier run");
+  platform::set_next_device(nullptr);
+}
+
+TEST_F(Frames, EachFrameHasTheSmallestBitDepthForItsColours) {
+  struct Case {
+    std::vector<uint8_t> colours;
+    int depth;
+  };
+  const Case cases[] = {
+      {{0}, 1},
+      {{0, 15}, 1},
+      {{3, 9}, 1},
+      {{0, 1, 2}, 2},
+      {{0, 4, 9, 15}, 2},
+      {{0, 1, 2, 3, 4}, 4},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colours.size());
+    // Stripes of each colour, one pixel wide, so every bit of packing shows.
+    std::vector<uint8_t> pixels(kScreenWidth * kScreenHeight);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = c.colours[(i + i / kScreenWidth) % c.colours.size()];
+    const std::string path = root_ / "depth.png";
+    std::string error;
+    ASSERT_TRUE(platform::write_png(path, pixels.data(), &error)) << error;
+    const std::string bytes = read_file(path);
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], c.depth) << "IHDR bit depth";
+    EXPECT_EQ(bytes[25], 3) << "IHDR colour type: palette";
+    // PLTE follows: its length, then the used colours only.
+    EXPECT_EQ(bytes.substr(37, 4), "PLTE");
+    EXPECT_EQ(static_cast<uint8_t>(bytes[36]), 3 * c.colours.size());
+    EXPECT_EQ(decode(path), pixels);
+  }
 }
 
 }  // namespace

@@ -144,14 +144,14 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
 
   const std::string keys(16, ' ');
   const std::string error = " Graphics System Error: ";
-  const std::string valid = "; valid values are window, terminal, headless and auto\n";
+  const std::string valid = " (one of window, terminal, headless and auto)\n";
   const struct {
     const char* name;
     std::map<std::string, std::string> env;
     In in;
     Out out;
     int status;
-    std::string line;
+    std::string line;  // on standard output; a usage error's first line is on standard error
     bool as_nobody = false;
   } cases[] = {
       {"keys from a non-blocking pipe are waited for",
@@ -189,14 +189,15 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
        {{"PERCEPT_VIDEO", "\x1b]0;owned\x07\x1b[2J\xff"}},
        In::kKeys,
        Out::kCaptured,
-       1,
-       error + "Unknown PERCEPT_VIDEO value \"\\x1b]0;owned\\x07\\x1b[2J\\xff\"" + valid},
+       2,
+       "percept: bad value in PERCEPT_VIDEO: \"\\x1b]0;owned\\x07\\x1b[2J\\xff\"" + valid},
       {"a long setting",
        {{"PERCEPT_VIDEO", std::string(300, 'v')}},
        In::kKeys,
        Out::kCaptured,
-       1,
-       error + "Unknown PERCEPT_VIDEO value \"" + std::string(200, 'v') + "\xe2\x80\xa6\"" + valid},
+       2,
+       "percept: bad value in PERCEPT_VIDEO: \"" + std::string(200, 'v') + "\xe2\x80\xa6\"" +
+           valid},
       {"control characters in a path",
        {{"PERCEPT_FRAMES", "DIR/plain/\x1b[5m"}},
        In::kKeys,
@@ -204,18 +205,23 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
        1,
        error + "Cannot write frames to DIR/plain/\\x1b[5m: Not a directory\n"},
       {"error line into a broken pipe",
-       {{"PERCEPT_VIDEO", "vga"}},
+       {{"PERCEPT_FONT_PATH", "/nowhere"}},
        In::kKeys,
        Out::kBrokenPipe,
        1,
        ""},
       {"error line into a closed output",
-       {{"PERCEPT_VIDEO", "vga"}},
+       {{"PERCEPT_FONT_PATH", "/nowhere"}},
        In::kKeys,
        Out::kClosed,
        1,
        ""},
-      {"error line into a full output", {{"PERCEPT_VIDEO", "vga"}}, In::kKeys, Out::kFull, 1, ""},
+      {"error line into a full output",
+       {{"PERCEPT_FONT_PATH", "/nowhere"}},
+       In::kKeys,
+       Out::kFull,
+       1,
+       ""},
   };
   auto expand = [&](std::string s) {
     for (size_t at; (at = s.find("DIR")) != std::string::npos;) s.replace(at, 3, fonts);
@@ -226,8 +232,13 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
     for (const auto& [name, value] : c.env) env[name] = expand(value);
     const RunResult r = RunWith(env, keys, c.in, c.out, c.as_nobody);
     EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_EQ(r.out, expand(c.line)) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "") << c.name;
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), expand(c.line)) << c.name;
+    } else {
+      EXPECT_EQ(r.out, expand(c.line)) << c.name;
+      EXPECT_EQ(r.err, "") << c.name;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "atomic_file.h"
 #include "support/png_io.h"
@@ -40,23 +41,38 @@ struct WayOut {
   std::string input;
   int status;
   int frames;
+  std::vector<std::string> args = {};
 };
 
+// Arrows and function keys as the headless device reads them: 0, then the scan code.
+std::string Extended(char code) {
+  return std::string(1, '\0') + code;
+}
+
 TEST(Program, WaysOutByKeys) {
+  const std::vector<std::string> auto_advance = {"--auto=0.05"};
   const WayOut cases[] = {
       {"whole run", Keys(16), 0, 17},
       {"Esc at the first pause", "\x1b", 1, 2},
       {"Esc at a middle pause", Keys(7) + "\x1b", 1, 9},
       {"Esc at the last pause", Keys(15) + "\x1b", 1, 17},
-      {"extended keys", Keys(16, std::string("\0;", 2)), 0, 33},
-      {"0 then 27 is one key", Keys(16, std::string("\0\x1b", 2)), 0, 33},
+      // One frame per key pressed, whatever the key.
+      {"function keys", Keys(16, Extended(';')), 0, 17},
+      {"arrows", Keys(4, Extended('H') + Extended('P') + Extended('K') + Extended('M')), 0, 17},
+      {"arrows and letters", Keys(8, Extended('M') + "n"), 0, 17},
+      {"0 then 27 is one key", Keys(16, Extended('\x1b')), 0, 17},
       {"end of input", "", 1, 2},
       {"input ends mid-run", Keys(5), 1, 7},
+      // Auto-advance: the end of the keys continues the run; Esc still ends it.
+      {"auto, no keys", "", 0, 17, auto_advance},
+      {"auto, input ends mid-run", Keys(5), 0, 17, auto_advance},
+      {"auto, Esc", Keys(2) + "\x1b", 1, 4, auto_advance},
+      {"auto, arrows", Keys(16, Extended('P')), 0, 17, auto_advance},
   };
   for (const auto& c : cases) {
     const TempDir frames;
-    auto r =
-        RunProgram(c.input, {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames.path()}});
+    auto r = RunProgram(c.input, {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames.path()}},
+                        "", c.args);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, "") << c.name;
@@ -72,7 +88,6 @@ struct Failure {
 
 TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
   const Failure cases[] = {
-      {"unknown device", {{"PERCEPT_VIDEO", "vga"}}, "window"},
       {"no display and no terminal",
        {{"PERCEPT_VIDEO", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
        "PERCEPT_VIDEO=headless"},

@@ -144,18 +144,18 @@ if start; then
 fi
 
 # --- An extended key continues a pause whole; Esc at the next one ends 1. ---
-# Every key read writes a frame: the first pause reads F1's 0 (frame 1) and
-# its second half (frame 2), and the next pause writes frame 3. Had F1 given
-# only its 0, or nothing, there would be no frame 3.
+# One frame per key pressed: the first pause (frame 1) reads F1's 0 and its
+# second half, and the next pause writes frame 2. Had F1 given only its 0,
+# or nothing, there would be no frame 2 before Esc.
 if start; then
   wait_frames 1
   key F1
-  wait_frames 3 || fail "F1: the next pause was not reached"
+  wait_frames 2 || fail "F1: the next pause was not reached"
   key Escape
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "F1, Esc: status $status, expected 1"
-  # Frames 1 to 3, and the one closegraph writes.
-  [ "$(frame_count)" = 4 ] || fail "F1, Esc: $(frame_count) frames, expected 4"
+  # Frames 1 and 2, and the one closegraph writes.
+  [ "$(frame_count)" = 3 ] || fail "F1, Esc: $(frame_count) frames, expected 3"
 fi
 
 # --- The close button ends the program as Esc does. ---
@@ -164,6 +164,25 @@ if start; then
   "$tmp/window_close" "$window"
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "close button: status $status, expected 1"
+fi
+
+# --- Advancing by itself, the run holds its last picture until a key. ---
+if PERCEPT_AUTO=0.05 start; then
+  wait_frames 17 || fail "auto-advance: $(frame_count) frames, expected 17"
+  sleep 0.5
+  kill -0 $pid 2>/dev/null || fail "auto-advance: did not hold the last picture"
+  key space
+  wait_exit $pid 10
+  [ "$status" = 0 ] || fail "auto-advance: status $status after the hold, expected 0"
+  [ "$(frame_count)" = 17 ] || fail "auto-advance: $(frame_count) frames after the hold"
+fi
+
+# --- ... and the close button still ends it as Esc does. ---
+if PERCEPT_AUTO=5 start; then
+  wait_frames 1
+  "$tmp/window_close" "$window"
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "auto-advance, close button: status $status, expected 1"
 fi
 
 # --- With a desktop at hand, auto picks the window. ---

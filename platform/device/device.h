@@ -31,6 +31,9 @@ class Device {
   virtual std::string failure() const { return {}; }
   // The caller's name for what is shown (a window's title).
   virtual void set_caption(const std::string&) {}
+  // Whether someone can see the picture: a run that advanced by itself
+  // waits on its last picture only where it is seen.
+  virtual bool visible() const { return true; }
   // Async-signal-safe: gives the console back for the fault path.
   virtual void emergency_restore() noexcept {}
 };

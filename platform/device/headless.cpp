@@ -13,6 +13,7 @@ namespace {
 class HeadlessDevice final : public Device {
  public:
   void show(const uint8_t*) override {}
+  bool visible() const override { return false; }
 
   // An extended key is simply its two bytes in a row.
   int read_key(int timeout_ms) override {

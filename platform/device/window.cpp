@@ -254,13 +254,14 @@ class WindowDevice final : public Device {
 
   void handle(const SDL_Event& event) {
     switch (event.type) {
+      // Closing the window is Esc, even where the end of the keys is not.
       case SDL_QUIT:
-        ended_ = true;
+        close_window();
         break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            ended_ = true;
+            close_window();
             break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -286,6 +287,11 @@ class WindowDevice final : public Device {
       default:
         break;
     }
+  }
+
+  void close_window() {
+    if (!ended_) pending_.push_back(27);
+    ended_ = true;
   }
 
   void toggle_full_screen() {

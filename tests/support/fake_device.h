@@ -21,6 +21,8 @@ struct FakeLog {
   int unshown_reads = 0;
   bool closed = false;
   std::vector<uint8_t> last;  // the latest picture shown
+  std::vector<int> timeouts;  // each key read's
+  bool visible = true;        // what the device says of itself
 };
 
 class FakeDevice : public platform::Device {
@@ -36,9 +38,11 @@ class FakeDevice : public platform::Device {
     shown_since_read_ = true;
   }
   ~FakeDevice() override { log_->closed = true; }
+  bool visible() const override { return log_->visible; }
   // Once the script has run out the keys have ended.
-  int read_key(int) override {
+  int read_key(int timeout_ms) override {
     log_->reads++;
+    log_->timeouts.push_back(timeout_ms);
     if (!shown_since_read_ || log_->last != Snapshot()) log_->unshown_reads++;
     shown_since_read_ = false;
     if (on_read) on_read();

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -28,9 +29,11 @@ inline std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// env entries with an empty value are removed from the environment.
+// env entries with an empty value are removed from the environment; args
+// follow the program's name on its command line.
 inline RunResult RunProgram(const std::string& input, const std::map<std::string, std::string>& env,
-                            const std::string& cwd = "") {
+                            const std::string& cwd = "",
+                            const std::vector<std::string>& args = {}) {
   const TempDir dir;
   const std::string in = dir / "stdin", out = dir / "stdout", err = dir / "stderr";
   {
@@ -52,7 +55,10 @@ inline RunResult RunProgram(const std::string& input, const std::map<std::string
     dup2(fi, 0);
     dup2(fo, 1);
     dup2(fe, 2);
-    execl(PERCEPT_BINARY, PERCEPT_BINARY, static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(PERCEPT_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(PERCEPT_BINARY, argv.data());
     _exit(127);
   }
   RunResult r;

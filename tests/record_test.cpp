@@ -1,0 +1,159 @@
+// The run as an animated GIF, checked against the frame files of the same
+// run: the same pictures, each stored as the rectangle that changed, the
+// delays of the pauses, looping for ever.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "screen.h"
+#include "support/png_io.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+
+struct Rect {
+  int left, top, width, height;
+  bool operator==(const Rect& o) const {
+    return left == o.left && top == o.top && width == o.width && height == o.height;
+  }
+};
+
+// The rectangle around the pixels that differ; one pixel when none does.
+Rect Changed(const std::vector<uint8_t>& was, const std::vector<uint8_t>& now) {
+  int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
+  for (int y = 0; y < kScreenHeight; y++)
+    for (int x = 0; x < kScreenWidth; x++) {
+      const size_t i = (static_cast<size_t>(y) * kScreenWidth + x) * 3;
+      if (std::equal(&was[i], &was[i] + 3, &now[i])) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  if (right < 0) return {0, 0, 1, 1};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+struct Recorded {
+  const char* name;
+  std::vector<std::string> args;
+  std::string keys;
+  int status;
+  int frames;
+  int delay_cs;
+};
+
+TEST(Record, TheGifHoldsTheFramesOfTheRun) {
+  const std::string keys(16, ' ');
+  const Recorded cases[] = {
+      {"by keys", {}, keys, 0, 17, 100},
+      {"advancing by itself", {"--auto=0.05"}, "", 0, 17, 5},
+      {"Esc at the third pause", {}, "  \x1b", 1, 4, 100},
+      // GIF delays stop at 655.35 s.
+      {"the longest auto-advance", {"--auto=3600"}, keys, 0, 17, 65535},
+  };
+  for (const Recorded& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir tmp;
+    const std::string& dir = tmp.path();
+    std::vector<std::string> args = c.args;
+    args.push_back("--frames=" + dir + "/frames");
+    args.push_back("--record=" + dir + "/run.gif");
+    const auto r = RunProgram(c.keys, {{"PERCEPT_VIDEO", "headless"}}, "", args);
+    ASSERT_EQ(r.status, c.status) << r.out << r.err;
+    // Nothing but the finished files is left.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frames", "run.gif"}));
+
+    const std::string path = dir + "/run.gif";
+    if (c.frames == 17) {
+      EXPECT_LE(fs::file_size(path), 40u * 1024);
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, kScreenWidth);
+    EXPECT_EQ(gif->SHeight, kScreenHeight);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, platform::kColors);
+    for (int i = 0; i < platform::kColors; i++) {
+      const GifColorType& got = gif->SColorMap->Colors[i];
+      const platform::Rgb& want = platform::kPalette[i];
+      EXPECT_TRUE(got.Red == want.r && got.Green == want.g && got.Blue == want.b) << i;
+    }
+    ASSERT_EQ(gif->ImageCount, c.frames);
+
+    // Loops for ever: the Netscape block before the first image, count 0.
+    const SavedImage& first = gif->SavedImages[0];
+    bool loops = false;
+    for (int i = 0; i + 1 < first.ExtensionBlockCount; i++) {
+      const ExtensionBlock& app = first.ExtensionBlocks[i];
+      const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+      loops |= app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+               std::string(reinterpret_cast<char*>(app.Bytes), 11) == "NETSCAPE2.0" &&
+               data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 &&
+               data.Bytes[2] == 0;
+    }
+    EXPECT_TRUE(loops);
+
+    std::vector<uint8_t> canvas(kScreenWidth * kScreenHeight * 3, 0);
+    for (int n = 0; n < gif->ImageCount; n++) {
+      SCOPED_TRACE("frame " + std::to_string(n + 1));
+      const SavedImage& image = gif->SavedImages[n];
+      const GifImageDesc& d = image.ImageDesc;
+      GraphicsControlBlock control;
+      ASSERT_EQ(DGifSavedExtensionToGCB(gif, n, &control), GIF_OK);
+      EXPECT_EQ(control.DelayTime, n + 1 == c.frames ? 400 : c.delay_cs);
+      EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+      EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+      EXPECT_EQ(d.ColorMap, nullptr) << "the one palette";
+
+      std::vector<uint8_t> next = canvas;
+      for (int y = 0; y < d.Height; y++)
+        for (int x = 0; x < d.Width; x++) {
+          const GifColorType& rgb = gif->SColorMap->Colors[image.RasterBits[y * d.Width + x]];
+          uint8_t* p = &next[((d.Top + y) * kScreenWidth + d.Left + x) * 3];
+          p[0] = rgb.Red;
+          p[1] = rgb.Green;
+          p[2] = rgb.Blue;
+        }
+      testing_support::Image png;
+      char name[32];
+      snprintf(name, sizeof name, "/frames/frame-%04d.png", n + 1);
+      ASSERT_TRUE(testing_support::ReadPng(dir + name, &png));
+      EXPECT_TRUE(next == png.rgb) << "differs from" << name;
+      const Rect stored{d.Left, d.Top, d.Width, d.Height};
+      const Rect changed = n == 0 ? Rect{0, 0, kScreenWidth, kScreenHeight} : Changed(canvas, next);
+      EXPECT_TRUE(stored == changed)
+          << "stored " << d.Left << "," << d.Top << " " << d.Width << "x" << d.Height
+          << "; changed " << changed.left << "," << changed.top << " " << changed.width << "x"
+          << changed.height;
+      canvas = next;
+    }
+    DGifCloseFile(gif, &error);
+  }
+}
+
+TEST(Record, AFileThatCannotBeWrittenFailsTheStart) {
+  const auto r = RunProgram(std::string(16, ' '), {{"PERCEPT_VIDEO", "headless"}}, "",
+                            {"--record=/nonexistent/run.gif"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            " Graphics System Error: Cannot write /nonexistent/run.gif: No such file or "
+            "directory\n");
+}
+
+}  // namespace

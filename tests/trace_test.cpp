@@ -1,0 +1,152 @@
+// The correction log: a whole run in process, each line against the unit's
+// numbers at its pause; what a run ended early leaves; the fault path
+// leaving no unfinished files.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphic.h"
+#include "percept.h"
+#include "settings.h"
+#include "support/fake_device.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::InstallFake;
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, sep);) parts.push_back(part);
+  return parts;
+}
+
+float Number(const std::string& text) {
+  float value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+  return value;
+}
+
+// The unfinished log beside the target, or "" when there is none.
+std::string Unfinished(const std::string& dir) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".run.csv.tmp-", 0) == 0) return e.path();
+  return "";
+}
+
+class Trace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(&saved_, &N1, sizeof N1);
+    path_ = dir_ / "run.csv";
+  }
+  void TearDown() override {
+    std::memcpy(static_cast<void*>(&N1), saved_, sizeof N1);
+    platform::clear_settings();
+  }
+  testing_support::TempDir dir_;
+  std::string path_;
+
+ private:
+  alignas(Perceptron) unsigned char saved_[sizeof(Perceptron)];
+};
+
+TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
+  platform::set_setting("PERCEPT_TRACE", path_);
+  // At each pause: the unit's numbers, and the lines already in the file.
+  std::vector<std::array<float, 3>> unit;
+  std::vector<size_t> lines_written;
+  InstallFake(std::deque<int>(16, ' '), [&] {
+    unit.push_back({N1.Weights[0], N1.Weights[1], N1.Threshold});
+    EXPECT_FALSE(fs::exists(path_)) << "renamed into place only at the end";
+    const std::string temp = Unfinished(dir_.path());
+    lines_written.push_back(temp.empty() ? 0 : Split(testing_support::Slurp(temp), '\n').size());
+  });
+  Initialize();
+  ThisWindow("Neural Net Simulation");
+  makegraph();
+  ShowPoints();
+  Pause();
+  Train();
+  closegraph();
+
+  ASSERT_EQ(unit.size(), 16u);
+  const std::vector<std::string> lines = Split(testing_support::Slurp(path_), '\n');
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[0],
+            "pass,row,x,y,class,output,w0_before,w1_before,threshold_before,w0,w1,threshold,"
+            "slope,intercept");
+  // Shortest texts that read back as the unit's floats.
+  EXPECT_EQ(lines[1], "1,5,-10,20,-1,1,0.46,0.3,0.82,4.46,-7.7000003,0.42,0.5792208,-0.05454545");
+  EXPECT_TRUE(Unfinished(dir_.path()).empty());
+
+  for (size_t i = 1; i < lines.size(); i++) {
+    SCOPED_TRACE(lines[i]);
+    const std::vector<std::string> f = Split(lines[i], ',');
+    ASSERT_EQ(f.size(), 14u);
+    // Correction i is followed by pause i + 2; the one before it shows the
+    // numbers the correction started from.
+    EXPECT_EQ(lines_written[i + 1], i + 1) << "header and lines so far, at the correction's pause";
+    const auto& before = unit[i];
+    const auto& after = unit[i + 1];
+    const int row = std::stoi(f[1]);
+    ASSERT_GE(row, 0);
+    ASSERT_LE(row, 9);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(Number(f[2 + k]), Training_data[row][k]);
+    EXPECT_EQ(Number(f[5]), -Training_data[row][2]) << "the output was wrong";
+    for (int k = 0; k < 3; k++) {
+      EXPECT_EQ(Number(f[6 + k]), before[k]);
+      EXPECT_EQ(Number(f[9 + k]), after[k]);
+    }
+    EXPECT_EQ(Number(f[12]), static_cast<float>(-static_cast<double>(after[0]) / after[1]));
+    EXPECT_EQ(Number(f[13]), static_cast<float>(static_cast<double>(after[2]) / after[1]));
+  }
+  const std::vector<std::string> first = Split(lines[1], ','), last = Split(lines[14], ',');
+  EXPECT_EQ(first[0] + "," + first[1], "1,5");
+  EXPECT_EQ(last[0] + "," + last[1], "6,9");
+  EXPECT_NEAR(Number(last[9]), 46.06, 1e-3);
+  EXPECT_NEAR(Number(last[10]), 8.30, 1e-3);
+  EXPECT_NEAR(Number(last[11]), -0.78, 1e-3);
+}
+
+TEST_F(Trace, ARunEndedByEscKeepsTheCorrectionsSoFar) {
+  struct Case {
+    std::string keys;
+    size_t lines;
+  };
+  // Esc at the fourth pause: after two corrections. At the first: none yet.
+  for (const Case& c : {Case{"   \x1b", 3}, Case{"\x1b", 0}}) {
+    const auto r = testing_support::RunProgram(c.keys, {{"PERCEPT_VIDEO", "headless"}}, "",
+                                               {"--trace=" + path_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::exists(path_));
+    EXPECT_EQ(Split(testing_support::Slurp(path_), '\n').size(), c.lines);
+    EXPECT_TRUE(Unfinished(dir_.path()).empty());
+  }
+}
+
+TEST_F(Trace, AFaultLeavesNoUnfinishedFiles) {
+  platform::set_setting("PERCEPT_TRACE", path_);
+  platform::set_setting("PERCEPT_RECORD", dir_ / "run.gif");
+  EXPECT_EXIT(
+      {
+        InstallFake(std::deque<int>(16, ' '));
+        Initialize();
+        N1.Weights[1] = 0.0f;
+        Train();
+      },
+      ::testing::ExitedWithCode(3), "Divide by 0");
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
+}  // namespace
