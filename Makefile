@@ -1,9 +1,10 @@
 # The two entry points: `make run` and `make test`. Both set up a fresh Debian machine first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-asan clean
+.PHONY: setup build run test test-asan web clean
 
 setup:
 	@./scripts/setup
@@ -23,5 +24,10 @@ test: build
 	# The terminal device's own fatal-signal handlers are under test there.
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=handle_segv=0:handle_abort=0 ctest --output-on-failure -j $(JOBS)
 
+# The program as one web page: $(WEB_BUILD)/percept.html, through Debian's emscripten.
+web: setup
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -1,0 +1,15 @@
+# cmake -DSCRIPT=program.js -DTEMPLATE=page.html -DPAGE=program.html -P inline_page.cmake
+# Puts the program's script into the template in place of its marker line.
+file(READ ${SCRIPT} script)
+file(READ ${TEMPLATE} page)
+string(FIND "${script}" "</script" end_tag)
+if(NOT end_tag EQUAL -1)
+  message(FATAL_ERROR "${SCRIPT} contains </script and cannot be inlined")
+endif()
+string(FIND "${page}" "/*@PROGRAM@*/" marker)
+if(marker EQUAL -1)
+  message(FATAL_ERROR "${TEMPLATE} has no /*@PROGRAM@*/ marker")
+endif()
+string(REPLACE "/*@PROGRAM@*/" "${script}" page "${page}")
+file(WRITE ${PAGE}.tmp "${page}")
+file(RENAME ${PAGE}.tmp ${PAGE})
