@@ -27,8 +27,7 @@ std::unique_ptr<Device> open_device(std::string* error) {
   const std::string name = env ? env : "";
 #ifdef __EMSCRIPTEN__
   if (name.empty() || name == "auto" || name == "web") return open_web(error);
-  *error = "Unknown PERCEPT_VIDEO value \"" + printable(name) +
-           "\"; valid values are web and auto";
+  *error = "Unknown PERCEPT_VIDEO value \"" + printable(name) + "\"; valid values are web and auto";
   return nullptr;
 #else
   if (name == "window") return open_window(error);
