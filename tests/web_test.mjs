@@ -19,7 +19,7 @@ import {
 
 const [webDir, framesDir] = process.argv.slice(2);
 const programPage = path.join(webDir, 'percept.html');
-const faultPage = path.join(webDir, 'web_faults.html');
+const probePage = path.join(webDir, 'web_probe.html');
 
 const frames = [];
 for (let n = 1; n <= 17; n++) {
@@ -166,7 +166,7 @@ describe('the web page', () => {
     assert.deepEqual(page.errors, []);
   });
 
-  // The fault page trains with weights that break the arithmetic at one
+  // The probe page trains with weights that break the arithmetic at one
   // place each; its case comes from the query, as an option.
   // [case, message, pauses before the fault]
   const faults = [
@@ -178,7 +178,7 @@ describe('the web page', () => {
   ];
   for (const [name, what, pauses] of faults) {
     it(`reports a floating-point fault (${name}) on the page with status 3`, async () => {
-      const page = await open(faultPage, `?case=${name}`);
+      const page = await open(probePage, `?case=${name}`);
       for (let n = 1; n <= pauses; n++) {
         await waitForWait(page, n);
         await page.keyboard.press('Space');
@@ -192,16 +192,33 @@ describe('the web page', () => {
   }
 
   it('shows a graphics error on the page with status 1', async () => {
-    const page = await open(faultPage, '?case=font');
+    const page = await open(probePage, '?case=font');
     assert.equal(await exitStatus(page), '1');
     assert.equal(await statusText(page),
       'Graphics System Error: Font file not found (rowmant.jhf) (exit status 1)');
   });
 
   it('passes the query to the program as options', async () => {
-    const page = await open(faultPage, '?case=echo&auto=0.5&flag&text=a+b%20%C3%A9&=skipped&bad=%E0%A4%A');
+    const page = await open(probePage, '?case=echo&auto=0.5&flag&text=a+b%20%C3%A9&=skipped&bad=%E0%A4%A');
     assert.equal(await exitStatus(page), '0');
     assert.equal(await statusText(page),
       '[--case=echo] [--auto=0.5] [--flag] [--text=a b é] [--bad=%E0%A4%A] (exit status 0)');
+  });
+
+  it('ends a key read with a time limit when the time is up, not on a modifier', async () => {
+    const page = await open(probePage, '?case=timeout');
+    await waitForWait(page, 2);  // the first read timed out; the second waits
+    await page.keyboard.press('Shift');
+    await waitForWait(page, 4);  // past the modifier, then the third read
+    await page.keyboard.press('x');
+    await waitForWait(page, 5);
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await exitStatus(page), '0');
+    const reads = (await statusText(page)).replace(/ \(exit status 0\)$/, '').split('\n');
+    assert.deepEqual(reads.map((line) => line.replace(/ after \d+ ms$/, '')), ['-1', '-1', '120', '0', '72']);
+    const spent = reads.map((line) => Number(line.match(/(\d+) ms$/)[1]));
+    assert.ok(spent[0] >= 200 && spent[1] >= 900, `the limits were kept: ${spent}`);
+    assert.ok(spent[2] < 5000, `a key ends the wait: ${spent}`);
+    assert.equal(spent[4], 0, 'the second half of an extended key is at hand');
   });
 });
