@@ -26,7 +26,7 @@ test: build
 
 # The program as one web page: $(WEB_BUILD)/percept.html, through Debian's emscripten.
 web: setup
-	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 clean:

@@ -1,10 +1,13 @@
-# The web page of a program: emscripten's JavaScript with the wasm inlined
-# (its single-file output), put into our own page template. Emscripten's
-# own HTML step is not used: its minifier fails on this toolchain.
+# The web page of a program: emscripten's JavaScript and its wasm, put into
+# our own page template by inline_page.mjs. Emscripten's own HTML step is
+# not used (its minifier fails on this toolchain), nor its single-file
+# output: that makes the browser compile the wasm's base64 as script and
+# fetch it from a data: URL, a third of the time to the first picture.
 
 set(PERCEPT_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Debian's emscripten runs its JavaScript optimizer with Debian's acorn.
 set(PERCEPT_NODE_PATH /usr/share/nodejs CACHE PATH "Where emscripten's node finds acorn")
+find_program(PERCEPT_NODE NAMES node nodejs REQUIRED)
 
 function(percept_web_page target)
   set(fonts)
@@ -20,7 +23,6 @@ function(percept_web_page target)
     -sINVOKE_RUN=0
     "-sEXPORTED_FUNCTIONS=['_main','_malloc']"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','allocateUTF8']"
-    -sSINGLE_FILE=1
     -sMODULARIZE=1
     -sEXPORT_NAME=createPercept
     -sENVIRONMENT=web
@@ -34,9 +36,9 @@ function(percept_web_page target)
 
   set(page ${CMAKE_BINARY_DIR}/${target}.html)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -DSCRIPT=$<TARGET_FILE:${target}> -DTEMPLATE=${PERCEPT_WEB_DIR}/page.html
-            -DPAGE=${page} -P ${PERCEPT_WEB_DIR}/inline_page.cmake
-    DEPENDS ${target} ${PERCEPT_WEB_DIR}/page.html ${PERCEPT_WEB_DIR}/inline_page.cmake
+    COMMAND ${PERCEPT_NODE} ${PERCEPT_WEB_DIR}/inline_page.mjs ${PERCEPT_WEB_DIR}/page.html
+            $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}>/${target}.wasm ${page}
+    DEPENDS ${target} ${PERCEPT_WEB_DIR}/page.html ${PERCEPT_WEB_DIR}/inline_page.mjs
     COMMENT "Writing ${target}.html")
   add_custom_target(${target}_page ALL DEPENDS ${page})
 endfunction()
