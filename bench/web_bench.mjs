@@ -1,7 +1,7 @@
 // The web page in headless Chromium, beside a blank page with a 640 x 480
 // canvas that draws one picture, in the same browser, loads alternating:
 //  - page load to the first picture (goal: within 3 times the blank page's);
-//  - the renderer's CPU over 3 s at a pause, beside the blank page idle
+//  - the renderers' CPU over 3 s at a pause, beside the blank page idle
 //    (goal: within noise of it);
 //  - the page's size (goal: 400 KB at most).
 // Usage: node bench/web_bench.mjs PERCEPT.HTML [RUNS]
@@ -35,32 +35,10 @@ const median = (values) => {
 
 const browser = await launch();
 try {
-  // Milliseconds from the start of navigation to the first picture drawn.
-  async function firstPicture(file) {
-    const page = await browser.newPage();
-    await page.goto(fileUrl(file));
-    await page.waitForFunction(() => performance.getEntriesByName('percept-first-picture').length > 0, {
-      polling: 10,
-    });
-    const ms = await page.evaluate(() => performance.getEntriesByName('percept-first-picture')[0].startTime);
-    await page.close();
-    return ms;
-  }
-
-  const ours = [];
-  const blank = [];
-  for (let i = 0; i < runs; i++) {
-    blank.push(await firstPicture(blankFile));
-    ours.push(await firstPicture(pageFile));
-  }
-  const ratio = median(ours) / median(blank);
-  console.log(`first picture after navigation starts, median of ${runs} loads each:`);
-  console.log(`  blank page with a canvas  ${median(blank).toFixed(1).padStart(7)} ms`);
-  console.log(`  percept.html              ${median(ours).toFixed(1).padStart(7)} ms  (${ratio.toFixed(2)} times; goal 3)`);
-
   // CPU time of the renderer processes (every thread, from the kernel's
   // schedstat, in ms), and the page's own main-thread task time, over 3 s
-  // with nothing but the page open.
+  // with nothing but the page open. Measured first, while no page that came
+  // and went is still being cleaned up after.
   const session = await browser.target().createCDPSession();
   async function rendererCpu() {
     const { processInfo } = await session.send('SystemInfo.getProcessInfo');
@@ -81,7 +59,7 @@ try {
     const page = await browser.newPage();
     await page.goto(fileUrl(file));
     await ready(page);
-    await new Promise((resolve) => setTimeout(resolve, 1000));  // let start-up settle
+    await new Promise((resolve) => setTimeout(resolve, 2000));  // let start-up settle
     const cpu0 = await rendererCpu();
     const task0 = (await page.metrics()).TaskDuration;
     await new Promise((resolve) => setTimeout(resolve, 3000));
@@ -90,17 +68,45 @@ try {
     await page.close();
     return { cpu: cpu1 - cpu0, task: (task1 - task0) * 1000 };
   }
+  // The browser spends a little on whichever page came second: take turns.
   const samples = { ours: [], blank: [] };
-  for (let i = 0; i < 3; i++) {
-    samples.blank.push(await idleCpu(blankFile, async () => {}));
-    samples.ours.push(await idleCpu(pageFile, (page) => waitForWait(page, 1)));
+  const measure = {
+    blank: async () => samples.blank.push(await idleCpu(blankFile, async () => {})),
+    ours: async () => samples.ours.push(await idleCpu(pageFile, (page) => waitForWait(page, 1))),
+  };
+  for (let i = 0; i < 4; i++) {
+    for (const which of i % 2 ? ['ours', 'blank'] : ['blank', 'ours']) await measure[which]();
   }
   const show = (list) =>
     `renderers ${median(list.map((s) => s.cpu)).toFixed(1).padStart(5)} ms CPU, ` +
     `page main thread ${median(list.map((s) => s.task)).toFixed(1).padStart(5)} ms busy`;
-  console.log('over 3 s, median of 3:');
+  console.log('over 3 s, median of 4:');
   console.log(`  blank page, idle          ${show(samples.blank)}`);
   console.log(`  percept.html at a pause   ${show(samples.ours)}`);
+
+  // Milliseconds from the start of navigation to the first picture drawn.
+  async function firstPicture(file) {
+    const page = await browser.newPage();
+    await page.goto(fileUrl(file));
+    await page.waitForFunction(() => performance.getEntriesByName('percept-first-picture').length > 0, {
+      polling: 10,
+    });
+    const ms = await page.evaluate(() => performance.getEntriesByName('percept-first-picture')[0].startTime);
+    await page.close();
+    return ms;
+  }
+
+  const ours = [];
+  const blank = [];
+  for (let i = 0; i < runs; i++) {
+    blank.push(await firstPicture(blankFile));
+    ours.push(await firstPicture(pageFile));
+  }
+  const ratio = median(ours) / median(blank);
+  // The mark follows the first putImageData on both pages.
+  console.log(`first picture after navigation starts, median of ${runs} loads each:`);
+  console.log(`  blank page with a canvas  ${median(blank).toFixed(1).padStart(7)} ms`);
+  console.log(`  percept.html              ${median(ours).toFixed(1).padStart(7)} ms  (${ratio.toFixed(2)} times; goal 3)`);
 } finally {
   await browser.close();
   fs.rmSync(tmp, { recursive: true, force: true });
