@@ -141,6 +141,8 @@ describe('the web page', () => {
   it('is driven by taps and the buttons on a phone, and runs again', async () => {
     const page = await open(programPage, '', async (page) => {
       await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+      // A browser of before Uint8Array.fromBase64 decodes the wasm too.
+      await page.evaluateOnNewDocument(() => delete Uint8Array.fromBase64);
     });
     for (let n = 1; n <= 16; n++) {
       await atPause(page, n);

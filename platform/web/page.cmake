@@ -2,7 +2,7 @@
 # our own page template by inline_page.mjs. Emscripten's own HTML step is
 # not used (its minifier fails on this toolchain), nor its single-file
 # output: that makes the browser compile the wasm's base64 as script and
-# fetch it from a data: URL, a third of the time to the first picture.
+# fetch it from a data: URL: 15 ms of 80 to the first picture.
 
 set(PERCEPT_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Debian's emscripten runs its JavaScript optimizer with Debian's acorn.
