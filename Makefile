@@ -3,9 +3,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-asan fuzz clean
+.PHONY: setup build run test test-asan fuzz web clean
 
 setup:
 	@./scripts/setup
@@ -33,5 +34,10 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The program as one web page: $(WEB_BUILD)/percept.html, through Debian's emscripten.
+web: setup
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

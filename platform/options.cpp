@@ -89,10 +89,11 @@ bool parse_auto_seconds(const std::string& text, int* ms) {
       return false;
   }
   if (digits == 0 || points > 1) return false;
-  double seconds = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
+  // Checked above to be digits and one point: the program's C locale reads
+  // them as written.
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return false;
   if (!(seconds >= 0.05 && seconds <= 3600)) return false;
   *ms = static_cast<int>(std::lround(seconds * 1000));
   return true;

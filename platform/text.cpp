@@ -39,10 +39,11 @@ int round_px(double v) {
 
 // Font 0's capital 'H': first and last lit rows, for centring on a capital.
 void bitmap_cap_rows(int* top, int* bottom) {
+  const uint8_t* rows = platform::kFont8x8[unsigned{'H'}];
   *top = 0;
   *bottom = kCell - 1;
-  while (*top < *bottom && platform::kFont8x8[unsigned('H')][*top] == 0) ++*top;
-  while (*bottom > *top && platform::kFont8x8[unsigned('H')][*bottom] == 0) --*bottom;
+  while (*top < *bottom && rows[*top] == 0) ++*top;
+  while (*bottom > *top && rows[*bottom] == 0) --*bottom;
 }
 
 double stroke_scale() {

@@ -1,9 +1,12 @@
 #include "percept.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fenv.h>
 #include <signal.h>
+#endif
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -29,15 +32,21 @@ void WriteAll(const char* text) {
   }
 }
 
-void OnFpFault(int, siginfo_t* info, void*) {
-  const char* what = "Domain";
-  if (info->si_code == FPE_FLTDIV || info->si_code == FPE_INTDIV) what = "Divide by 0";
-  if (info->si_code == FPE_FLTOVF) what = "Overflow";
+// The run-time's last words on a fault in the learning arithmetic.
+[[noreturn]] void FpFault(const char* what) {
   graph_emergency_release();
   WriteAll("Floating point error: ");
   WriteAll(what);
   WriteAll(".\nAbnormal program termination\n");
   _exit(3);
+}
+
+#ifndef __EMSCRIPTEN__
+void OnFpFault(int, siginfo_t* info, void*) {
+  const char* what = "Domain";
+  if (info->si_code == FPE_FLTDIV || info->si_code == FPE_INTDIV) what = "Divide by 0";
+  if (info->si_code == FPE_FLTOVF) what = "Overflow";
+  FpFault(what);
 }
 
 constexpr int kTrapped = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
@@ -70,20 +79,61 @@ class FpTrap {
   FpTrap(const FpTrap&) = delete;
   FpTrap& operator=(const FpTrap&) = delete;
 
+  // The trap has caught any fault in these results already.
+  void CheckQuotient(double, double, float) const {}
+  void CheckOutput(const Perceptron&) const {}
+  void CheckWeights(const Perceptron&) const {}
+
  private:
   int saved_;
 };
+#else
+// WebAssembly has no floating-point traps and no exception flags: the
+// guarded arithmetic checks its results instead and ends as the trap does.
+class FpTrap {
+ public:
+  // q is n / d as kept.
+  void CheckQuotient(double n, double d, float q) const {
+    if (d == 0) FpFault(n == 0 || std::isnan(n) ? "Domain" : "Divide by 0");
+    if (!std::isfinite(d)) FpFault("Domain");
+    CheckResult(q);
+  }
+  // The unit keeps only the sign of its sum: the same sum, checked at each
+  // rounding.
+  void CheckOutput(const Perceptron& p) const {
+    float s = p.Threshold;
+    for (int i = 0; i < p.Length; i++) {
+      s = static_cast<float>(static_cast<double>(p.Input[i]) * p.Weights[i] + s);
+      CheckResult(s);
+    }
+  }
+  void CheckWeights(const Perceptron& p) const {
+    for (int i = 0; i < p.Length; i++) CheckResult(p.Weights[i]);
+    CheckResult(p.Threshold);
+  }
+
+ private:
+  static void CheckResult(float r) {
+    if (std::isnan(r)) FpFault("Domain");
+    if (std::isinf(r)) FpFault("Overflow");
+  }
+};
+#endif
 
 // The shown line y = m x + b, m first. The intercept's positive sign is the
 // program's own convention. Zero or tiny divisors trap.
 float Slope() {
   FpTrap trap;
-  return static_cast<float>(-static_cast<double>(N1.Weights[0]) / N1.Weights[1]);
+  const float m = static_cast<float>(-static_cast<double>(N1.Weights[0]) / N1.Weights[1]);
+  trap.CheckQuotient(N1.Weights[0], N1.Weights[1], m);
+  return m;
 }
 
 float Intercept() {
   FpTrap trap;
-  return static_cast<float>(static_cast<double>(N1.Threshold) / N1.Weights[1]);
+  const float b = static_cast<float>(static_cast<double>(N1.Threshold) / N1.Weights[1]);
+  trap.CheckQuotient(N1.Threshold, N1.Weights[1], b);
+  return b;
 }
 
 void DrawLine(int Put) {
@@ -104,6 +154,7 @@ void Present(int16_t j) {
   for (int16_t i = 0; i < 2; i++) N1.Input[i] = Training_data[j][i];
   FpTrap trap;
   N1.Output();
+  trap.CheckOutput(N1);
 }
 
 }  // namespace
@@ -131,6 +182,7 @@ void Train() {
       {
         FpTrap trap;
         N1.Adjust(static_cast<int>(desired));
+        trap.CheckWeights(N1);
       }
       TraceCorrection(Trials, j, before, Slope(), Intercept());
       k = 0;

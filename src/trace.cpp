@@ -1,6 +1,8 @@
 #include "trace.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "graphics.h"
@@ -12,12 +14,26 @@ const char kHeader[] =
     "pass,row,x,y,class,output,w0_before,w1_before,threshold_before,w0,w1,threshold,slope,"
     "intercept";
 
-// The shortest text that reads back as the same float.
+// The shortest text that reads back as the same float, in plain decimals
+// where they are no longer than an exponent. Every float reads back from 9
+// significant digits.
 void Append(std::string* line, float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
+  std::string best;
+  char text[64];
+  auto consider = [&](const char* format, int digits) {
+    std::snprintf(text, sizeof text, format, digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) != value) return;
+    const bool plain = std::strchr(text, 'e') == nullptr;
+    const bool best_plain = best.find('e') == std::string::npos;
+    if (best.empty() || std::strlen(text) < best.size() ||
+        (std::strlen(text) == best.size() && plain && !best_plain))
+      best = text;
+  };
+  for (int digits = 1; digits <= 9; digits++) consider("%.*g", digits);
+  for (int decimals = 0; decimals <= 9; decimals++) consider("%.*f", decimals);
+  if (best.empty()) best = text;  // NaN never reads back equal
   if (!line->empty()) *line += ',';
-  line->append(text, result.ptr);
+  *line += best;
 }
 
 void Append(std::string* line, int value) {

@@ -25,6 +25,11 @@ std::unique_ptr<Device> open_device(std::string* error) {
 
   const char* env = setting("PERCEPT_VIDEO");
   const std::string name = env ? env : "";
+#ifdef __EMSCRIPTEN__
+  if (name.empty() || name == "auto" || name == "web") return open_web(error);
+  *error = "Unknown PERCEPT_VIDEO value \"" + printable(name) + "\"; valid values are web and auto";
+  return nullptr;
+#else
   if (name == "window") return open_window(error);
   if (name == "terminal") return open_terminal(error);
   if (name == "headless") return open_headless(error);
@@ -39,6 +44,7 @@ std::unique_ptr<Device> open_device(std::string* error) {
   *error = "Unknown PERCEPT_VIDEO value \"" + printable(name) +
            "\"; valid values are window, terminal, headless and auto";
   return nullptr;
+#endif
 }
 
 }  // namespace platform

@@ -42,10 +42,13 @@ class Device {
 std::unique_ptr<Device> open_headless(std::string* error);
 std::unique_ptr<Device> open_window(std::string* error);
 std::unique_ptr<Device> open_terminal(std::string* error);
+// The web page's canvas and keys (the web build has only this device).
+std::unique_ptr<Device> open_web(std::string* error);
 // True when a desktop display is reachable (for PERCEPT_VIDEO=auto).
 bool desktop_display_reachable();
 
-// Picks the device named by the video setting (window, terminal, headless, auto).
+// Picks the device named by the video setting (window, terminal, headless,
+// auto; web and auto in the web build).
 std::unique_ptr<Device> open_device(std::string* error);
 
 // Tests: the next initgraph uses this device instead of the setting's.

@@ -1,0 +1,118 @@
+// The web page in headless Chromium, beside a blank page with a 640 x 480
+// canvas that draws one picture, in the same browser, loads alternating:
+//  - page load to the first picture (goal: within 3 times the blank page's);
+//  - the renderers' CPU over 3 s at a pause, beside the blank page idle
+//    (goal: within noise of it);
+//  - the page's size (goal: 400 KB at most).
+// Usage: node bench/web_bench.mjs PERCEPT.HTML [RUNS]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileUrl, launch, waitForWait } from '../tests/support/browser.mjs';
+
+const [pageFile, runsArg] = process.argv.slice(2);
+const runs = Number(runsArg || 15);
+
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'percept-web-bench-'));
+const blankFile = path.join(tmp, 'blank.html');
+// The least a page showing a 640 x 480 picture does: one putImageData.
+fs.writeFileSync(blankFile, `<!doctype html><meta charset="utf-8"><title>blank</title>
+<body style="margin:0;background:#000"><canvas id="screen" width="640" height="480"></canvas>
+<script>
+const context = document.getElementById('screen').getContext('2d');
+const image = new ImageData(640, 480);
+for (let i = 3; i < image.data.length; i += 4) image.data[i] = 255;
+context.putImageData(image, 0, 0);
+performance.mark('percept-first-picture');
+</script></body>`);
+
+const median = (values) => {
+  const v = [...values].sort((a, b) => a - b);
+  const m = v.length >> 1;
+  return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+};
+
+const browser = await launch();
+try {
+  // CPU time of the renderer processes (every thread, from the kernel's
+  // schedstat, in ms), and the page's own main-thread task time, over 3 s
+  // with nothing but the page open. Measured first, while no page that came
+  // and went is still being cleaned up after.
+  const session = await browser.target().createCDPSession();
+  async function rendererCpu() {
+    const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+    let ns = 0;
+    for (const p of processInfo.filter((p) => p.type === 'renderer')) {
+      const dir = `/proc/${p.id}/task`;
+      for (const task of fs.existsSync(dir) ? fs.readdirSync(dir) : []) {
+        try {
+          ns += Number(fs.readFileSync(`${dir}/${task}/schedstat`, 'utf8').split(' ')[0]);
+        } catch {
+          // the thread has ended
+        }
+      }
+    }
+    return ns / 1e6;
+  }
+  async function idleCpu(file, ready) {
+    const page = await browser.newPage();
+    await page.goto(fileUrl(file));
+    await ready(page);
+    await new Promise((resolve) => setTimeout(resolve, 2000));  // let start-up settle
+    const cpu0 = await rendererCpu();
+    const task0 = (await page.metrics()).TaskDuration;
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const cpu1 = await rendererCpu();
+    const task1 = (await page.metrics()).TaskDuration;
+    await page.close();
+    return { cpu: cpu1 - cpu0, task: (task1 - task0) * 1000 };
+  }
+  // The browser spends a little on whichever page came second: take turns.
+  const samples = { ours: [], blank: [] };
+  const measure = {
+    blank: async () => samples.blank.push(await idleCpu(blankFile, async () => {})),
+    ours: async () => samples.ours.push(await idleCpu(pageFile, (page) => waitForWait(page, 1))),
+  };
+  for (let i = 0; i < 4; i++) {
+    for (const which of i % 2 ? ['ours', 'blank'] : ['blank', 'ours']) await measure[which]();
+  }
+  const show = (list) =>
+    `renderers ${median(list.map((s) => s.cpu)).toFixed(1).padStart(5)} ms CPU, ` +
+    `page main thread ${median(list.map((s) => s.task)).toFixed(1).padStart(5)} ms busy`;
+  console.log('over 3 s, median of 4:');
+  console.log(`  blank page, idle          ${show(samples.blank)}`);
+  console.log(`  percept.html at a pause   ${show(samples.ours)}`);
+
+  // Milliseconds from the start of navigation to the first picture drawn.
+  async function firstPicture(file) {
+    const page = await browser.newPage();
+    await page.goto(fileUrl(file));
+    await page.waitForFunction(() => performance.getEntriesByName('percept-first-picture').length > 0, {
+      polling: 10,
+    });
+    const ms = await page.evaluate(() => performance.getEntriesByName('percept-first-picture')[0].startTime);
+    await page.close();
+    return ms;
+  }
+
+  const ours = [];
+  const blank = [];
+  for (let i = 0; i < runs; i++) {
+    blank.push(await firstPicture(blankFile));
+    ours.push(await firstPicture(pageFile));
+  }
+  const ratio = median(ours) / median(blank);
+  // The mark follows the first putImageData on both pages.
+  console.log(`first picture after navigation starts, median of ${runs} loads each:`);
+  console.log(`  blank page with a canvas  ${median(blank).toFixed(1).padStart(7)} ms`);
+  console.log(`  percept.html              ${median(ours).toFixed(1).padStart(7)} ms  (${ratio.toFixed(2)} times; goal 3)`);
+} finally {
+  await browser.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+}
+
+const bytes = fs.statSync(pageFile).size;
+const gzipped = zlib.gzipSync(fs.readFileSync(pageFile), { level: 9 }).length;
+console.log(`page size: ${bytes} bytes (${(bytes / 1024).toFixed(1)} KiB; goal 400 KB), ` +
+  `${(gzipped / 1024).toFixed(1)} KiB gzipped`);

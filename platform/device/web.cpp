@@ -1,0 +1,99 @@
+// The screen on the page's canvas, keys from the page. The page's script
+// (platform/web/page.html) owns the canvas and the key queue; this side
+// turns the screen into colours and waits for keys by suspending the
+// program (Asyncify) until the page has one.
+#include <emscripten.h>
+
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include "device.h"
+#include "draw.h"
+#include "web_keys.h"
+
+namespace platform {
+namespace {
+
+// clang-format off
+EM_JS(void, page_show, (const uint8_t* rgba, int width, int height), {
+  Module.perceptPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+EM_JS(void, page_caption, (const char* caption), {
+  Module.perceptPage.caption(UTF8ToString(caption));
+});
+
+// Resolves with the next key event, or after timeout_ms (never when
+// negative) with none. Returns the modifier bits with the key's name in
+// `key`, or -1 when the time ran out.
+EM_ASYNC_JS(int, page_next_key, (int timeout_ms, char* key, int key_size), {
+  const event = await Module.perceptPage.nextKey(timeout_ms);
+  if (!event) return -1;
+  stringToUTF8(event.key, key, key_size);
+  return event.modifiers;
+});
+// clang-format on
+
+class WebDevice final : public Device {
+ public:
+  WebDevice() : rgba_(size_t(kScreenWidth) * kScreenHeight * 4) {
+    for (int i = 0; i < kColors; i++) {
+      colors_[i][0] = kPalette[i].r;
+      colors_[i][1] = kPalette[i].g;
+      colors_[i][2] = kPalette[i].b;
+      colors_[i][3] = 0xFF;
+    }
+  }
+
+  // The page keeps the last picture: the screen as the program left it.
+  ~WebDevice() override { show(framebuffer()); }
+
+  void show(const uint8_t* pixels) override {
+    uint8_t* out = rgba_.data();
+    for (int i = 0; i < kScreenWidth * kScreenHeight; i++, out += 4) {
+      const uint8_t* color = colors_[pixels[i] & (kColors - 1)];
+      out[0] = color[0];
+      out[1] = color[1];
+      out[2] = color[2];
+      out[3] = color[3];
+    }
+    page_show(rgba_.data(), kScreenWidth, kScreenHeight);
+  }
+
+  // A page's keys never end. Events that are no key (a modifier) only
+  // wake the wait, which goes on until the time given is up.
+  int read_key(int timeout_ms) override {
+    const double deadline = emscripten_get_now() + timeout_ms;
+    while (pending_.empty()) {
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        const double left = deadline - emscripten_get_now();
+        wait = left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+      }
+      char key[64];
+      const int modifiers = page_next_key(wait, key, sizeof key);
+      if (modifiers < 0) return kNoKey;
+      const WebKey codes = web_key(key, static_cast<unsigned>(modifiers));
+      for (int i = 0; i < codes.count; i++) pending_.push_back(codes.codes[i]);
+    }
+    const int code = pending_.front();
+    pending_.pop_front();
+    return code;
+  }
+
+  void set_caption(const std::string& caption) override { page_caption(caption.c_str()); }
+
+ private:
+  uint8_t colors_[kColors][4];
+  std::vector<uint8_t> rgba_;
+  std::deque<int> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> open_web(std::string*) {
+  return std::make_unique<WebDevice>();
+}
+
+}  // namespace platform

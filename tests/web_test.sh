@@ -1,0 +1,29 @@
+#!/bin/bash
+# The web page in headless Chromium (tests/web_test.mjs): builds it with
+# `make web`, records the headless run's frames to hold it against, runs it.
+# Usage: web_test.sh PATH-TO-PERCEPT
+set -u
+
+percept=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# The page is built by its own make target, from a fresh clone as well; the
+# jobs of an outer make are not ours to share.
+if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$root" --no-print-directory web JOBS=4 \
+  >"$tmp/build.log" 2>&1; then
+  echo "FAIL: make web"
+  tail -40 "$tmp/build.log"
+  exit 1
+fi
+
+# The frames of the same run, one per pause and the last picture.
+if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" "$percept"; then
+  echo "FAIL: the headless run that records the frames"
+  exit 1
+fi
+
+node --test-reporter=spec "$here/web_test.mjs" "$root/build-web" "$tmp/frames"
