@@ -138,6 +138,24 @@ describe('the web page', () => {
     assert.equal(await exitStatus(page), '1');
   });
 
+  it('advances by itself with ?auto and holds the last picture until a key', async () => {
+    const page = await open(programPage, '?auto=0.05');
+    // Sixteen pauses that end by themselves, then the hold on the last picture.
+    await waitForWait(page, 17);
+    await expectPicture(page, 17, 'the hold');
+    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
+    await page.keyboard.press('Space');
+    assert.equal(await exitStatus(page), '0');
+    await expectPicture(page, 17, 'the end');
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('shows a bad ?auto as the program says it natively, with status 2', async () => {
+    const page = await open(programPage, '?auto=soon');
+    assert.equal(await exitStatus(page), '2');
+    assert.match(await statusText(page), /^percept: .*soon/);
+  });
+
   it('is driven by taps and the buttons on a phone, and runs again', async () => {
     const page = await open(programPage, '', async (page) => {
       await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
