@@ -72,6 +72,13 @@ RunResult RunWith(const std::map<std::string, std::string>& env, const std::stri
   chmod(dir.c_str(), 0755);
   const std::string in_path = dir + "/in", out_path = dir + "/out", err_path = dir + "/err";
   std::ofstream(in_path, std::ios::binary) << keys;
+  // The build tree may be closed to other users: nobody runs a copy.
+  std::string program = PERCEPT_BINARY;
+  if (as_nobody) {
+    program = dir + "/percept";
+    fs::copy_file(PERCEPT_BINARY, program);
+    chmod(program.c_str(), 0755);
+  }
   int feed[2] = {-1, -1}, drain[2] = {-1, -1};
   // A program that ended early must fail the test, not kill it.
   signal(SIGPIPE, SIG_IGN);
@@ -104,7 +111,7 @@ RunResult RunWith(const std::map<std::string, std::string>& env, const std::stri
     if (out == Out::kClosed) close(1);
     if (out == Out::kFull) put(open("/dev/full", O_WRONLY), 1);
     if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    execl(PERCEPT_BINARY, PERCEPT_BINARY, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (in == In::kNonBlockingPipe) {
