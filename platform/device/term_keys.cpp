@@ -36,32 +36,35 @@ enum ScanCode : int {
   kCtrlAt = 3,  // Ctrl+@, which the terminal sends as NUL
 };
 
+// The key maps, one row per key. clang-format would pack the rows.
+// clang-format off
+
 // "Esc [ n ~" (VT220, xterm, rxvt, Linux console), by n.
 struct NumberedKey {
   int number;
   int scan_code;
 };
 constexpr NumberedKey kNumberedKeys[] = {
-    {1, kHome},      // VT220 Find, xterm Home
-    {7, kHome},      // rxvt
-    {2, kInsert},    //
-    {3, kDelete},    //
-    {4, kEnd},       // VT220 Select, xterm End
-    {8, kEnd},       // rxvt
-    {5, kPageUp},    //
-    {6, kPageDown},  //
-    {11, kF1},       // rxvt, old xterm
-    {12, kF2},       //
-    {13, kF3},       //
-    {14, kF4},       //
-    {15, kF5},       //
-    {17, kF6},       //
-    {18, kF7},       //
-    {19, kF8},       //
-    {20, kF9},       //
-    {21, kF10},      //
-    {23, kF11},      //
-    {24, kF12},      //
+    {1, kHome},  // VT220 Find, xterm
+    {7, kHome},  // rxvt
+    {2, kInsert},
+    {3, kDelete},
+    {4, kEnd},   // VT220 Select, xterm
+    {8, kEnd},   // rxvt
+    {5, kPageUp},
+    {6, kPageDown},
+    {11, kF1},   // rxvt, old xterm
+    {12, kF2},
+    {13, kF3},
+    {14, kF4},
+    {15, kF5},
+    {17, kF6},
+    {18, kF7},
+    {19, kF8},
+    {20, kF9},
+    {21, kF10},
+    {23, kF11},
+    {24, kF12},
 };
 
 // Keys that end in a letter, after "Esc [" or "Esc O" alike.
@@ -70,26 +73,30 @@ struct LetterKey {
   int scan_code;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', kUp},     //
+    {'A', kUp},
     {'a', kUp},     // rxvt, with Shift
-    {'B', kDown},   //
-    {'b', kDown},   //
-    {'C', kRight},  //
-    {'c', kRight},  //
-    {'D', kLeft},   //
-    {'d', kLeft},   //
-    {'H', kHome},   //
-    {'F', kEnd},    //
-    {'P', kF1},     //
-    {'Q', kF2},     //
-    {'R', kF3},     //
-    {'S', kF4},     //
+    {'B', kDown},
+    {'b', kDown},
+    {'C', kRight},
+    {'c', kRight},
+    {'D', kLeft},
+    {'d', kLeft},
+    {'H', kHome},
+    {'F', kEnd},
+    {'P', kF1},
+    {'Q', kF2},
+    {'R', kF3},
+    {'S', kF4},
     {'Z', kShiftTab},
 };
 
 // The Linux console's F1-F5: "Esc [ [ A" ... "Esc [ [ E".
 constexpr LetterKey kLinuxConsoleKeys[] = {
-    {'A', kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
+    {'A', kF1},
+    {'B', kF2},
+    {'C', kF3},
+    {'D', kF4},
+    {'E', kF5},
 };
 
 // The keypad in application mode, "Esc O x": the characters on its keys.
@@ -98,10 +105,27 @@ struct KeypadKey {
   int code;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-    {'M', 13},  {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
-    {'n', '.'}, {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
-    {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+    {'M', 13},  // Enter
+    {'X', '='},
+    {'j', '*'},
+    {'k', '+'},
+    {'l', ','},
+    {'m', '-'},
+    {'n', '.'},
+    {'o', '/'},
+    {'p', '0'},
+    {'q', '1'},
+    {'r', '2'},
+    {'s', '3'},
+    {'t', '4'},
+    {'u', '5'},
+    {'v', '6'},
+    {'w', '7'},
+    {'x', '8'},
+    {'y', '9'},
 };
+
+// clang-format on
 
 int numbered_scan_code(int number) {
   for (const NumberedKey& k : kNumberedKeys)
