@@ -154,6 +154,7 @@ TEST(KeyDecoder, NotesTheTerminalsReplies) {
     const char* name;
     std::string bytes;
     bool attributes, sixel, kitty;
+    int cell_width = 0, cell_height = 0;
   } cases[] = {
       {"nothing", "abc", false, false, false},
       {"xterm with sixel", "\x1b[?64;1;2;4;6;9;15;18;21;22c", true, true, false},
@@ -167,6 +168,8 @@ TEST(KeyDecoder, NotesTheTerminalsReplies) {
       {"another id", "\x1b_Gi=3;OK\x1b\\", false, false, false},
       {"id as a prefix", "\x1b_Gi=310;OK\x1b\\", false, false, false},
       {"not graphics", "\x1b_Xi=31;OK\x1b\\", false, false, false},
+      {"cell size", "\x1b[6;20;10t", false, false, false, 10, 20},
+      {"window size is no cell size", "\x1b[4;600;800t", false, false, false},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;
@@ -174,6 +177,8 @@ TEST(KeyDecoder, NotesTheTerminalsReplies) {
     EXPECT_EQ(decoder.replies().device_attributes, c.attributes) << c.name;
     EXPECT_EQ(decoder.replies().sixel, c.sixel) << c.name;
     EXPECT_EQ(decoder.replies().kitty_graphics, c.kitty) << c.name;
+    EXPECT_EQ(decoder.replies().cell_width, c.cell_width) << c.name;
+    EXPECT_EQ(decoder.replies().cell_height, c.cell_height) << c.name;
   }
 }
 

@@ -168,7 +168,7 @@ void KeyDecoder::feed(uint8_t byte) {
       if (byte == '[' || byte == 'O') {
         state_ = byte == '[' ? State::kCsi : State::kSs3;
         private_marker_ = 0, intermediate_ = false, lists_4_ = false;
-        params_ = 0, value_ = -1, first_ = -1;
+        params_ = 0, value_ = -1, first_ = second_ = third_ = -1;
       } else if (starts_string(byte)) {
         state_ = State::kString;
         string_kind_ = byte;
@@ -293,10 +293,10 @@ void KeyDecoder::csi(uint8_t byte) {
 }
 
 void KeyDecoder::end_param() {
-  if (params_ == 0)
-    first_ = value_;
-  else if (value_ == 4)
-    lists_4_ = true;
+  if (params_ == 0) first_ = value_;
+  if (params_ == 1) second_ = value_;
+  if (params_ == 2) third_ = value_;
+  if (params_ > 0 && value_ == 4) lists_4_ = true;
   ++params_;
   value_ = -1;
 }
@@ -311,6 +311,14 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
   }
   // Anything private or with intermediates is a reply or a report, not a key.
   if (private_marker_ || intermediate_) return;
+  if (final_byte == 't') {
+    // The cell size report: "Esc [ 6 ; height ; width t".
+    if (first_ == 6 && params_ == 3 && second_ > 0 && third_ > 0) {
+      replies_.cell_height = second_;
+      replies_.cell_width = third_;
+    }
+    return;
+  }
   int scan_code = 0;
   if (final_byte == '~' || final_byte == '$' || final_byte == '^' || final_byte == '@') {
     // The key number comes first; what follows ';' is the modifier.

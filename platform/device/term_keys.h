@@ -31,9 +31,10 @@ constexpr int kKittyQueryId = 31;
 
 // What the terminal has said about itself so far.
 struct TerminalReplies {
-  bool device_attributes = false;  // a primary device attributes (DA1) reply came
-  bool sixel = false;              // ... and it listed attribute 4, sixel graphics
-  bool kitty_graphics = false;     // the kitty graphics query was answered OK
+  bool device_attributes = false;       // a primary device attributes (DA1) reply came
+  bool sixel = false;                   // ... and it listed attribute 4, sixel graphics
+  bool kitty_graphics = false;          // the kitty graphics query was answered OK
+  int cell_width = 0, cell_height = 0;  // pixels, from a cell size report
 };
 
 class KeyDecoder {
@@ -72,12 +73,12 @@ class KeyDecoder {
   State state_ = State::kGround;
 
   // The CSI or SS3 sequence being read.
-  uint8_t private_marker_ = 0;  // '?', '>', '<' or '=' right after the introducer
-  bool intermediate_ = false;   // a byte 0x20-0x2F among the parameters
-  int params_ = 0;              // parameters ended so far
-  int value_ = -1;              // the one being read, -1 before its first digit
-  int first_ = -1;              // the first parameter's value
-  bool lists_4_ = false;        // a parameter after the first was 4
+  uint8_t private_marker_ = 0;                 // '?', '>', '<' or '=' right after the introducer
+  bool intermediate_ = false;                  // a byte 0x20-0x2F among the parameters
+  int params_ = 0;                             // parameters ended so far
+  int value_ = -1;                             // the one being read, -1 before its first digit
+  int first_ = -1, second_ = -1, third_ = -1;  // the first parameters' values
+  bool lists_4_ = false;                       // a parameter after the first was 4
 
   // The control string being read: its introducer and its first bytes.
   uint8_t string_kind_ = 0;

@@ -1,0 +1,625 @@
+#include "term_picture.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "screen.h"
+#include "settings.h"
+
+namespace platform {
+
+const SymbolStyle kQuickSymbols = {
+    0.5f, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                       CHAFA_SYMBOL_TAG_BRAILLE)};
+const SymbolStyle kThoroughSymbols = {1.0f, kQuickSymbols.tags};
+
+namespace {
+
+// Unchanged cells up to this many between changed ones are rendered with
+// them: cheaper than another canvas.
+constexpr int kRunGap = 2;
+// Canvas widths are rounded up to a multiple of this, so that few sizes of
+// canvas are ever made.
+constexpr int kCanvasStep = 4;
+// Changed pixels this close in a source row count as one change.
+constexpr int kPixelGap = 8;
+// Images: rows of changed cells this close go in one band, and a band is
+// cut where this many columns in a row are unchanged.
+constexpr int kBandRowGap = 1;
+constexpr int kBandColumnGap = 8;
+// Kitty: after this many bands over a picture, the next change sends it whole.
+constexpr int kMaxKittyBands = 64;
+constexpr size_t kKittyChunk = 4096;
+
+bool has_env(char** envp, const char* name) {
+  return g_environ_getenv(envp, name) != nullptr;
+}
+
+}  // namespace
+
+const char* picture_mode_name(PictureMode mode) {
+  switch (mode) {
+    case PictureMode::kKitty:
+      return "kitty";
+    case PictureMode::kSixel:
+      return "sixel";
+    case PictureMode::kSymbols:
+      break;
+  }
+  return "symbols";
+}
+
+bool parse_terminal_choice(const char* value, TerminalChoice* choice, std::string* error) {
+  const std::string v = value ? value : "";
+  if (v.empty() || v == "auto")
+    *choice = TerminalChoice::kAuto;
+  else if (v == "kitty")
+    *choice = TerminalChoice::kKitty;
+  else if (v == "sixel")
+    *choice = TerminalChoice::kSixel;
+  else if (v == "symbols")
+    *choice = TerminalChoice::kSymbols;
+  else {
+    *error = "Unknown PERCEPT_TERMINAL value \"" + printable(v) + "\"; valid values are " +
+             kTerminalChoices;
+    return false;
+  }
+  return true;
+}
+
+TerminalEnvironment read_environment(char** envp) {
+  TerminalEnvironment env;
+  const char* term = g_environ_getenv(envp, "TERM");
+  env.multiplexer =
+      has_env(envp, "TMUX") || has_env(envp, "STY") ||
+      (term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
+  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
+  env.kitty = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
+  env.sixel = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+    env.canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_256;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_16;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_8))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_8;
+  else
+    env.canvas_mode = CHAFA_CANVAS_MODE_FGBG;
+  chafa_term_info_unref(info);
+  return env;
+}
+
+std::string terminal_queries(TerminalChoice choice, const TerminalEnvironment& env,
+                             bool cell_size_known) {
+  const bool ask_graphics = choice == TerminalChoice::kAuto && !env.multiplexer;
+  const bool images =
+      ask_graphics || choice == TerminalChoice::kKitty || choice == TerminalChoice::kSixel;
+  std::string q;
+  if (ask_graphics) {
+    // A one-pixel query image: a kitty terminal answers OK, others ignore it.
+    q += "\033_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
+  }
+  if (images && !cell_size_known) q += "\033[16t";  // the cell size in pixels
+  if (!q.empty()) q += "\033[c";
+  return q;
+}
+
+PictureMode choose_mode(TerminalChoice choice, const TerminalEnvironment& env,
+                        const TerminalReplies& replies) {
+  switch (choice) {
+    case TerminalChoice::kKitty:
+      return PictureMode::kKitty;
+    case TerminalChoice::kSixel:
+      return PictureMode::kSixel;
+    case TerminalChoice::kSymbols:
+      return PictureMode::kSymbols;
+    case TerminalChoice::kAuto:
+      break;
+  }
+  if (env.multiplexer) return PictureMode::kSymbols;
+  if (replies.kitty_graphics) return PictureMode::kKitty;
+  if (replies.sixel) return PictureMode::kSixel;
+  if (env.kitty) return PictureMode::kKitty;
+  if (env.sixel) return PictureMode::kSixel;
+  return PictureMode::kSymbols;
+}
+
+PictureGeometry fit_picture(const TermSize& size, PictureMode mode) {
+  const bool image = mode != PictureMode::kSymbols;
+  const int cols = std::max(size.cols, 1), all_rows = std::max(size.rows, 1);
+  const bool told = size.cell_width > 0 && size.cell_height > 0;
+  const double cell_w = told ? size.cell_width : 1.0;
+  const double cell_h = told ? size.cell_height : 2.0;
+  const int rows = image && all_rows > 1 ? all_rows - 1 : all_rows;
+  int height = rows;
+  int width = static_cast<int>(height * cell_h * 4.0 / (3.0 * cell_w) + 0.5);
+  if (width > cols) {
+    width = cols;
+    height = static_cast<int>(width * cell_w * 3.0 / (4.0 * cell_h) + 0.5);
+  }
+  PictureGeometry g;
+  g.width = std::max(width, 1);
+  g.height = std::min(std::max(height, 1), rows);
+  g.left = (cols - g.width) / 2;
+  g.top = (rows - g.height) / 2;
+  if (image) {
+    g.cell_width = told ? size.cell_width : 10;
+    g.cell_height = told ? size.cell_height : 20;
+  } else {
+    g.cell_width = CHAFA_SYMBOL_WIDTH_PIXELS;
+    g.cell_height = CHAFA_SYMBOL_HEIGHT_PIXELS;
+  }
+  return g;
+}
+
+// ---------------------------------------------------------------------------
+// Scaling the screen to the picture's pixels, one axis at a time.
+
+struct Picture::Axis {
+  int source = 1, out = 1;
+  // Per output pixel: the source pixels it takes, and for the box filter
+  // their weights (overlaps in 1/out of a source pixel; they sum to source).
+  std::vector<int> first, count, offset, weight;
+  // Per source pixel: the first and last cell it feeds.
+  std::vector<int> cell_lo, cell_hi;
+
+  void build(int source_size, int out_size, int cell_size, bool box) {
+    source = source_size, out = out_size;
+    first.assign(out, 0), count.assign(out, 0), offset.assign(out, 0);
+    weight.clear();
+    for (int i = 0; i < out; ++i) {
+      if (box) {
+        const long lo = static_cast<long>(i) * source, hi = lo + source;
+        const int a = static_cast<int>(lo / out), b = static_cast<int>((hi + out - 1) / out);
+        first[i] = a, count[i] = b - a, offset[i] = static_cast<int>(weight.size());
+        for (int k = a; k < b; ++k)
+          weight.push_back(static_cast<int>(std::min(hi, static_cast<long>(k + 1) * out) -
+                                            std::max(lo, static_cast<long>(k) * out)));
+      } else if (out >= source) {
+        // Larger: each pixel is the source pixel under its centre.
+        first[i] = static_cast<int>((2L * i + 1) * source / (2L * out)), count[i] = 1;
+      } else {
+        // Smaller: each pixel stands for the source pixels it covers.
+        first[i] = static_cast<int>(static_cast<long>(i) * source / out);
+        count[i] = static_cast<int>(static_cast<long>(i + 1) * source / out) - first[i];
+      }
+    }
+    cell_lo.assign(source, INT_MAX), cell_hi.assign(source, -1);
+    for (int i = 0; i < out; ++i) {
+      for (int k = first[i]; k < first[i] + count[i]; ++k) {
+        cell_lo[k] = std::min(cell_lo[k], i / cell_size);
+        cell_hi[k] = std::max(cell_hi[k], i / cell_size);
+      }
+    }
+  }
+};
+
+namespace {
+
+// The area average of the source pixels under an output pixel, as RGBA:
+// what libchafa's own scaling gives, computed the same wherever it is asked.
+template <typename Axis>
+void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy,
+               uint8_t* rgba) {
+  int r = 0, g = 0, b = 0;
+  for (int j = 0; j < ys.count[oy]; ++j) {
+    const int wy = ys.weight[ys.offset[oy] + j];
+    const uint8_t* row = screen + static_cast<size_t>(ys.first[oy] + j) * kScreenWidth;
+    int rr = 0, gg = 0, bb = 0;
+    for (int i = 0; i < xs.count[ox]; ++i) {
+      const int wx = xs.weight[xs.offset[ox] + i];
+      const Rgb& c = kPalette[row[xs.first[ox] + i] & (kColors - 1)];
+      rr += wx * c.r, gg += wx * c.g, bb += wx * c.b;
+    }
+    r += wy * rr, g += wy * gg, b += wy * bb;
+  }
+  const int total = xs.source * ys.source;
+  rgba[0] = static_cast<uint8_t>((r + total / 2) / total);
+  rgba[1] = static_cast<uint8_t>((g + total / 2) / total);
+  rgba[2] = static_cast<uint8_t>((b + total / 2) / total);
+  rgba[3] = 255;
+}
+
+// The colour of an image pixel. Index 0 is the cleared screen and
+// everything drawn is in another, so any drawn colour under a pixel wins:
+// thin lines survive a smaller picture.
+template <typename Axis>
+uint8_t drawn_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy) {
+  const uint8_t* base = screen + static_cast<size_t>(ys.first[oy]) * kScreenWidth + xs.first[ox];
+  if (xs.count[ox] == 1 && ys.count[oy] == 1) return *base & (kColors - 1);
+  int counts[kColors] = {};
+  for (int j = 0; j < ys.count[oy]; ++j)
+    for (int i = 0; i < xs.count[ox]; ++i) ++counts[base[j * kScreenWidth + i] & (kColors - 1)];
+  int best = 0;
+  for (int c = 1; c < kColors; ++c)
+    if (counts[c] > counts[best] || (best == 0 && counts[c] > 0)) best = c;
+  return static_cast<uint8_t>(best);
+}
+
+void append_number(std::string* out, long n) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%ld", n);
+  *out += buf;
+}
+
+void append_move(std::string* out, int row, int col) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\033[%d;%dH", row + 1, col + 1);
+  *out += buf;
+}
+
+// A sixel image of indices (stride bytes a row), the palette's colours
+// exactly. Pixels are painted once each, by their own colour, so the image
+// covers what was there; bits past its last row are left clear, which
+// leaves the terminal's pixels there alone.
+void append_sixel(const uint8_t* image, int stride, int width, int height, std::string* out) {
+  *out += "\033P0;1;0q\"1;1;";
+  append_number(out, width);
+  *out += ';';
+  append_number(out, height);
+  bool used[kColors] = {};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) used[image[y * stride + x] & (kColors - 1)] = true;
+  for (int c = 0; c < kColors; ++c) {
+    if (!used[c]) continue;
+    *out += '#';
+    append_number(out, c);
+    *out += ";2";
+    for (uint8_t v : {kPalette[c].r, kPalette[c].g, kPalette[c].b}) {
+      *out += ';';
+      append_number(out, (v * 100 + 127) / 255);
+    }
+  }
+  std::vector<uint8_t> bits(static_cast<size_t>(kColors) * width);
+  for (int y0 = 0; y0 < height; y0 += 6) {
+    std::fill(bits.begin(), bits.end(), 0);
+    unsigned present = 0;
+    for (int k = 0; k < 6 && y0 + k < height; ++k) {
+      const uint8_t* row = image + static_cast<size_t>(y0 + k) * stride;
+      for (int x = 0; x < width; ++x) {
+        const int c = row[x] & (kColors - 1);
+        bits[static_cast<size_t>(c) * width + x] |= static_cast<uint8_t>(1 << k);
+        present |= 1u << c;
+      }
+    }
+    bool first = true;
+    for (int c = 0; c < kColors; ++c) {
+      if (!(present & (1u << c))) continue;
+      if (!first) *out += '$';  // back to the strip's start for the next colour
+      first = false;
+      *out += '#';
+      append_number(out, c);
+      const uint8_t* b = &bits[static_cast<size_t>(c) * width];
+      int end = width;
+      while (end > 0 && b[end - 1] == 0) --end;
+      for (int x = 0; x < end;) {
+        int n = 1;
+        while (x + n < end && b[x + n] == b[x]) ++n;
+        const char sixel = static_cast<char>('?' + b[x]);
+        if (n >= 4) {
+          *out += '!';
+          append_number(out, n);
+          *out += sixel;
+        } else {
+          out->append(static_cast<size_t>(n), sixel);
+        }
+        x += n;
+      }
+    }
+    if (y0 + 6 < height) *out += '-';
+  }
+  *out += "\033\\";
+}
+
+void append_base64(const uint8_t* data, size_t size, std::string* out) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < size; i += 3) {
+    const uint32_t n = (static_cast<uint32_t>(data[i]) << 16) |
+                       (i + 1 < size ? static_cast<uint32_t>(data[i + 1]) << 8 : 0) |
+                       (i + 2 < size ? data[i + 2] : 0);
+    *out += kDigits[(n >> 18) & 63];
+    *out += kDigits[(n >> 12) & 63];
+    *out += i + 1 < size ? kDigits[(n >> 6) & 63] : '=';
+    *out += i + 2 < size ? kDigits[n & 63] : '=';
+  }
+}
+
+// A kitty image of indices, shown over `cols` x `rows` cells at the cursor
+// without moving it, above the images before it (z). Its RGB pixels go
+// deflated, in chunks; the terminal is asked not to answer.
+void append_kitty(const uint8_t* image, int stride, int width, int height, int cols, int rows,
+                  int id, std::string* out) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb& c = kPalette[image[y * stride + x] & (kColors - 1)];
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
+                Z_BEST_SPEED) != Z_OK)
+    return;
+  std::string data;
+  append_base64(packed.data(), packed_size, &data);
+  char head[160];
+  std::snprintf(head, sizeof head, "\033_Ga=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d,i=%d,z=%d,C=1,q=2,",
+                width, height, cols, rows, id, id);
+  for (size_t start = 0; start < data.size() || start == 0; start += kKittyChunk) {
+    const bool last = start + kKittyChunk >= data.size();
+    *out += start == 0 ? head : "\033_G";
+    *out += last ? "m=0;" : "m=1;";
+    out->append(data, start, kKittyChunk);
+    *out += "\033\\";
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+Picture::Picture(PictureMode mode, ChafaCanvasMode canvas_mode, const SymbolStyle& style)
+    : mode_(mode),
+      canvas_mode_(canvas_mode),
+      style_(style),
+      xs_(std::make_unique<Axis>()),
+      ys_(std::make_unique<Axis>()) {
+  // Pictures change a few cells at a time: one thread does them at a
+  // fraction of the CPU that handing each canvas around a pool costs.
+  static const bool one_thread = (chafa_set_n_threads(1), true);
+  (void)one_thread;
+}
+
+Picture::~Picture() {
+  for (auto& entry : canvases_) chafa_canvas_unref(entry.second);
+}
+
+void Picture::place(const PictureGeometry& geometry) {
+  if (placed_ && geometry == geometry_) return;
+  geometry_ = geometry;
+  placed_ = true;
+  rendered_ = false;
+  const bool box = mode_ == PictureMode::kSymbols;
+  xs_->build(kScreenWidth, geometry_.pixel_width(), geometry_.cell_width, box);
+  ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box);
+  for (auto& entry : canvases_) chafa_canvas_unref(entry.second);
+  canvases_.clear();
+  dirty_.assign(static_cast<size_t>(geometry_.width) * geometry_.height, 0);
+  cells_.reset(geometry_.width, geometry_.height);
+  sent_.reset(0, 0);
+  image_.clear();
+}
+
+ChafaCanvas* Picture::canvas(int width, int height) {
+  ChafaCanvas** slot = &canvases_[{width, height}];
+  if (*slot) return *slot;
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, width, height);
+  chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
+  // Line drawings: no dithering, the dominant colour of a cell rather than
+  // a blend, and the pixels as they are.
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  chafa_canvas_config_set_work_factor(config, style_.work_factor);
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, style_.tags);
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  chafa_symbol_map_unref(symbols);
+  *slot = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  return *slot;
+}
+
+// The cell as chafa prints it, from the canvas's accessors: the colours in
+// the form the canvas mode prints them.
+Cell Picture::read_cell(ChafaCanvas* canvas, int x, int y) const {
+  Cell cell;
+  cell.glyph = utf8_glyph(chafa_canvas_get_char_at(canvas, x, y));
+  int fg = 0, bg = 0;
+  chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+  auto color = [](Cell::ColorForm form, int value) {
+    Cell::Color c;
+    if (value >= 0) c.form = form, c.value = static_cast<uint32_t>(value);
+    return c;
+  };
+  switch (canvas_mode_) {
+    case CHAFA_CANVAS_MODE_TRUECOLOR:
+      cell.fg = color(Cell::kRgb, fg), cell.bg = color(Cell::kRgb, bg);
+      break;
+    case CHAFA_CANVAS_MODE_INDEXED_256:
+    case CHAFA_CANVAS_MODE_INDEXED_240:
+      cell.fg = color(Cell::kIndexed, fg), cell.bg = color(Cell::kIndexed, bg);
+      break;
+    case CHAFA_CANVAS_MODE_INDEXED_16_8:
+      // Bright foregrounds as bold with the plain colour.
+      if (fg >= 8) cell.attrs |= Cell::kBold, fg -= 8;
+      cell.fg = color(Cell::kBasic, fg), cell.bg = color(Cell::kBasic, bg);
+      break;
+    case CHAFA_CANVAS_MODE_INDEXED_16:
+    case CHAFA_CANVAS_MODE_INDEXED_8:
+      cell.fg = color(Cell::kBasic, fg), cell.bg = color(Cell::kBasic, bg);
+      break;
+    case CHAFA_CANVAS_MODE_FGBG_BGFG:
+      // The terminal's own colours; a symbol drawn in the background colour
+      // is shown in reverse video.
+      if (fg < 0 && bg >= 0) cell.attrs |= Cell::kInverse;
+      break;
+    default:
+      break;
+  }
+  return as_seen(cell);
+}
+
+void Picture::render_symbols(int row, int col, int rows, int cols, const uint8_t* screen) {
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height;
+  const int pw = cols * cw, ph = rows * ch;
+  rgba_.resize(static_cast<size_t>(pw) * ph * 4);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x)
+      box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y,
+                &rgba_[(static_cast<size_t>(y) * pw + x) * 4]);
+  ChafaCanvas* c = canvas(cols, rows);
+  chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), pw, ph, pw * 4);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) cells_.at(col + x, row + y) = read_cell(c, x, y);
+}
+
+void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height, pw = geometry_.pixel_width();
+  for (int y = row * ch; y < (row + 1) * ch; ++y)
+    for (int x = first * cw; x < end * cw; ++x)
+      image_[static_cast<size_t>(y) * pw + x] = drawn_pixel(screen, *xs_, *ys_, x, y);
+}
+
+void Picture::render_all(const uint8_t* screen) {
+  shown_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  if (mode_ == PictureMode::kSymbols) {
+    render_symbols(0, 0, geometry_.height, geometry_.width, screen);
+  } else {
+    image_.assign(static_cast<size_t>(geometry_.pixel_width()) * geometry_.pixel_height(), 0);
+    for (int row = 0; row < geometry_.height; ++row) scale_cells(row, 0, geometry_.width, screen);
+  }
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+  any_dirty_ = false;
+  rendered_ = true;
+}
+
+void Picture::mark_changes(const uint8_t* screen) {
+  const int width = geometry_.width;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* now = screen + static_cast<size_t>(y) * kScreenWidth;
+    const uint8_t* was = shown_.data() + static_cast<size_t>(y) * kScreenWidth;
+    if (std::memcmp(now, was, kScreenWidth) == 0) continue;
+    if (ys_->cell_hi[y] < 0) continue;  // a row no picture pixel takes
+    for (int x = 0; x < kScreenWidth;) {
+      if (now[x] == was[x]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      int last = x;
+      for (++x; x < kScreenWidth && x - last <= kPixelGap; ++x)
+        if (now[x] != was[x]) last = x;
+      int lo = INT_MAX, hi = -1;
+      for (int k = start; k <= last; ++k) {
+        lo = std::min(lo, xs_->cell_lo[k]);
+        hi = std::max(hi, xs_->cell_hi[k]);
+      }
+      for (int r = ys_->cell_lo[y]; r <= ys_->cell_hi[y]; ++r)
+        for (int c = lo; c <= hi; ++c)
+          dirty_[static_cast<size_t>(r) * width + c] = 1, any_dirty_ = true;
+    }
+  }
+  std::memcpy(shown_.data(), screen, shown_.size());
+}
+
+void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
+  if (!placed_) return;
+  bool all = cleared;
+  if (!rendered_) {
+    render_all(screen);
+    all = true;
+  } else {
+    mark_changes(screen);
+    if (mode_ == PictureMode::kKitty && next_image_id_ > kMaxKittyBands + 1 && any_dirty_)
+      all = true;
+  }
+  const int width = geometry_.width;
+  for (int row = 0; any_dirty_ && row < geometry_.height; ++row) {
+    const uint8_t* d = &dirty_[static_cast<size_t>(row) * width];
+    for (int c = 0; c < width;) {
+      if (!d[c]) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      for (int gap = 0; end < width && gap <= kRunGap; ++end) gap = d[end] ? 0 : gap + 1;
+      while (!d[end - 1]) --end;
+      if (mode_ == PictureMode::kSymbols) {
+        // Canvases of a few widths only, each made once.
+        const int cols = std::min((end - c + kCanvasStep - 1) / kCanvasStep * kCanvasStep, width);
+        render_symbols(row, std::min(c, width - cols), 1, cols, screen);
+      } else {
+        scale_cells(row, c, end, screen);
+      }
+      c = end;
+    }
+  }
+  if (mode_ == PictureMode::kSymbols)
+    send_symbols(all, out);
+  else
+    send_images(all, out);
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+  any_dirty_ = false;
+}
+
+void Picture::send_symbols(bool all, std::string* out) {
+  append_changes(all ? nullptr : &sent_, cells_, geometry_.top, geometry_.left, out);
+  sent_ = cells_;
+}
+
+void Picture::append_image(int row, int col, int rows, int cols, std::string* out) {
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height, pw = geometry_.pixel_width();
+  const uint8_t* origin =
+      &image_[static_cast<size_t>(row) * ch * pw + static_cast<size_t>(col) * cw];
+  append_move(out, geometry_.top + row, geometry_.left + col);
+  if (mode_ == PictureMode::kSixel) {
+    append_sixel(origin, pw, cols * cw, rows * ch, out);
+  } else {
+    append_kitty(origin, pw, cols * cw, rows * ch, cols, rows, next_image_id_++, out);
+  }
+}
+
+void Picture::send_images(bool all, std::string* out) {
+  if (all) {
+    if (mode_ == PictureMode::kKitty) {
+      *out += "\033_Ga=d,d=A,q=2\033\\";  // every image before, and its data
+      next_image_id_ = 1;
+    }
+    append_image(0, 0, geometry_.height, geometry_.width, out);
+    return;
+  }
+  if (!any_dirty_) return;
+  // Bands of rows with changes, cut into blocks where the columns between
+  // changes are wide.
+  const int width = geometry_.width, height = geometry_.height;
+  auto row_dirty = [&](int r) {
+    const uint8_t* d = &dirty_[static_cast<size_t>(r) * width];
+    return std::find(d, d + width, 1) != d + width;
+  };
+  for (int r = 0; r < height;) {
+    if (!row_dirty(r)) {
+      ++r;
+      continue;
+    }
+    const int r0 = r;
+    int last = r;
+    for (++r; r < height && r - last <= kBandRowGap; ++r)
+      if (row_dirty(r)) last = r;
+    std::vector<uint8_t> cols(static_cast<size_t>(width), 0);
+    for (int k = r0; k <= last; ++k)
+      for (int c = 0; c < width; ++c) cols[c] |= dirty_[static_cast<size_t>(k) * width + c];
+    for (int c = 0; c < width;) {
+      if (!cols[c]) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      for (int gap = 0; end < width && gap <= kBandColumnGap; ++end) gap = cols[end] ? 0 : gap + 1;
+      while (!cols[end - 1]) --end;
+      append_image(r0, c, last - r0 + 1, end - c, out);
+      c = end;
+    }
+    r = last + 1;
+  }
+}
+
+}  // namespace platform
