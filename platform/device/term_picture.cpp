@@ -253,10 +253,10 @@ void append_move(std::string* out, int row, int col) {
   *out += buf;
 }
 
-// A sixel image of indices (stride bytes a row), the palette's colours
-// exactly. Pixels are painted once each, by their own colour, so the image
-// covers what was there; bits past its last row are left clear, which
-// leaves the terminal's pixels there alone.
+// A sixel image of indices (stride bytes a row) in the palette's colours,
+// as closely as sixel's percentages say them. Pixels are painted once each, by their own colour, so
+// the image covers what was there; bits past its last row are left clear, which leaves the
+// terminal's pixels there alone.
 void append_sixel(const uint8_t* image, int stride, int width, int height, std::string* out) {
   *out += "\033P0;1;0q\"1;1;";
   append_number(out, width);
@@ -418,9 +418,7 @@ ChafaCanvas* Picture::canvas(int width, int height) {
   return *slot;
 }
 
-// The cell as chafa prints it, from the canvas's accessors: the colours in
-// the form the canvas mode prints them.
-Cell Picture::read_cell(ChafaCanvas* canvas, int x, int y) const {
+Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y) {
   Cell cell;
   cell.glyph = utf8_glyph(chafa_canvas_get_char_at(canvas, x, y));
   int fg = 0, bg = 0;
@@ -430,30 +428,23 @@ Cell Picture::read_cell(ChafaCanvas* canvas, int x, int y) const {
     if (value >= 0) c.form = form, c.value = static_cast<uint32_t>(value);
     return c;
   };
-  switch (canvas_mode_) {
-    case CHAFA_CANVAS_MODE_TRUECOLOR:
-      cell.fg = color(Cell::kRgb, fg), cell.bg = color(Cell::kRgb, bg);
-      break;
-    case CHAFA_CANVAS_MODE_INDEXED_256:
-    case CHAFA_CANVAS_MODE_INDEXED_240:
-      cell.fg = color(Cell::kIndexed, fg), cell.bg = color(Cell::kIndexed, bg);
-      break;
-    case CHAFA_CANVAS_MODE_INDEXED_16_8:
-      // Bright foregrounds as bold with the plain colour.
-      if (fg >= 8) cell.attrs |= Cell::kBold, fg -= 8;
-      cell.fg = color(Cell::kBasic, fg), cell.bg = color(Cell::kBasic, bg);
-      break;
-    case CHAFA_CANVAS_MODE_INDEXED_16:
-    case CHAFA_CANVAS_MODE_INDEXED_8:
-      cell.fg = color(Cell::kBasic, fg), cell.bg = color(Cell::kBasic, bg);
-      break;
-    case CHAFA_CANVAS_MODE_FGBG_BGFG:
-      // The terminal's own colours; a symbol drawn in the background colour
-      // is shown in reverse video.
-      if (fg < 0 && bg >= 0) cell.attrs |= Cell::kInverse;
-      break;
-    default:
-      break;
+  Cell::ColorForm form = Cell::kDefault;  // FGBG modes: the terminal's own colours
+  if (mode == CHAFA_CANVAS_MODE_TRUECOLOR)
+    form = Cell::kRgb;
+  else if (mode == CHAFA_CANVAS_MODE_INDEXED_256 || mode == CHAFA_CANVAS_MODE_INDEXED_240)
+    form = Cell::kIndexed;
+  else if (mode == CHAFA_CANVAS_MODE_INDEXED_16 || mode == CHAFA_CANVAS_MODE_INDEXED_16_8 ||
+           mode == CHAFA_CANVAS_MODE_INDEXED_8)
+    form = Cell::kBasic;
+  if (fg < 0 && bg >= 0 && mode != CHAFA_CANVAS_MODE_FGBG) {
+    // The symbol in the terminal's own background colour: printed in
+    // reverse video, the cell's colour then drawing the rest.
+    cell.attrs |= Cell::kInverse;
+    if (form != Cell::kDefault) cell.fg = color(form, bg);
+  } else if (form != Cell::kDefault) {
+    // Bright foregrounds where only eight are allowed: bold, plain colour.
+    if (mode == CHAFA_CANVAS_MODE_INDEXED_16_8 && fg >= 8) cell.attrs |= Cell::kBold, fg -= 8;
+    cell.fg = color(form, fg), cell.bg = color(form, bg);
   }
   return as_seen(cell);
 }
@@ -469,7 +460,7 @@ void Picture::render_symbols(int row, int col, int rows, int cols, const uint8_t
   ChafaCanvas* c = canvas(cols, rows);
   chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), pw, ph, pw * 4);
   for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) cells_.at(col + x, row + y) = read_cell(c, x, y);
+    for (int x = 0; x < cols; ++x) cells_.at(col + x, row + y) = cell_at(c, canvas_mode_, x, y);
 }
 
 void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {

@@ -85,6 +85,10 @@ extern const SymbolStyle kQuickSymbols;
 // The most thorough search (the benchmark's yardstick).
 extern const SymbolStyle kThoroughSymbols;
 
+// The cell at (x, y) of a symbol canvas as chafa prints it, read through the
+// canvas's accessors: the colours in the form the canvas mode prints them.
+Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y);
+
 // One screen's worth of source pixels: kScreenWidth x kScreenHeight indices.
 class Picture {
  public:
@@ -118,7 +122,6 @@ class Picture {
   void send_images(bool all, std::string* out);
   void append_image(int row, int col, int rows, int cols, std::string* out);
   ChafaCanvas* canvas(int width, int height);
-  Cell read_cell(ChafaCanvas* canvas, int x, int y) const;
 
   PictureMode mode_;
   ChafaCanvasMode canvas_mode_;

@@ -65,15 +65,7 @@ class TermScreen {
           glyph |= static_cast<uint32_t>(s[i++]) << shift;
           shift += 8;
         }
-        if (row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_) {
-          Cell& cell = cells_.at(col_, row_);
-          cell = style_;
-          cell.glyph = glyph;
-          // Text covers the pixels of its cell.
-          for (int y = 0; y < ch_; ++y)
-            for (int x = 0; x < cw_; ++x) pixel(col_ * cw_ + x, row_ * ch_ + y) = 0;
-        }
-        ++col_;
+        put(glyph);
       }
     }
   }
@@ -118,6 +110,19 @@ class TermScreen {
 
   uint32_t& pixel(int x, int y) { return pixels_[static_cast<size_t>(y) * width() + x]; }
 
+  void put(uint32_t glyph) {
+    if (row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_) {
+      Cell& cell = cells_.at(col_, row_);
+      cell = style_;
+      cell.glyph = glyph;
+      // Text covers the pixels of its cell.
+      for (int y = 0; y < ch_; ++y)
+        for (int x = 0; x < cw_; ++x) pixel(col_ * cw_ + x, row_ * ch_ + y) = 0;
+    }
+    last_glyph_ = glyph;
+    ++col_;
+  }
+
   void clear() {
     cells_.reset(cols_, rows_);
     pixels_.assign(static_cast<size_t>(width()) * height(), 0);
@@ -154,6 +159,9 @@ class TermScreen {
       col_ = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1;
     } else if (final_byte == 'C') {
       col_ += p[0] > 0 ? p[0] : 1;
+    } else if (final_byte == 'b') {
+      // REP: the last character again.
+      for (int n = p[0] > 0 ? p[0] : 1; n > 0; --n) put(last_glyph_);
     } else if (final_byte == 'J' && p[0] == 2) {
       clear();
     }
@@ -338,6 +346,7 @@ class TermScreen {
   int cols_, rows_, cw_, ch_;
   int row_ = 0, col_ = 0;
   Cell style_;
+  uint32_t last_glyph_ = ' ';
   CellGrid cells_;
   std::vector<uint32_t> pixels_;
   std::vector<Placement> placements_;
