@@ -184,11 +184,10 @@ TEST(CellAt, MatchesChafasPrintInEveryCanvasMode) {
         chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
         chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
         chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-        ChafaSymbolMap* symbols = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(symbols, platform::kQuickSymbols.tags);
+        ChafaSymbolMap* symbols = platform::new_symbol_map(platform::kLineSymbols);
         chafa_canvas_config_set_symbol_map(config, symbols);
         chafa_symbol_map_unref(symbols);
-        chafa_canvas_config_set_work_factor(config, platform::kQuickSymbols.work_factor);
+        chafa_canvas_config_set_work_factor(config, platform::kLineSymbols.work_factor);
       }
       ChafaCanvas* canvas = chafa_canvas_new(config);
       chafa_canvas_config_unref(config);

@@ -12,10 +12,27 @@
 
 namespace platform {
 
-const SymbolStyle kQuickSymbols = {
-    0.5f, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
-                                       CHAFA_SYMBOL_TAG_BRAILLE)};
-const SymbolStyle kThoroughSymbols = {1.0f, kQuickSymbols.tags};
+const SymbolStyle kLineSymbols = {
+    1.0f, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE), true};
+const SymbolStyle kEverySymbol = {
+    1.0f,
+    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                 CHAFA_SYMBOL_TAG_BRAILLE),
+    false};
+
+ChafaSymbolMap* new_symbol_map(const SymbolStyle& style) {
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, style.tags);
+  if (style.line_braille) {
+    // Braille dots by bit: 0 1 2 6 down the left column, 3 4 5 7 down the right.
+    static const unsigned kLines[] = {0x09, 0x12, 0x24, 0xC0, 0x47, 0xB8, 0xFF};
+    for (unsigned dot = 0; dot < 8; ++dot)
+      chafa_symbol_map_add_by_range(symbols, 0x2800 + (1u << dot), 0x2800 + (1u << dot));
+    for (unsigned pattern : kLines)
+      chafa_symbol_map_add_by_range(symbols, 0x2800 + pattern, 0x2800 + pattern);
+  }
+  return symbols;
+}
 
 namespace {
 
@@ -167,13 +184,34 @@ struct Picture::Axis {
   std::vector<int> first, count, offset, weight;
   // Per source pixel: the first and last cell it feeds.
   std::vector<int> cell_lo, cell_hi;
+  // Per cell: the source pixels it takes, [span_first, span_end).
+  std::vector<int> span_first, span_end;
 
   void build(int source_size, int out_size, int cell_size, bool box) {
     source = source_size, out = out_size;
     first.assign(out, 0), count.assign(out, 0), offset.assign(out, 0);
     weight.clear();
     for (int i = 0; i < out; ++i) {
-      if (box) {
+      if (box && out > source) {
+        // Larger, for symbols: linear between the two nearest source pixels,
+        // as chafa's own scaling does it, so that small shapes keep their
+        // weight rather than shrinking to a dot.
+        const long u2 = (2L * i + 1) * source - out;  // 2 * out * the source position
+        const long s0 = u2 < 0 ? -1 : u2 / (2L * out);
+        const long frac = u2 - s0 * 2L * out;  // in 1/(2 out) of a pixel
+        const int w1 = static_cast<int>((frac * source + out) / (2L * out));
+        const int a = static_cast<int>(std::max(s0, 0L));
+        const int b = static_cast<int>(std::min(s0 + 1, static_cast<long>(source - 1)));
+        first[i] = a, offset[i] = static_cast<int>(weight.size());
+        if (a == b) {
+          count[i] = 1;
+          weight.push_back(source);
+        } else {
+          count[i] = 2;
+          weight.push_back(source - w1);
+          weight.push_back(w1);
+        }
+      } else if (box) {
         const long lo = static_cast<long>(i) * source, hi = lo + source;
         const int a = static_cast<int>(lo / out), b = static_cast<int>((hi + out - 1) / out);
         first[i] = a, count[i] = b - a, offset[i] = static_cast<int>(weight.size());
@@ -189,8 +227,12 @@ struct Picture::Axis {
         count[i] = static_cast<int>(static_cast<long>(i + 1) * source / out) - first[i];
       }
     }
+    const int cells = (out + cell_size - 1) / cell_size;
+    span_first.assign(cells, INT_MAX), span_end.assign(cells, 0);
     cell_lo.assign(source, INT_MAX), cell_hi.assign(source, -1);
     for (int i = 0; i < out; ++i) {
+      span_first[i / cell_size] = std::min(span_first[i / cell_size], first[i]);
+      span_end[i / cell_size] = std::max(span_end[i / cell_size], first[i] + count[i]);
       for (int k = first[i]; k < first[i] + count[i]; ++k) {
         cell_lo[k] = std::min(cell_lo[k], i / cell_size);
         cell_hi[k] = std::max(cell_hi[k], i / cell_size);
@@ -201,8 +243,9 @@ struct Picture::Axis {
 
 namespace {
 
-// The area average of the source pixels under an output pixel, as RGBA:
-// what libchafa's own scaling gives, computed the same wherever it is asked.
+// An output pixel from its source pixels and their weights, as RGBA:
+// computed the same wherever it is asked, so that a cell rendered alone is
+// the cell of the whole picture.
 template <typename Axis>
 void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy,
                uint8_t* rgba) {
@@ -389,19 +432,17 @@ void Picture::place(const PictureGeometry& geometry) {
   const bool box = mode_ == PictureMode::kSymbols;
   xs_->build(kScreenWidth, geometry_.pixel_width(), geometry_.cell_width, box);
   ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box);
-  for (auto& entry : canvases_) chafa_canvas_unref(entry.second);
-  canvases_.clear();
   dirty_.assign(static_cast<size_t>(geometry_.width) * geometry_.height, 0);
   cells_.reset(geometry_.width, geometry_.height);
   sent_.reset(0, 0);
   image_.clear();
 }
 
-ChafaCanvas* Picture::canvas(int width, int height) {
-  ChafaCanvas** slot = &canvases_[{width, height}];
+ChafaCanvas* Picture::canvas(int width) {
+  ChafaCanvas** slot = &canvases_[width];
   if (*slot) return *slot;
   ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, width, height);
+  chafa_canvas_config_set_geometry(config, width, 1);
   chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
   // Line drawings: no dithering, the dominant colour of a cell rather than
   // a blend, and the pixels as they are.
@@ -409,8 +450,7 @@ ChafaCanvas* Picture::canvas(int width, int height) {
   chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
   chafa_canvas_config_set_work_factor(config, style_.work_factor);
-  ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(symbols, style_.tags);
+  ChafaSymbolMap* symbols = new_symbol_map(style_);
   chafa_canvas_config_set_symbol_map(config, symbols);
   chafa_symbol_map_unref(symbols);
   *slot = chafa_canvas_new(config);
@@ -449,18 +489,78 @@ Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y) {
   return as_seen(cell);
 }
 
-void Picture::render_symbols(int row, int col, int rows, int cols, const uint8_t* screen) {
+// A cell whose source pixels are all one colour: chafa gives every such
+// cell the same symbol and colours, so it is asked once per colour.
+bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
+  const int x0 = xs_->span_first[col], x1 = xs_->span_end[col];
+  const int y0 = ys_->span_first[row], y1 = ys_->span_end[row];
+  const uint8_t c = screen[static_cast<size_t>(y0) * kScreenWidth + x0];
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = screen + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = x0; x < x1; ++x)
+      if (p[x] != c) return false;
+  }
+  *color = c & (kColors - 1);
+  return true;
+}
+
+const Cell& Picture::uniform_cell(uint8_t color) {
+  Cell& cell = uniform_cells_[color];
+  if (!uniform_known_[color]) {
+    const Rgb& c = kPalette[color];
+    uint8_t rgba[CHAFA_SYMBOL_WIDTH_PIXELS * CHAFA_SYMBOL_HEIGHT_PIXELS * 4];
+    for (size_t i = 0; i < sizeof rgba; i += 4)
+      rgba[i] = c.r, rgba[i + 1] = c.g, rgba[i + 2] = c.b, rgba[i + 3] = 255;
+    ChafaCanvas* one = canvas(1);
+    chafa_canvas_draw_all_pixels(one, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba,
+                                 CHAFA_SYMBOL_WIDTH_PIXELS, CHAFA_SYMBOL_HEIGHT_PIXELS,
+                                 CHAFA_SYMBOL_WIDTH_PIXELS * 4);
+    cell = cell_at(one, canvas_mode_, 0, 0);
+    uniform_known_[color] = true;
+  }
+  return cell;
+}
+
+// Renders the cells of a row that `which` marks (all without it): cells of
+// one colour from what chafa gave that colour before, the others on
+// canvases just as wide as their runs.
+void Picture::render_row(int row, const uint8_t* which, const uint8_t* screen) {
+  const int width = geometry_.width;
+  chafa_cells_.assign(static_cast<size_t>(width), 0);
+  for (int c = 0; c < width; ++c) {
+    if (which && !which[c]) continue;
+    uint8_t color;
+    if (uniform(row, c, screen, &color))
+      cells_.at(c, row) = uniform_cell(color);
+    else
+      chafa_cells_[c] = 1;
+  }
+  for (int c = 0; c < width;) {
+    if (!chafa_cells_[c]) {
+      ++c;
+      continue;
+    }
+    int end = c + 1;
+    for (int gap = 0; end < width && gap <= kRunGap; ++end) gap = chafa_cells_[end] ? 0 : gap + 1;
+    while (!chafa_cells_[end - 1]) --end;
+    // Canvases of a few widths only, each made once.
+    const int cols = std::min((end - c + kCanvasStep - 1) / kCanvasStep * kCanvasStep, width);
+    render_run(row, std::min(c, width - cols), cols, screen);
+    c = end;
+  }
+}
+
+void Picture::render_run(int row, int col, int cols, const uint8_t* screen) {
   const int cw = geometry_.cell_width, ch = geometry_.cell_height;
-  const int pw = cols * cw, ph = rows * ch;
-  rgba_.resize(static_cast<size_t>(pw) * ph * 4);
-  for (int y = 0; y < ph; ++y)
+  const int pw = cols * cw;
+  rgba_.resize(static_cast<size_t>(pw) * ch * 4);
+  for (int y = 0; y < ch; ++y)
     for (int x = 0; x < pw; ++x)
       box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y,
                 &rgba_[(static_cast<size_t>(y) * pw + x) * 4]);
-  ChafaCanvas* c = canvas(cols, rows);
-  chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), pw, ph, pw * 4);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) cells_.at(col + x, row + y) = cell_at(c, canvas_mode_, x, y);
+  ChafaCanvas* c = canvas(cols);
+  chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), pw, ch, pw * 4);
+  for (int x = 0; x < cols; ++x) cells_.at(col + x, row) = cell_at(c, canvas_mode_, x, 0);
 }
 
 void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {
@@ -473,7 +573,7 @@ void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {
 void Picture::render_all(const uint8_t* screen) {
   shown_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
   if (mode_ == PictureMode::kSymbols) {
-    render_symbols(0, 0, geometry_.height, geometry_.width, screen);
+    for (int row = 0; row < geometry_.height; ++row) render_row(row, nullptr, screen);
   } else {
     image_.assign(static_cast<size_t>(geometry_.pixel_width()) * geometry_.pixel_height(), 0);
     for (int row = 0; row < geometry_.height; ++row) scale_cells(row, 0, geometry_.width, screen);
@@ -526,21 +626,19 @@ void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
   const int width = geometry_.width;
   for (int row = 0; any_dirty_ && row < geometry_.height; ++row) {
     const uint8_t* d = &dirty_[static_cast<size_t>(row) * width];
+    if (std::find(d, d + width, 1) == d + width) continue;
+    if (mode_ == PictureMode::kSymbols) {
+      render_row(row, d, screen);
+      continue;
+    }
     for (int c = 0; c < width;) {
       if (!d[c]) {
         ++c;
         continue;
       }
       int end = c + 1;
-      for (int gap = 0; end < width && gap <= kRunGap; ++end) gap = d[end] ? 0 : gap + 1;
-      while (!d[end - 1]) --end;
-      if (mode_ == PictureMode::kSymbols) {
-        // Canvases of a few widths only, each made once.
-        const int cols = std::min((end - c + kCanvasStep - 1) / kCanvasStep * kCanvasStep, width);
-        render_symbols(row, std::min(c, width - cols), 1, cols, screen);
-      } else {
-        scale_cells(row, c, end, screen);
-      }
+      while (end < width && d[end]) ++end;
+      scale_cells(row, c, end, screen);
       c = end;
     }
   }

@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "term_cells.h"
@@ -78,12 +77,16 @@ PictureGeometry fit_picture(const TermSize& size, PictureMode mode);
 struct SymbolStyle {
   float work_factor;
   ChafaSymbolTags tags;
+  bool line_braille;  // also the braille patterns of one dot, or one full row or column
 };
-// What the picture uses: as legible on the screen's line drawings as the
-// most thorough search, for a twentieth of its cost.
-extern const SymbolStyle kQuickSymbols;
-// The most thorough search (the benchmark's yardstick).
-extern const SymbolStyle kThoroughSymbols;
+// The picture's: every block element and the braille patterns that draw a
+// dot or a line, each cell tried against all of them. On the screen's line
+// drawings as legible as trying every symbol, for a fraction of the cost.
+extern const SymbolStyle kLineSymbols;
+// Every block and braille symbol, each tried (the benchmark's yardstick).
+extern const SymbolStyle kEverySymbol;
+// A new symbol map of the style's symbols.
+ChafaSymbolMap* new_symbol_map(const SymbolStyle& style);
 
 // The cell at (x, y) of a symbol canvas as chafa prints it, read through the
 // canvas's accessors: the colours in the form the canvas mode prints them.
@@ -93,7 +96,7 @@ Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y);
 class Picture {
  public:
   explicit Picture(PictureMode mode, ChafaCanvasMode canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR,
-                   const SymbolStyle& style = kQuickSymbols);
+                   const SymbolStyle& style = kLineSymbols);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -116,12 +119,15 @@ class Picture {
 
   void render_all(const uint8_t* screen);
   void mark_changes(const uint8_t* screen);
-  void render_symbols(int row, int col, int rows, int cols, const uint8_t* screen);
+  bool uniform(int row, int col, const uint8_t* screen, uint8_t* color) const;
+  const Cell& uniform_cell(uint8_t color);
+  void render_row(int row, const uint8_t* which, const uint8_t* screen);
+  void render_run(int row, int col, int cols, const uint8_t* screen);
   void scale_cells(int row, int first, int end, const uint8_t* screen);
   void send_symbols(bool all, std::string* out);
   void send_images(bool all, std::string* out);
   void append_image(int row, int col, int rows, int cols, std::string* out);
-  ChafaCanvas* canvas(int width, int height);
+  ChafaCanvas* canvas(int width);
 
   PictureMode mode_;
   ChafaCanvasMode canvas_mode_;
@@ -135,9 +141,12 @@ class Picture {
   std::vector<uint8_t> dirty_;  // per cell: its source pixels changed
   bool any_dirty_ = false;
 
-  CellGrid cells_, sent_;      // symbols: as rendered, and as the terminal shows them
-  std::vector<uint8_t> rgba_;  // symbols: scaled pixels for a canvas
-  std::map<std::pair<int, int>, ChafaCanvas*> canvases_;  // symbols: by size, made once
+  CellGrid cells_, sent_;                 // symbols: as rendered, and as the terminal shows them
+  std::vector<uint8_t> rgba_;             // symbols: scaled pixels for a canvas
+  std::vector<uint8_t> chafa_cells_;      // symbols: the cells of a row chafa renders
+  std::map<int, ChafaCanvas*> canvases_;  // symbols: one cell high, by width, made once
+  Cell uniform_cells_[16];                // symbols: chafa's cell for one colour throughout
+  bool uniform_known_[16] = {};
 
   std::vector<uint8_t> image_;  // images: the scaled picture, palette indices
   int next_image_id_ = 1;       // kitty: each band is an image over the last
