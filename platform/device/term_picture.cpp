@@ -36,18 +36,17 @@ ChafaSymbolMap* new_symbol_map(const SymbolStyle& style) {
 
 namespace {
 
-// Unchanged cells up to this many between changed ones are rendered with
-// them: cheaper than another canvas.
-constexpr int kRunGap = 2;
-// Canvas widths are rounded up to a multiple of this, so that few sizes of
-// canvas are ever made.
-constexpr int kCanvasStep = 4;
+// Unchanged cells up to this many between cells for chafa are rendered
+// with them: cheaper than drawing another canvas.
+constexpr int kRunGap = 0;
 // Changed pixels this close in a source row count as one change.
 constexpr int kPixelGap = 8;
 // Images: rows of changed cells this close go in one band, and a band is
 // cut where this many columns in a row are unchanged.
 constexpr int kBandRowGap = 1;
 constexpr int kBandColumnGap = 8;
+// Symbols: cells remembered by their pixels, at most (some 200 bytes each).
+constexpr size_t kMaxSeenCells = 20000;
 // Kitty: after this many bands over a picture, the next change sends it whole.
 constexpr int kMaxKittyBands = 64;
 constexpr size_t kKittyChunk = 4096;
@@ -261,7 +260,8 @@ void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, in
     }
     r += wy * rr, g += wy * gg, b += wy * bb;
   }
-  const int total = xs.source * ys.source;
+  // The weights of each axis sum to its source size: the screen's.
+  constexpr int total = kScreenWidth * kScreenHeight;
   rgba[0] = static_cast<uint8_t>((r + total / 2) / total);
   rgba[1] = static_cast<uint8_t>((g + total / 2) / total);
   rgba[2] = static_cast<uint8_t>((b + total / 2) / total);
@@ -434,7 +434,9 @@ void Picture::place(const PictureGeometry& geometry) {
   ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box);
   dirty_.assign(static_cast<size_t>(geometry_.width) * geometry_.height, 0);
   cells_.reset(geometry_.width, geometry_.height);
+  seen_cells_.clear();  // remembered for the picture at its size
   sent_.reset(0, 0);
+  rendered_rows_.assign(static_cast<size_t>(geometry_.height), 1);
   image_.clear();
 }
 
@@ -521,20 +523,49 @@ const Cell& Picture::uniform_cell(uint8_t color) {
   return cell;
 }
 
-// Renders the cells of a row that `which` marks (all without it): cells of
-// one colour from what chafa gave that colour before, the others on
-// canvases just as wide as their runs.
+// Renders the cells of a row that `which` marks (all without it). Cells of
+// one colour, and cells whose pixels chafa has seen before, are what chafa
+// made of them then; the others go to chafa on canvases just as wide as
+// their runs.
 void Picture::render_row(int row, const uint8_t* which, const uint8_t* screen) {
-  const int width = geometry_.width;
+  const int width = geometry_.width, cw = geometry_.cell_width, ch = geometry_.cell_height;
+  const size_t stride = static_cast<size_t>(width) * cw * 4;
+  row_rgba_.resize(stride * ch);
+  scaled_.assign(static_cast<size_t>(width), 0);
   chafa_cells_.assign(static_cast<size_t>(width), 0);
+  auto scale = [&](int c) {
+    if (scaled_[c]) return;
+    scaled_[c] = 1;
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x)
+        box_pixel(screen, *xs_, *ys_, c * cw + x, row * ch + y,
+                  &row_rgba_[y * stride + (static_cast<size_t>(c) * cw + x) * 4]);
+  };
+  auto key = [&](int c) {
+    CellPixels k;
+    uint8_t* out = k.rgb;
+    for (int y = 0; y < ch; ++y) {
+      const uint8_t* p = &row_rgba_[y * stride + static_cast<size_t>(c) * cw * 4];
+      for (int x = 0; x < cw; ++x, p += 4, out += 3) out[0] = p[0], out[1] = p[1], out[2] = p[2];
+    }
+    return k;
+  };
+  rendered_rows_[row] = 1;
   for (int c = 0; c < width; ++c) {
     if (which && !which[c]) continue;
     uint8_t color;
-    if (uniform(row, c, screen, &color))
+    if (uniform(row, c, screen, &color)) {
       cells_.at(c, row) = uniform_cell(color);
+      continue;
+    }
+    scale(c);
+    const auto seen = seen_cells_.find(key(c));
+    if (seen != seen_cells_.end())
+      cells_.at(c, row) = seen->second;
     else
       chafa_cells_[c] = 1;
   }
+  if (seen_cells_.size() > kMaxSeenCells) seen_cells_.clear();
   for (int c = 0; c < width;) {
     if (!chafa_cells_[c]) {
       ++c;
@@ -543,24 +574,19 @@ void Picture::render_row(int row, const uint8_t* which, const uint8_t* screen) {
     int end = c + 1;
     for (int gap = 0; end < width && gap <= kRunGap; ++end) gap = chafa_cells_[end] ? 0 : gap + 1;
     while (!chafa_cells_[end - 1]) --end;
-    // Canvases of a few widths only, each made once.
-    const int cols = std::min((end - c + kCanvasStep - 1) / kCanvasStep * kCanvasStep, width);
-    render_run(row, std::min(c, width - cols), cols, screen);
+    const int first = c, cols = end - c;
+    for (int k = first; k < end; ++k) scale(k);
+    ChafaCanvas* canvas_ = canvas(cols);
+    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 &row_rgba_[static_cast<size_t>(first) * cw * 4], cols * cw, ch,
+                                 static_cast<int>(stride));
+    for (int k = 0; k < cols; ++k) {
+      Cell& cell = cells_.at(first + k, row);
+      cell = cell_at(canvas_, canvas_mode_, k, 0);
+      seen_cells_.emplace(key(first + k), cell);
+    }
     c = end;
   }
-}
-
-void Picture::render_run(int row, int col, int cols, const uint8_t* screen) {
-  const int cw = geometry_.cell_width, ch = geometry_.cell_height;
-  const int pw = cols * cw;
-  rgba_.resize(static_cast<size_t>(pw) * ch * 4);
-  for (int y = 0; y < ch; ++y)
-    for (int x = 0; x < pw; ++x)
-      box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y,
-                &rgba_[(static_cast<size_t>(y) * pw + x) * 4]);
-  ChafaCanvas* c = canvas(cols);
-  chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), pw, ch, pw * 4);
-  for (int x = 0; x < cols; ++x) cells_.at(col + x, row) = cell_at(c, canvas_mode_, x, 0);
 }
 
 void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {
@@ -587,10 +613,18 @@ void Picture::mark_changes(const uint8_t* screen) {
   const int width = geometry_.width;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* now = screen + static_cast<size_t>(y) * kScreenWidth;
-    const uint8_t* was = shown_.data() + static_cast<size_t>(y) * kScreenWidth;
+    uint8_t* was = shown_.data() + static_cast<size_t>(y) * kScreenWidth;
     if (std::memcmp(now, was, kScreenWidth) == 0) continue;
-    if (ys_->cell_hi[y] < 0) continue;  // a row no picture pixel takes
     for (int x = 0; x < kScreenWidth;) {
+      // Eight pixels at a time where nothing changed.
+      uint64_t a, b;
+      if (x + 8 <= kScreenWidth) {
+        std::memcpy(&a, now + x, 8), std::memcpy(&b, was + x, 8);
+        if (a == b) {
+          x += 8;
+          continue;
+        }
+      }
       if (now[x] == was[x]) {
         ++x;
         continue;
@@ -599,17 +633,16 @@ void Picture::mark_changes(const uint8_t* screen) {
       int last = x;
       for (++x; x < kScreenWidth && x - last <= kPixelGap; ++x)
         if (now[x] != was[x]) last = x;
-      int lo = INT_MAX, hi = -1;
-      for (int k = start; k <= last; ++k) {
-        lo = std::min(lo, xs_->cell_lo[k]);
-        hi = std::max(hi, xs_->cell_hi[k]);
-      }
+      // The cells a source pixel feeds only grow with it.
+      const int lo = xs_->cell_lo[start], hi = xs_->cell_hi[last];
+      if (hi < lo) continue;
       for (int r = ys_->cell_lo[y]; r <= ys_->cell_hi[y]; ++r)
-        for (int c = lo; c <= hi; ++c)
-          dirty_[static_cast<size_t>(r) * width + c] = 1, any_dirty_ = true;
+        std::memset(&dirty_[static_cast<size_t>(r) * width + lo], 1,
+                    static_cast<size_t>(hi - lo + 1));
+      any_dirty_ = true;
     }
+    std::memcpy(was, now, kScreenWidth);
   }
-  std::memcpy(shown_.data(), screen, shown_.size());
 }
 
 void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
@@ -652,7 +685,24 @@ void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
 
 void Picture::send_symbols(bool all, std::string* out) {
   append_changes(all ? nullptr : &sent_, cells_, geometry_.top, geometry_.left, out);
-  sent_ = cells_;
+  if (sent_.width() != cells_.width() || sent_.height() != cells_.height()) {
+    sent_ = cells_;
+  } else {
+    for (int row = 0; row < geometry_.height; ++row)
+      if (rendered_rows_[row])
+        for (int col = 0; col < geometry_.width; ++col) sent_.at(col, row) = cells_.at(col, row);
+  }
+  std::fill(rendered_rows_.begin(), rendered_rows_.end(), 0);
+}
+
+bool Picture::CellPixels::operator==(const CellPixels& o) const {
+  return std::memcmp(rgb, o.rgb, sizeof rgb) == 0;
+}
+
+size_t Picture::CellPixelsHash::operator()(const CellPixels& p) const {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (uint8_t b : p.rgb) h = (h ^ b) * 1099511628211ull;
+  return static_cast<size_t>(h);
 }
 
 void Picture::append_image(int row, int col, int rows, int cols, std::string* out) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "term_cells.h"
@@ -122,7 +123,6 @@ class Picture {
   bool uniform(int row, int col, const uint8_t* screen, uint8_t* color) const;
   const Cell& uniform_cell(uint8_t color);
   void render_row(int row, const uint8_t* which, const uint8_t* screen);
-  void render_run(int row, int col, int cols, const uint8_t* screen);
   void scale_cells(int row, int first, int end, const uint8_t* screen);
   void send_symbols(bool all, std::string* out);
   void send_images(bool all, std::string* out);
@@ -141,9 +141,20 @@ class Picture {
   std::vector<uint8_t> dirty_;  // per cell: its source pixels changed
   bool any_dirty_ = false;
 
-  CellGrid cells_, sent_;                 // symbols: as rendered, and as the terminal shows them
-  std::vector<uint8_t> rgba_;             // symbols: scaled pixels for a canvas
-  std::vector<uint8_t> chafa_cells_;      // symbols: the cells of a row chafa renders
+  CellGrid cells_, sent_;             // symbols: as rendered, and as the terminal shows them
+  std::vector<uint8_t> row_rgba_;     // symbols: a row's scaled pixels
+  std::vector<uint8_t> scaled_;       // ... per cell: scaled already
+  std::vector<uint8_t> chafa_cells_;  // ... per cell: for chafa to render
+  // A cell's scaled pixels, on which alone chafa's choice for it depends.
+  struct CellPixels {
+    uint8_t rgb[CHAFA_SYMBOL_WIDTH_PIXELS * CHAFA_SYMBOL_HEIGHT_PIXELS * 3];
+    bool operator==(const CellPixels& o) const;
+  };
+  struct CellPixelsHash {
+    size_t operator()(const CellPixels& p) const;
+  };
+  std::unordered_map<CellPixels, Cell, CellPixelsHash> seen_cells_;  // symbols: chafa's, by pixels
+  std::vector<uint8_t> rendered_rows_;    // symbols: rows rendered since the last sending
   std::map<int, ChafaCanvas*> canvases_;  // symbols: one cell high, by width, made once
   Cell uniform_cells_[16];                // symbols: chafa's cell for one colour throughout
   bool uniform_known_[16] = {};
