@@ -330,7 +330,8 @@ TEST(Picture, SendsOnlyTheChangedBand) {
     picture.update(after.data(), false, &none);
     const char* name = platform::picture_mode_name(mode);
     EXPECT_FALSE(change.empty()) << name;
-    EXPECT_LT(change.size() * 20, full.size()) << name;
+    // A kitty picture is a small PNG: the image's header weighs more.
+    EXPECT_LT(change.size() * (mode == PictureMode::kKitty ? 10 : 20), full.size()) << name;
     EXPECT_EQ(none, "") << name;
     if (mode == PictureMode::kSixel) {
       // "Pan;Pad;Ph;Pv: one cell

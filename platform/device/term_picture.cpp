@@ -1,6 +1,7 @@
 #include "term_picture.h"
 
-#include <zlib.h>
+#include <png.h>
+#include <setjmp.h>
 
 #include <algorithm>
 #include <climits>
@@ -42,13 +43,14 @@ constexpr int kRunGap = 0;
 // Changed pixels this close in a source row count as one change.
 constexpr int kPixelGap = 8;
 // Images: rows of changed cells this close go in one band, and a band is
-// cut where this many columns in a row are unchanged.
-constexpr int kBandRowGap = 1;
+// cut where this many columns are unchanged.
+constexpr int kBandRowGap = 2;
 constexpr int kBandColumnGap = 8;
 // Symbols: cells remembered by their pixels, at most (some 200 bytes each).
 constexpr size_t kMaxSeenCells = 20000;
-// Kitty: after this many bands over a picture, the next change sends it whole.
-constexpr int kMaxKittyBands = 64;
+// Kitty: after this many bands over a picture, the next change sends it
+// whole, so that the terminal need not keep them all.
+constexpr int kMaxKittyBands = 32;
 constexpr size_t kKittyChunk = 4096;
 
 bool has_env(char** envp, const char* name) {
@@ -297,17 +299,25 @@ void append_move(std::string* out, int row, int col) {
 }
 
 // A sixel image of indices (stride bytes a row) in the palette's colours,
-// as closely as sixel's percentages say them. Pixels are painted once each, by their own colour, so
-// the image covers what was there; bits past its last row are left clear, which leaves the
-// terminal's pixels there alone.
-void append_sixel(const uint8_t* image, int stride, int width, int height, std::string* out) {
+// as closely as sixel's percentages say them. Only the pixels that differ
+// from `before` (all, without it) are painted, each once, in its own
+// colour; the rest, and the bits past the last row, are left clear, which
+// leaves the terminal's pixels there as they are. False if nothing differs.
+bool append_sixel(const uint8_t* image, const uint8_t* before, int stride, int width, int height,
+                  std::string* out) {
+  auto paint = [&](size_t i) { return !before || image[i] != before[i]; };
+  bool used[kColors] = {};
+  bool any = false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      if (paint(i)) used[image[i] & (kColors - 1)] = any = true;
+    }
+  if (!any) return false;
   *out += "\033P0;1;0q\"1;1;";
   append_number(out, width);
   *out += ';';
   append_number(out, height);
-  bool used[kColors] = {};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) used[image[y * stride + x] & (kColors - 1)] = true;
   for (int c = 0; c < kColors; ++c) {
     if (!used[c]) continue;
     *out += '#';
@@ -319,16 +329,22 @@ void append_sixel(const uint8_t* image, int stride, int width, int height, std::
     }
   }
   std::vector<uint8_t> bits(static_cast<size_t>(kColors) * width);
+  int strips = 0;  // strips ended and not yet moved past
   for (int y0 = 0; y0 < height; y0 += 6) {
     std::fill(bits.begin(), bits.end(), 0);
     unsigned present = 0;
     for (int k = 0; k < 6 && y0 + k < height; ++k) {
-      const uint8_t* row = image + static_cast<size_t>(y0 + k) * stride;
       for (int x = 0; x < width; ++x) {
-        const int c = row[x] & (kColors - 1);
+        const size_t i = static_cast<size_t>(y0 + k) * stride + x;
+        if (!paint(i)) continue;
+        const int c = image[i] & (kColors - 1);
         bits[static_cast<size_t>(c) * width + x] |= static_cast<uint8_t>(1 << k);
         present |= 1u << c;
       }
+    }
+    if (present) {
+      out->append(static_cast<size_t>(strips), '-');  // down to this strip
+      strips = 0;
     }
     bool first = true;
     for (int c = 0; c < kColors; ++c) {
@@ -354,9 +370,10 @@ void append_sixel(const uint8_t* image, int stride, int width, int height, std::
         x += n;
       }
     }
-    if (y0 + 6 < height) *out += '-';
+    ++strips;
   }
   *out += "\033\\";
+  return true;
 }
 
 void append_base64(const uint8_t* data, size_t size, std::string* out) {
@@ -372,29 +389,89 @@ void append_base64(const uint8_t* data, size_t size, std::string* out) {
   }
 }
 
-// A kitty image of indices, shown over `cols` x `rows` cells at the cursor
-// without moving it, above the images before it (z). Its RGB pixels go
-// deflated, in chunks; the terminal is asked not to answer.
-void append_kitty(const uint8_t* image, int stride, int width, int height, int cols, int rows,
-                  int id, std::string* out) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb& c = kPalette[image[y * stride + x] & (kColors - 1)];
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      p[0] = c.r, p[1] = c.g, p[2] = c.b;
-    }
+struct PngFailure {
+  jmp_buf jump;
+};
+
+void on_png_error(png_structp png, png_const_charp) {
+  longjmp(static_cast<PngFailure*>(png_get_error_ptr(png))->jump, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+void append_png_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void no_flush(png_structp) {}
+
+// A paletted PNG of packed rows. Kept free of objects with destructors:
+// libpng leaves it by longjmp.
+bool encode_png(const uint8_t* packed, size_t row_bytes, int width, int height, int depth,
+                const png_color* palette, int colors, bool transparent_first,
+                std::vector<uint8_t>* out) {
+  PngFailure failure;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(failure.jump)) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
-  std::vector<uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
-                Z_BEST_SPEED) != Z_OK)
+  png_set_write_fn(png, out, append_png_bytes, no_flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, colors);
+  png_byte clear = 0;
+  if (transparent_first) png_set_tRNS(png, info, &clear, 1, nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, packed + static_cast<size_t>(y) * row_bytes);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// A kitty image of indices, shown over `cols` x `rows` cells at the cursor
+// without moving it, above the images before it (z). With `before`, the
+// pixels equal to it are transparent, showing the images under them. It
+// goes as a PNG of as few bits a pixel as its colours allow, in chunks;
+// the terminal is asked not to answer.
+void append_kitty(const uint8_t* image, const uint8_t* before, int stride, int width, int height,
+                  int cols, int rows, int id, std::string* out) {
+  // The palette: the transparent entry first, then the colours used.
+  int entry[kColors];
+  std::fill(entry, entry + kColors, -1);
+  png_color palette[kColors + 1];
+  int colors = 0;
+  if (before) palette[colors++] = {0, 0, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      const int c = image[i] & (kColors - 1);
+      if ((before && image[i] == before[i]) || entry[c] >= 0) continue;
+      entry[c] = colors;
+      palette[colors++] = {kPalette[c].r, kPalette[c].g, kPalette[c].b};
+    }
+  const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
+  const size_t row_bytes = (static_cast<size_t>(width) * depth + 7) / 8;
+  std::vector<uint8_t> packed(row_bytes * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      if (before && image[i] == before[i]) continue;  // entry 0: transparent
+      const unsigned v = static_cast<unsigned>(entry[image[i] & (kColors - 1)]);
+      const size_t bit = static_cast<size_t>(x) * depth;
+      packed[y * row_bytes + bit / 8] |= static_cast<uint8_t>(v << (8 - depth - bit % 8));
+    }
+  std::vector<uint8_t> png;
+  if (!encode_png(packed.data(), row_bytes, width, height, depth, palette, colors,
+                  before != nullptr, &png))
     return;
   std::string data;
-  append_base64(packed.data(), packed_size, &data);
-  char head[160];
-  std::snprintf(head, sizeof head, "\033_Ga=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d,i=%d,z=%d,C=1,q=2,",
-                width, height, cols, rows, id, id);
+  append_base64(png.data(), png.size(), &data);
+  char head[128];
+  std::snprintf(head, sizeof head, "\033_Ga=T,f=100,c=%d,r=%d,i=%d,z=%d,C=1,q=2,", cols, rows, id,
+                id);
   for (size_t start = 0; start < data.size() || start == 0; start += kKittyChunk) {
     const bool last = start + kKittyChunk >= data.size();
     *out += start == 0 ? head : "\033_G";
@@ -589,11 +666,22 @@ void Picture::render_row(int row, const uint8_t* which, const uint8_t* screen) {
   }
 }
 
+// Scales the screen into the image for cells [first, end) of a row; a cell
+// whose image pixels come out as they were is no longer marked changed.
 void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {
   const int cw = geometry_.cell_width, ch = geometry_.cell_height, pw = geometry_.pixel_width();
-  for (int y = row * ch; y < (row + 1) * ch; ++y)
-    for (int x = first * cw; x < end * cw; ++x)
-      image_[static_cast<size_t>(y) * pw + x] = drawn_pixel(screen, *xs_, *ys_, x, y);
+  for (int c = first; c < end; ++c) {
+    bool changed = false;
+    for (int y = row * ch; y < (row + 1) * ch; ++y) {
+      uint8_t* p = &image_[static_cast<size_t>(y) * pw + static_cast<size_t>(c) * cw];
+      for (int x = 0; x < cw; ++x) {
+        const uint8_t v = drawn_pixel(screen, *xs_, *ys_, c * cw + x, y);
+        changed = changed || p[x] != v;
+        p[x] = v;
+      }
+    }
+    if (!changed) dirty_[static_cast<size_t>(row) * geometry_.width + c] = 0;
+  }
 }
 
 void Picture::render_all(const uint8_t* screen) {
@@ -705,16 +793,23 @@ size_t Picture::CellPixelsHash::operator()(const CellPixels& p) const {
   return static_cast<size_t>(h);
 }
 
-void Picture::append_image(int row, int col, int rows, int cols, std::string* out) {
+void Picture::append_image(int row, int col, int rows, int cols, bool all, std::string* out) {
   const int cw = geometry_.cell_width, ch = geometry_.cell_height, pw = geometry_.pixel_width();
-  const uint8_t* origin =
-      &image_[static_cast<size_t>(row) * ch * pw + static_cast<size_t>(col) * cw];
-  append_move(out, geometry_.top + row, geometry_.left + col);
+  const size_t origin = static_cast<size_t>(row) * ch * pw + static_cast<size_t>(col) * cw;
+  const uint8_t* before = all ? nullptr : &shown_image_[origin];
+  std::string image;
   if (mode_ == PictureMode::kSixel) {
-    append_sixel(origin, pw, cols * cw, rows * ch, out);
+    if (!append_sixel(&image_[origin], before, pw, cols * cw, rows * ch, &image)) return;
   } else {
-    append_kitty(origin, pw, cols * cw, rows * ch, cols, rows, next_image_id_++, out);
+    append_kitty(&image_[origin], before, pw, cols * cw, rows * ch, cols, rows, next_image_id_++,
+                 &image);
   }
+  append_move(out, geometry_.top + row, geometry_.left + col);
+  *out += image;
+  for (int y = row * ch; y < (row + rows) * ch; ++y)
+    std::memcpy(&shown_image_[static_cast<size_t>(y) * pw + static_cast<size_t>(col) * cw],
+                &image_[static_cast<size_t>(y) * pw + static_cast<size_t>(col) * cw],
+                static_cast<size_t>(cols) * cw);
 }
 
 void Picture::send_images(bool all, std::string* out) {
@@ -723,17 +818,20 @@ void Picture::send_images(bool all, std::string* out) {
       *out += "\033_Ga=d,d=A,q=2\033\\";  // every image before, and its data
       next_image_id_ = 1;
     }
-    append_image(0, 0, geometry_.height, geometry_.width, out);
+    shown_image_.assign(image_.size(), 0);
+    append_image(0, 0, geometry_.height, geometry_.width, true, out);
     return;
   }
   if (!any_dirty_) return;
-  // Bands of rows with changes, cut into blocks where the columns between
-  // changes are wide.
+  // Bands of rows with changes, cut into blocks where many columns between
+  // them are unchanged; what is unchanged inside a block costs little, as
+  // it is left out.
   const int width = geometry_.width, height = geometry_.height;
   auto row_dirty = [&](int r) {
     const uint8_t* d = &dirty_[static_cast<size_t>(r) * width];
     return std::find(d, d + width, 1) != d + width;
   };
+  std::vector<uint8_t> cols(static_cast<size_t>(width));
   for (int r = 0; r < height;) {
     if (!row_dirty(r)) {
       ++r;
@@ -743,7 +841,7 @@ void Picture::send_images(bool all, std::string* out) {
     int last = r;
     for (++r; r < height && r - last <= kBandRowGap; ++r)
       if (row_dirty(r)) last = r;
-    std::vector<uint8_t> cols(static_cast<size_t>(width), 0);
+    std::fill(cols.begin(), cols.end(), 0);
     for (int k = r0; k <= last; ++k)
       for (int c = 0; c < width; ++c) cols[c] |= dirty_[static_cast<size_t>(k) * width + c];
     for (int c = 0; c < width;) {
@@ -754,7 +852,7 @@ void Picture::send_images(bool all, std::string* out) {
       int end = c + 1;
       for (int gap = 0; end < width && gap <= kBandColumnGap; ++end) gap = cols[end] ? 0 : gap + 1;
       while (!cols[end - 1]) --end;
-      append_image(r0, c, last - r0 + 1, end - c, out);
+      append_image(r0, c, last - r0 + 1, end - c, false, out);
       c = end;
     }
     r = last + 1;

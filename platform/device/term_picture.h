@@ -126,7 +126,7 @@ class Picture {
   void scale_cells(int row, int first, int end, const uint8_t* screen);
   void send_symbols(bool all, std::string* out);
   void send_images(bool all, std::string* out);
-  void append_image(int row, int col, int rows, int cols, std::string* out);
+  void append_image(int row, int col, int rows, int cols, bool all, std::string* out);
   ChafaCanvas* canvas(int width);
 
   PictureMode mode_;
@@ -159,8 +159,9 @@ class Picture {
   Cell uniform_cells_[16];                // symbols: chafa's cell for one colour throughout
   bool uniform_known_[16] = {};
 
-  std::vector<uint8_t> image_;  // images: the scaled picture, palette indices
-  int next_image_id_ = 1;       // kitty: each band is an image over the last
+  std::vector<uint8_t> image_;        // images: the scaled picture, palette indices
+  std::vector<uint8_t> shown_image_;  // ... as the terminal shows it
+  int next_image_id_ = 1;             // kitty: each band is an image over the last
 };
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 // would show can be compared.
 #pragma once
 
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -89,7 +89,8 @@ class TermScreen {
       for (int y = 0; y < p->height; ++y)
         for (int x = 0; x < p->width; ++x) {
           const int px = p->x + x, py = p->y + y;
-          if (px < width() && py < height()) out[py * width() + px] = p->rgb[y * p->width + x];
+          if (px < width() && py < height() && p->rgb[y * p->width + x] != kClear)
+            out[py * width() + px] = p->rgb[y * p->width + x];
         }
     return out;
   }
@@ -103,6 +104,8 @@ class TermScreen {
   const std::string& fault() const { return fault_; }
 
  private:
+  static constexpr uint32_t kClear = 0xFF000000u;  // a transparent kitty pixel
+
   struct Placement {
     int x, y, width, height, z;
     std::vector<uint32_t> rgb;
@@ -322,24 +325,34 @@ class TermScreen {
     if (get("a") != "T") return;
     ++kitties_;
     Placement p;
-    p.width = number("s"), p.height = number("v"), p.z = number("z");
+    p.z = number("z");
     p.x = col_ * cw_, p.y = row_ * ch_;
-    if (get("f") != "24" || get("o") != "z" || p.width != number("c") * cw_ ||
-        p.height != number("r") * ch_) {
+    if (get("f") != "100") {
+      fault_ = "kitty image not a PNG: " + keys_;
+      return;
+    }
+    const std::vector<uint8_t> png = from_base64(payload_);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+      fault_ = "kitty payload is no PNG";
+      return;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    p.width = static_cast<int>(image.width), p.height = static_cast<int>(image.height);
+    png_image_free(&image);
+    if (!read || p.width != number("c") * cw_ || p.height != number("r") * ch_) {
       fault_ = "kitty image not on the cell grid: " + keys_;
       return;
     }
-    const std::vector<uint8_t> packed = from_base64(payload_);
-    std::vector<uint8_t> rgb(static_cast<size_t>(p.width) * p.height * 3);
-    uLongf size = static_cast<uLongf>(rgb.size());
-    if (uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
-        size != rgb.size()) {
-      fault_ = "kitty payload does not inflate to its size";
-      return;
-    }
+    // Transparent pixels (alpha 0) are kept apart: they show what is under them.
     p.rgb.resize(static_cast<size_t>(p.width) * p.height);
-    for (size_t k = 0; k < p.rgb.size(); ++k)
-      p.rgb[k] = static_cast<uint32_t>(rgb[k * 3] << 16 | rgb[k * 3 + 1] << 8 | rgb[k * 3 + 2]);
+    for (size_t k = 0; k < p.rgb.size(); ++k) {
+      const uint8_t* d = &rgba[k * 4];
+      p.rgb[k] = d[3] == 0 ? kClear : static_cast<uint32_t>(d[0] << 16 | d[1] << 8 | d[2]);
+    }
     placements_.push_back(std::move(p));
   }
 
