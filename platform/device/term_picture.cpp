@@ -37,9 +37,8 @@ ChafaSymbolMap* new_symbol_map(const SymbolStyle& style) {
 
 namespace {
 
-// Unchanged cells up to this many between cells for chafa are rendered
-// with them: cheaper than drawing another canvas.
-constexpr int kRunGap = 0;
+// Symbols: at most this many cells go to chafa on one canvas.
+constexpr size_t kMaxPack = 64;
 // Changed pixels this close in a source row count as one change.
 constexpr int kPixelGap = 8;
 // Images: rows of changed cells this close go in one band, and a band is
@@ -600,70 +599,68 @@ const Cell& Picture::uniform_cell(uint8_t color) {
   return cell;
 }
 
-// Renders the cells of a row that `which` marks (all without it). Cells of
+// Renders the symbol cells that `which` marks (all without it). Cells of
 // one colour, and cells whose pixels chafa has seen before, are what chafa
-// made of them then; the others go to chafa on canvases just as wide as
-// their runs.
-void Picture::render_row(int row, const uint8_t* which, const uint8_t* screen) {
+// made of them then. The others are packed side by side, whatever their
+// place, onto canvases a power of two cells wide: chafa sees each cell
+// alone, so where it sits makes no difference.
+void Picture::render_symbols(const uint8_t* which, const uint8_t* screen) {
   const int width = geometry_.width, cw = geometry_.cell_width, ch = geometry_.cell_height;
-  const size_t stride = static_cast<size_t>(width) * cw * 4;
-  row_rgba_.resize(stride * ch);
-  scaled_.assign(static_cast<size_t>(width), 0);
-  chafa_cells_.assign(static_cast<size_t>(width), 0);
-  auto scale = [&](int c) {
-    if (scaled_[c]) return;
-    scaled_[c] = 1;
-    for (int y = 0; y < ch; ++y)
-      for (int x = 0; x < cw; ++x)
-        box_pixel(screen, *xs_, *ys_, c * cw + x, row * ch + y,
-                  &row_rgba_[y * stride + (static_cast<size_t>(c) * cw + x) * 4]);
-  };
-  auto key = [&](int c) {
-    CellPixels k;
-    uint8_t* out = k.rgb;
-    for (int y = 0; y < ch; ++y) {
-      const uint8_t* p = &row_rgba_[y * stride + static_cast<size_t>(c) * cw * 4];
-      for (int x = 0; x < cw; ++x, p += 4, out += 3) out[0] = p[0], out[1] = p[1], out[2] = p[2];
+  pending_.clear();
+  pending_index_.clear();
+  waiting_.clear();
+  for (int row = 0; row < geometry_.height; ++row) {
+    const uint8_t* w = which ? which + static_cast<size_t>(row) * width : nullptr;
+    if (w && std::find(w, w + width, 1) == w + width) continue;
+    rendered_rows_[row] = 1;
+    for (int col = 0; col < width; ++col) {
+      if (w && !w[col]) continue;
+      uint8_t color;
+      if (uniform(row, col, screen, &color)) {
+        cells_.at(col, row) = uniform_cell(color);
+        continue;
+      }
+      CellPixels pixels;
+      uint8_t rgba[4];
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y, rgba);
+          std::memcpy(&pixels.rgb[(y * cw + x) * 3], rgba, 3);
+        }
+      const auto seen = seen_cells_.find(pixels);
+      if (seen != seen_cells_.end()) {
+        cells_.at(col, row) = seen->second;
+        continue;
+      }
+      const auto slot = pending_index_.emplace(pixels, pending_.size());
+      if (slot.second) pending_.push_back(pixels);
+      waiting_.push_back({row, col, slot.first->second});
     }
-    return k;
-  };
-  rendered_rows_[row] = 1;
-  for (int c = 0; c < width; ++c) {
-    if (which && !which[c]) continue;
-    uint8_t color;
-    if (uniform(row, c, screen, &color)) {
-      cells_.at(c, row) = uniform_cell(color);
-      continue;
-    }
-    scale(c);
-    const auto seen = seen_cells_.find(key(c));
-    if (seen != seen_cells_.end())
-      cells_.at(c, row) = seen->second;
-    else
-      chafa_cells_[c] = 1;
   }
-  if (seen_cells_.size() > kMaxSeenCells) seen_cells_.clear();
-  for (int c = 0; c < width;) {
-    if (!chafa_cells_[c]) {
-      ++c;
-      continue;
+  if (seen_cells_.size() + pending_.size() > kMaxSeenCells) seen_cells_.clear();
+  std::vector<Cell> made(pending_.size());
+  for (size_t done = 0; done < pending_.size();) {
+    size_t n = 1;
+    while (n * 2 <= pending_.size() - done && n * 2 <= kMaxPack) n *= 2;
+    const int pw = static_cast<int>(n) * cw;
+    pack_.resize(static_cast<size_t>(pw) * ch * 4);
+    for (size_t k = 0; k < n; ++k)
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          const uint8_t* from = &pending_[done + k].rgb[(y * cw + x) * 3];
+          uint8_t* to = &pack_[(static_cast<size_t>(y) * pw + k * cw + x) * 4];
+          to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
+        }
+    ChafaCanvas* packed = canvas(static_cast<int>(n));
+    chafa_canvas_draw_all_pixels(packed, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pack_.data(), pw, ch,
+                                 pw * 4);
+    for (size_t k = 0; k < n; ++k) {
+      made[done + k] = cell_at(packed, canvas_mode_, static_cast<int>(k), 0);
+      seen_cells_.emplace(pending_[done + k], made[done + k]);
     }
-    int end = c + 1;
-    for (int gap = 0; end < width && gap <= kRunGap; ++end) gap = chafa_cells_[end] ? 0 : gap + 1;
-    while (!chafa_cells_[end - 1]) --end;
-    const int first = c, cols = end - c;
-    for (int k = first; k < end; ++k) scale(k);
-    ChafaCanvas* canvas_ = canvas(cols);
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
-                                 &row_rgba_[static_cast<size_t>(first) * cw * 4], cols * cw, ch,
-                                 static_cast<int>(stride));
-    for (int k = 0; k < cols; ++k) {
-      Cell& cell = cells_.at(first + k, row);
-      cell = cell_at(canvas_, canvas_mode_, k, 0);
-      seen_cells_.emplace(key(first + k), cell);
-    }
-    c = end;
+    done += n;
   }
+  for (const Waiting& w : waiting_) cells_.at(w.col, w.row) = made[w.index];
 }
 
 // Scales the screen into the image for cells [first, end) of a row; a cell
@@ -687,7 +684,7 @@ void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {
 void Picture::render_all(const uint8_t* screen) {
   shown_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
   if (mode_ == PictureMode::kSymbols) {
-    for (int row = 0; row < geometry_.height; ++row) render_row(row, nullptr, screen);
+    render_symbols(nullptr, screen);
   } else {
     image_.assign(static_cast<size_t>(geometry_.pixel_width()) * geometry_.pixel_height(), 0);
     for (int row = 0; row < geometry_.height; ++row) scale_cells(row, 0, geometry_.width, screen);
@@ -745,13 +742,10 @@ void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
       all = true;
   }
   const int width = geometry_.width;
-  for (int row = 0; any_dirty_ && row < geometry_.height; ++row) {
+  if (mode_ == PictureMode::kSymbols && any_dirty_) render_symbols(dirty_.data(), screen);
+  for (int row = 0; mode_ != PictureMode::kSymbols && any_dirty_ && row < geometry_.height; ++row) {
     const uint8_t* d = &dirty_[static_cast<size_t>(row) * width];
     if (std::find(d, d + width, 1) == d + width) continue;
-    if (mode_ == PictureMode::kSymbols) {
-      render_row(row, d, screen);
-      continue;
-    }
     for (int c = 0; c < width;) {
       if (!d[c]) {
         ++c;

@@ -122,7 +122,7 @@ class Picture {
   void mark_changes(const uint8_t* screen);
   bool uniform(int row, int col, const uint8_t* screen, uint8_t* color) const;
   const Cell& uniform_cell(uint8_t color);
-  void render_row(int row, const uint8_t* which, const uint8_t* screen);
+  void render_symbols(const uint8_t* which, const uint8_t* screen);
   void scale_cells(int row, int first, int end, const uint8_t* screen);
   void send_symbols(bool all, std::string* out);
   void send_images(bool all, std::string* out);
@@ -141,10 +141,10 @@ class Picture {
   std::vector<uint8_t> dirty_;  // per cell: its source pixels changed
   bool any_dirty_ = false;
 
-  CellGrid cells_, sent_;             // symbols: as rendered, and as the terminal shows them
-  std::vector<uint8_t> row_rgba_;     // symbols: a row's scaled pixels
-  std::vector<uint8_t> scaled_;       // ... per cell: scaled already
-  std::vector<uint8_t> chafa_cells_;  // ... per cell: for chafa to render
+  CellGrid cells_, sent_;                 // symbols: as rendered, and as the terminal shows them
+  std::map<int, ChafaCanvas*> canvases_;  // symbols: one cell high, by width, made once
+  Cell uniform_cells_[16];                // symbols: chafa's cell for one colour throughout
+  bool uniform_known_[16] = {};
   // A cell's scaled pixels, on which alone chafa's choice for it depends.
   struct CellPixels {
     uint8_t rgb[CHAFA_SYMBOL_WIDTH_PIXELS * CHAFA_SYMBOL_HEIGHT_PIXELS * 3];
@@ -154,10 +154,17 @@ class Picture {
     size_t operator()(const CellPixels& p) const;
   };
   std::unordered_map<CellPixels, Cell, CellPixelsHash> seen_cells_;  // symbols: chafa's, by pixels
-  std::vector<uint8_t> rendered_rows_;    // symbols: rows rendered since the last sending
-  std::map<int, ChafaCanvas*> canvases_;  // symbols: one cell high, by width, made once
-  Cell uniform_cells_[16];                // symbols: chafa's cell for one colour throughout
-  bool uniform_known_[16] = {};
+  std::vector<uint8_t> rendered_rows_;  // symbols: rows rendered since the last sending
+  // Symbols being rendered: the pixels chafa is to see, once each, and the
+  // cells waiting for them.
+  struct Waiting {
+    int row, col;
+    size_t index;
+  };
+  std::vector<CellPixels> pending_;
+  std::unordered_map<CellPixels, size_t, CellPixelsHash> pending_index_;
+  std::vector<Waiting> waiting_;
+  std::vector<uint8_t> pack_;
 
   std::vector<uint8_t> image_;        // images: the scaled picture, palette indices
   std::vector<uint8_t> shown_image_;  // ... as the terminal shows it
