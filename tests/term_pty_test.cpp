@@ -208,6 +208,7 @@ std::string drawn_with(const std::string& output) {
   const bool kitty = output.find("\x1b_Ga=T") != std::string::npos;
   const bool symbols = output.find("\xe2\x96") != std::string::npos ||  // blocks
                        output.find("\xe2\xa0") != std::string::npos;    // braille
+  if (sixel + kitty + symbols == 0) return "none";
   if (sixel + kitty + symbols != 1) return "unclear";
   return sixel ? "sixel" : kitty ? "kitty" : "symbols";
 }
@@ -235,6 +236,7 @@ TEST(TerminalPty, EachTerminalGetsItsMode) {
     if (c.setting) env["PERCEPT_TERMINAL"] = c.setting;
     FakeTerminal term(c.answers, env);
     ASSERT_TRUE(term.wait_frames(1)) << c.name;
+    EXPECT_TRUE(term.pump([&] { return drawn_with(term.output()) != "none"; })) << c.name;
     term.settle();
     EXPECT_EQ(drawn_with(term.output()), c.want) << c.name;
     EXPECT_EQ(term.output().find(kKittyQuery) != std::string::npos, c.queried) << c.name;
@@ -249,6 +251,7 @@ TEST(TerminalPty, EachTerminalGetsItsMode) {
 TEST(TerminalPty, RepliesNeverReachTheKeys) {
   FakeTerminal term({true, kWithSixel}, {});
   ASSERT_TRUE(term.wait_frames(1));
+  ASSERT_TRUE(term.pump([&] { return drawn_with(term.output()) != "none"; }));
   term.settle();
   const std::string late = "\x1b_Gi=31;OK\x1b\\" + kWithSixel + "\x1b[6;20;10t";
   for (int pause = 1; pause <= 15; ++pause) {
@@ -271,6 +274,7 @@ TEST(TerminalPty, ChangesEqualAFullRedraw) {
   for (const char* mode : {"symbols", "sixel", "kitty"}) {
     FakeTerminal term({}, {{"PERCEPT_TERMINAL", mode}});
     ASSERT_TRUE(term.wait_frames(1)) << mode;
+    ASSERT_TRUE(term.pump([&] { return drawn_with(term.output()) != "none"; })) << mode;
     for (int pause = 1; pause <= 15; ++pause) ASSERT_TRUE(term.key(" ")) << mode;
     term.settle();
     const TermScreen by_changes = term.screen();

@@ -191,13 +191,24 @@ class TermScreen {
         style_.fg = Cell::Color();
       } else if (v == 49) {
         style_.bg = Cell::Color();
-      } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-        (v == 38 ? style_.fg : style_.bg) = {Cell::kIndexed, static_cast<uint32_t>(p[i + 2])};
-        i += 2;
-      } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-        (v == 38 ? style_.fg : style_.bg) = {
-            Cell::kRgb, static_cast<uint32_t>((p[i + 2] << 16) | (p[i + 3] << 8) | p[i + 4])};
-        i += 4;
+      } else if (v == 38 || v == 48) {
+        Cell::Color color;
+        if (i + 2 < p.size() && p[i + 1] == 5) {
+          color.form = Cell::kIndexed;
+          color.value = static_cast<uint32_t>(p[i + 2] & 0xFF);
+          i += 2;
+        } else if (i + 4 < p.size() && p[i + 1] == 2) {
+          const uint32_t r = p[i + 2] & 0xFF, g = p[i + 3] & 0xFF, b = p[i + 4] & 0xFF;
+          color.form = Cell::kRgb;
+          color.value = r << 16 | g << 8 | b;
+          i += 4;
+        } else {
+          return;
+        }
+        if (v == 38)
+          style_.fg = color;
+        else
+          style_.bg = color;
       }
     }
   }
