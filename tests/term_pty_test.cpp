@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 
+#include "device/device.h"
+#include "device/term_keys.h"
 #include "support/term_screen.h"
 
 namespace {
@@ -300,6 +302,89 @@ TEST(TerminalPty, ChangesEqualAFullRedraw) {
     term.send(" ");
     EXPECT_EQ(term.wait_exit(), 0) << mode;
   }
+}
+
+// The device's key read on a pseudo-terminal, in a child process that
+// holds it: a timed wait ends with no key when nothing comes, a lone Esc
+// after the sequence timeout, and a key at once; a hang-up ends the keys.
+TEST(TerminalDevice, ReadKeyWaitsAsLongAsAsked) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);
+    ioctl(fd, TIOCSCTTY, 0);
+    dup2(fd, 0), dup2(fd, 1);
+    setenv("PERCEPT_TERMINAL", "symbols", 1);  // nothing to ask
+    signal(SIGHUP, SIG_IGN);                   // the hang-up is for the key read to see
+    std::string error;
+    std::unique_ptr<platform::Device> device = platform::open_terminal(&error);
+    if (!device) _exit(2);
+    // Each result: the key and the milliseconds it took.
+    auto timed = [&](int timeout_ms) {
+      const long start = now_ms();
+      const int key = device->read_key(timeout_ms);
+      const int took[2] = {key, static_cast<int>(now_ms() - start)};
+      (void)!write(report[1], took, sizeof took);
+    };
+    timed(0);
+    timed(150);
+    timed(5000);  // 'a' comes after 100 ms
+    timed(5000);  // a lone Esc
+    timed(5000);  // the hang-up
+    device.reset();
+    _exit(0);
+  }
+  close(report[1]);
+  auto next = [&](int* key, int* took) {
+    int got[2] = {0, 0};
+    const bool ok = read(report[0], got, sizeof got) == sizeof got;
+    *key = got[0], *took = got[1];
+    return ok;
+  };
+  // The terminal's output is read away, or the child would block writing it.
+  auto drain = [&] {
+    char buf[4096];
+    pollfd fd = {master, POLLIN, 0};
+    while (poll(&fd, 1, 0) > 0 && read(master, buf, sizeof buf) > 0) {
+    }
+  };
+  int key, took;
+  ASSERT_TRUE(next(&key, &took));
+  EXPECT_EQ(key, platform::kNoKey);
+  EXPECT_LT(took, 50);
+  ASSERT_TRUE(next(&key, &took));
+  EXPECT_EQ(key, platform::kNoKey);
+  EXPECT_GE(took, 150);
+  EXPECT_LT(took, 1000);
+  drain();
+  usleep(100000);
+  (void)!write(master, "a", 1);
+  ASSERT_TRUE(next(&key, &took));
+  EXPECT_EQ(key, 'a');
+  EXPECT_GE(took, 90);
+  EXPECT_LT(took, 1000);
+  (void)!write(master, "\x1b", 1);
+  ASSERT_TRUE(next(&key, &took));
+  EXPECT_EQ(key, 27);
+  EXPECT_GE(took, platform::kKeySequenceTimeoutMs);
+  EXPECT_LT(took, 1000);
+  drain();
+  close(master);  // the terminal hangs up
+  ASSERT_TRUE(next(&key, &took));
+  EXPECT_EQ(key, platform::kKeysEnded);
+  EXPECT_LT(took, 1000);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(report[0]);
 }
 
 }  // namespace
