@@ -3,11 +3,13 @@
 // last picture to the next, sending only what changed. Knows nothing of the
 // tty: it turns screens into bytes.
 //
-// Symbols are chosen by libchafa, cell by cell, on canvases just as large as
-// the changed cells; the cells are read back through the canvas's own
-// accessors and sent by term_cells. Sixel and kitty images are encoded here
-// from the screen's 16 colours, exactly, so that a changed band of the image
-// can be sent alone and lands where the whole image would have put it.
+// Symbols are chosen by libchafa for the changed cells only (chafa sees
+// each cell alone, so a cell rendered by itself is the cell of the whole
+// picture); the cells are read back through the canvas's own accessors and
+// sent by term_cells. Sixel and kitty images are encoded here from the
+// screen's 16 colours, so that a changed band of the image can be sent
+// alone, its unchanged pixels left out, and land where the whole image
+// would have put it.
 #pragma once
 
 #include <chafa.h>
@@ -93,7 +95,8 @@ ChafaSymbolMap* new_symbol_map(const SymbolStyle& style);
 // canvas's accessors: the colours in the form the canvas mode prints them.
 Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y);
 
-// One screen's worth of source pixels: kScreenWidth x kScreenHeight indices.
+// The screen (kScreenWidth x kScreenHeight palette indices) as a picture on
+// the terminal, remembered as sent so that the next one goes as its changes.
 class Picture {
  public:
   explicit Picture(PictureMode mode, ChafaCanvasMode canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR,
