@@ -11,7 +11,9 @@
 #  2. the same keys with sixel and kitty images forced (tmux drops them;
 #     the bytes are what counts);
 #  3. a full symbol render of the last frame at 200x60 and 100x40, now and
-#     as before (bench/term_render.cpp): CPU and how legible.
+#     as before (bench/term_render.cpp): CPU and how legible. The figures
+#     of 1 are also given against that full render as before, as the full
+#     picture now is a small yardstick: it renders each distinct cell once.
 # CPU is the program's own (/proc/PID/task/*/schedstat), in ms.
 #
 # Usage: bench/terminal_bench.sh [path/to/percept]
@@ -36,7 +38,7 @@ trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -I"$here/platform" "$here/bench/term_render.cpp" \
   "$here/platform/device/term_picture.cpp" "$here/platform/device/term_cells.cpp" \
   "$here/platform/palette.cpp" "$here/platform/settings.cpp" \
-  $(pkg-config --cflags --libs chafa libpng zlib) -o "$work/term_render"
+  $(pkg-config --cflags --libs chafa libpng) -o "$work/term_render"
 
 out=
 pid=
@@ -127,6 +129,8 @@ measure() {
   echo "  later pictures, mean of 15 keys: $(ms $key_cpu) ms CPU (most $(ms $max_cpu)), $key_bytes bytes"
   echo "  later / full: CPU $(ratio $key_cpu $full_cpu) (goal 0.1 or less)," \
     "bytes $(ratio $key_bytes $full_bytes) (goal 0.15 or less)"
+  [ -n "${before_us:-}" ] &&
+    echo "  later / a full render as before ($(ms "$before_us") ms): CPU $(ratio $key_cpu "$before_us")"
   echo "  a storm of 20 resizes: $(ms $storm_cpu) ms CPU, $(ratio $storm_cpu $full_cpu) full pictures"
   echo "  waiting 3 s at a pause: $(ms $wait_cpu) ms CPU (goal: a few ms)"
 }
@@ -136,6 +140,8 @@ queued() {
   local name=$1
   run "$@"
   settle
+  local first_cpu
+  first_cpu=$(cpu)
   tm send-keys -t "$name" Space Space Space Space Space Space Space Space \
     Space Space Space Space Space Space Space Space
   for _ in $(seq 200); do [ -s "$work/$name.times" ] && break; sleep 0.1; done
@@ -146,15 +152,25 @@ queued() {
     printf "%d", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) * 1e6 }')
   echo "$name: ${2}x${3}, the 16 keys typed at once"
   echo "  whole run, start-up included: $(ms "$whole") ms CPU," \
-    "$(ratio "$whole" "$full_cpu") full pictures (goal 3 or less)"
+    "$(ratio "$whole" "$full_cpu") full pictures (goal 3 or less)," \
+    "$(ratio "$whole" "$before_us") full renders as before"
+  echo "  of which after the first picture: $(ms $((whole - first_cpu))) ms CPU," \
+    "$(ratio $((whole - first_cpu)) "$full_cpu") full pictures"
+}
+
+# render COLS ROWS: term_render's report, leaving the CPU of the full
+# render as before in $before_us.
+render() {
+  "$work/term_render" "$here/tests/data/golden/frame-0017.png" "$1" "$2" 3 | tee "$work/render"
+  before_us=$(awk '/^  before/ { for (i = 1; i <= NF; ++i) if ($(i + 1) == "ms") { printf "%d", $i * 1000; exit } }' "$work/render")
 }
 
 echo "terminal device ($bin)"
+render 100 40
 measure symbols-100x40 100 40
 queued queued-100x40 100 40
-measure symbols-200x60 200 60
-queued queued-200x60 200 60
 measure sixel-100x40 100 40 PERCEPT_TERMINAL=sixel
 measure kitty-100x40 100 40 PERCEPT_TERMINAL=kitty
-"$work/term_render" "$here/tests/data/golden/frame-0017.png" 200 60 3
-"$work/term_render" "$here/tests/data/golden/frame-0017.png" 100 40 3
+render 200 60
+measure symbols-200x60 200 60
+queued queued-200x60 200 60
