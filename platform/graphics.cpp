@@ -174,7 +174,14 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   // Error lines go to standard output, which may be a pipe whose reader has
   // gone: writing them must fail quietly, not end the program by SIGPIPE
   // before its status is set.
-  signal(SIGPIPE, SIG_IGN);
+  static bool pipe_ignored = false;
+  static struct sigaction pipe_found;
+  if (!pipe_ignored) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    pipe_ignored = sigaction(SIGPIPE, &ignore, &pipe_found) == 0;
+  }
   release_device();
   drop_outputs();
   graphresult();
@@ -188,7 +195,21 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   }
 
   std::string error;
+  // A device that gives the console back on every signal sees SIGPIPE as
+  // it was found, and keeps it if it takes it; where nothing else takes it,
+  // it stays ignored.
+  if (pipe_ignored) sigaction(SIGPIPE, &pipe_found, nullptr);
   std::unique_ptr<platform::Device> device = platform::open_device(&error);
+  if (pipe_ignored) {
+    struct sigaction now;
+    if (sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == pipe_found.sa_handler &&
+        !(now.sa_flags & SA_SIGINFO)) {
+      struct sigaction ignore = {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGPIPE, &ignore, nullptr);
+    }
+  }
   if (!device) {
     drop_outputs();
     platform::set_error(grNotDetected, error);

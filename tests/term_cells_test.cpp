@@ -1,20 +1,53 @@
-// The symbol picture as cells: chafa's printed rows read into cells, and a
-// new picture sent as its changed cells only.
+// The symbol picture as cells: a new picture sent as its changed cells only,
+// and cells that look alike taken as equal.
 #include "device/term_cells.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "support/term_screen.h"
+
 namespace {
 
 using platform::Cell;
 using platform::CellGrid;
+using testing_support::TermScreen;
 
-CellGrid grid(int width, int height, const std::string& text) {
+constexpr int kTop = 4, kLeft = 7;
+
+Cell cell(const char* utf8, Cell::Color fg = {}, Cell::Color bg = {}, uint8_t attrs = 0) {
+  Cell c;
+  c.glyph = 0;
+  for (int shift = 0; *utf8; shift += 8)
+    c.glyph |= static_cast<uint32_t>(static_cast<uint8_t>(*utf8++)) << shift;
+  c.fg = fg, c.bg = bg, c.attrs = attrs;
+  return c;
+}
+
+// A 12 x 3 picture with colours in every form the canvas modes print.
+CellGrid before() {
   CellGrid g;
-  g.reset(width, height);
-  g.apply(text.data(), text.size());
+  g.reset(12, 3);
+  for (int col = 0; col < 12; ++col) {
+    g.at(col, 0) = cell("\xe2\x96\x80", {Cell::kIndexed, 1}, {Cell::kIndexed, 2});
+    g.at(col, 1) = cell("r", {Cell::kBasic, 1}, {Cell::kBasic, 10}, Cell::kInverse);
+    g.at(col, 2) = cell("\xe2\xa3\xbf", {Cell::kRgb, 0x090909}, {Cell::kRgb, 0x102030});
+  }
+  g.at(3, 1) = cell("b", {Cell::kBasic, 12}, {}, Cell::kBold);
+  return g;
+}
+
+// What a terminal shows of the picture after the output.
+CellGrid played(const std::string& out, const CellGrid* under = nullptr) {
+  TermScreen screen(30, 10);
+  std::string all;
+  if (under) platform::append_changes(nullptr, *under, kTop, kLeft, &all);
+  screen.play(all + out);
+  CellGrid g;
+  g.reset(12, 3);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 12; ++col) g.at(col, row) = screen.cells().at(kLeft + col, kTop + row);
   return g;
 }
 
@@ -26,93 +59,48 @@ bool same(const CellGrid& a, const CellGrid& b) {
   return true;
 }
 
-uint32_t glyph(const char* utf8) {
-  uint32_t g = 0;
-  for (int shift = 0; *utf8; shift += 8)
-    g |= static_cast<uint32_t>(static_cast<uint8_t>(*utf8++)) << shift;
-  return g;
-}
-
-TEST(CellGrid, ReadsColoursInEveryForm) {
-  struct Case {
-    const char* name;
-    std::string text;
-    Cell::Color fg, bg;
-    uint8_t attrs;
-    int col = 0;  // where the X lands
-  };
-  const Case cases[] = {
-      {"256", "\x1b[38;5;196;48;5;16mX", {Cell::kIndexed, 196}, {Cell::kIndexed, 16}, 0},
-      {"direct", "\x1b[38;2;1;2;3mX", {Cell::kRgb, 0x010203}, {}, 0},
-      {"basic and bright", "\x1b[31;102mX", {Cell::kBasic, 1}, {Cell::kBasic, 10}, 0},
-      {"inverse and bold",
-       "\x1b[7m\x1b[1m\x1b[94mX",
-       {Cell::kBasic, 12},
-       {},
-       Cell::kInverse | Cell::kBold},
-      {"reset in between", "\x1b[7;31m\x1b[0m\x1b[32mX", {Cell::kBasic, 2}, {}, 0},
-      {"attributes kept across cells", "\x1b[38;5;9mYX", {Cell::kIndexed, 9}, {}, 0, 1},
-  };
-  for (const Case& c : cases) {
-    const CellGrid g = grid(4, 1, c.text);
-    const Cell& cell = g.at(c.col, 0);
-    EXPECT_EQ(cell.glyph, static_cast<uint32_t>('X')) << c.name;
-    EXPECT_TRUE(cell.fg == c.fg) << c.name;
-    EXPECT_TRUE(cell.bg == c.bg) << c.name;
-    EXPECT_EQ(cell.attrs, c.attrs) << c.name;
-  }
-}
-
-TEST(CellGrid, ReadsRowsAndWideBytes) {
-  const CellGrid g = grid(3, 2,
-                          "a\xe2\x96\x80\n\xe2\xa3\xbf"
-                          "bcd");  // "a▀" then "⣿bc", d cut off
-  EXPECT_EQ(g.at(0, 0).glyph, static_cast<uint32_t>('a'));
-  EXPECT_EQ(g.at(1, 0).glyph, glyph("\xe2\x96\x80"));
-  EXPECT_EQ(g.at(2, 0).glyph, static_cast<uint32_t>(' '));
-  EXPECT_EQ(g.at(0, 1).glyph, glyph("\xe2\xa3\xbf"));
-  EXPECT_EQ(g.at(2, 1).glyph, static_cast<uint32_t>('c'));
-}
-
 // Played on a terminal showing `from`, the changes give `to` exactly.
 TEST(AppendChanges, TurnsOnePictureIntoTheOther) {
-  const std::string before =
-      "\x1b[38;5;1;48;5;2m\xe2\x96\x80\xe2\x96\x80    \x1b[0m  \x1b[38;2;9;9;9mzz\n"
-      "\x1b[7m\x1b[31mrow two\x1b[0m   \n"
-      "unchanged row";
-  const struct {
+  const CellGrid from = before();
+  struct Case {
     const char* name;
-    std::string after;
-  } cases[] = {
-      {"same", before},
-      {"a colour only",
-       "\x1b[38;5;1;48;5;3m\xe2\x96\x80\xe2\x96\x80    \x1b[0m  \x1b[38;2;9;9;9mzz\n"
-       "\x1b[7m\x1b[31mrow two\x1b[0m   \n"
-       "unchanged row"},
-      {"cells apart in a row",
-       "\x1b[38;5;1;48;5;2mX\xe2\x96\x80   Y\x1b[0m  \x1b[38;2;9;9;9mzZ\n"
-       "\x1b[7m\x1b[31mrow two\x1b[0m   \n"
-       "unchanged row"},
-      {"attributes dropped", "\xe2\x96\x80\xe2\x96\x80      zz\nrow two   \nunchanged row"},
-      {"all new", "\x1b[32mqqqqqqqqqqqq\nqqqqqqqqqqqq\nqqqqqqqqqqqq"},
+    void (*change)(CellGrid*);
   };
-  for (const auto& c : cases) {
-    const CellGrid from = grid(12, 3, before);
-    const CellGrid to = grid(12, 3, c.after);
+  const Case cases[] = {
+      {"same", [](CellGrid*) {}},
+      {"a colour only",
+       [](CellGrid* g) {
+         g->at(5, 0).bg = {Cell::kIndexed, 3};
+       }},
+      {"cells apart in a row",
+       [](CellGrid* g) {
+         g->at(0, 0).glyph = 'X';
+         g->at(6, 0).glyph = 'Y';
+         g->at(11, 2).fg = {Cell::kRgb, 0xFFFFFF};
+       }},
+      {"attributes dropped", [](CellGrid* g) { g->at(3, 1).attrs = 0, g->at(4, 1).attrs = 0; }},
+      {"to the terminal's own colours",
+       [](CellGrid* g) { g->at(2, 2).fg = {}, g->at(2, 2).bg = {}; }},
+      {"all new",
+       [](CellGrid* g) {
+         for (int row = 0; row < 3; ++row)
+           for (int col = 0; col < 12; ++col) g->at(col, row) = cell("q", {Cell::kBasic, 2});
+       }},
+  };
+  for (const Case& c : cases) {
+    CellGrid to = from;
+    c.change(&to);
     std::string out;
-    platform::append_changes(&from, to, 4, 7, &out);
-    CellGrid played = from;
-    played.apply(out.data(), out.size(), 4, 7);
-    EXPECT_TRUE(same(played, to)) << c.name;
+    platform::append_changes(&from, to, kTop, kLeft, &out);
+    EXPECT_TRUE(same(played(out, &from), to)) << c.name;
   }
 }
 
 TEST(AppendChanges, SendsOnlyWhatChanged) {
-  const CellGrid from =
-      grid(40, 3, std::string(40, 'a') + "\n" + std::string(40, 'b') + "\n" + std::string(40, 'c'));
+  CellGrid from;
+  from.reset(40, 3);
   CellGrid to = from;
-  const std::string one = "\x1b[2;11Hx";  // row 1, column 10
-  to.apply(one.data(), one.size());
+  to.at(10, 1).glyph = 'x';
   std::string out;
   platform::append_changes(&from, to, 0, 0, &out);
   EXPECT_EQ(out, "\x1b[2;11H\x1b[0mx\x1b[0m");
@@ -123,16 +111,37 @@ TEST(AppendChanges, SendsOnlyWhatChanged) {
 }
 
 TEST(AppendChanges, WithoutAPictureBeforeSendsEveryCell) {
-  const CellGrid to = grid(5, 2, "\x1b[38;5;4mab\ncd");
+  const CellGrid to = before();
   std::string out;
-  platform::append_changes(nullptr, to, 1, 2, &out);
-  CellGrid played;
-  played.reset(5, 2);
+  platform::append_changes(nullptr, to, kTop, kLeft, &out);
   // Cells the picture leaves blank are still sent: the screen under it may hold anything.
-  const std::string noise = "#####\n#####";
-  played.apply(noise.data(), noise.size());
-  played.apply(out.data(), out.size(), 1, 2);
-  EXPECT_TRUE(same(played, to));
+  CellGrid noise;
+  noise.reset(12, 3);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 12; ++col) noise.at(col, row) = cell("#", {Cell::kBasic, 3});
+  EXPECT_TRUE(same(played(out, &noise), to));
+}
+
+TEST(AsSeen, CellsThatLookAlikeAreEqual) {
+  const Cell::Color red = {Cell::kRgb, 0xFF0000}, blue = {Cell::kRgb, 0x0000FF};
+  const struct {
+    const char* name;
+    Cell a, b;
+    bool alike;
+  } cases[] = {
+      {"blanks in other foregrounds", cell(" ", red, blue), cell(" ", blue, blue), true},
+      {"full blocks on other backgrounds", cell("\xe2\x96\x88", red, blue), cell(" ", red, red),
+       true},
+      {"a symbol in its background colour", cell("\xe2\x96\x80", blue, blue), cell(" ", red, blue),
+       true},
+      {"blanks on other backgrounds", cell(" ", red, blue), cell(" ", red, red), false},
+      {"a half block", cell("\xe2\x96\x80", red, blue), cell("\xe2\x96\x80", blue, red), false},
+      {"the terminal's own colours", cell("\xe2\x96\x80"), cell(" "), false},
+      {"reverse video kept", cell("\xe2\x96\x80", {}, {}, Cell::kInverse), cell("\xe2\x96\x80"),
+       false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::as_seen(c.a) == platform::as_seen(c.b), c.alike) << c.name;
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ const std::vector<Case>& cases() {
       {"keypad 7, application mode", "\x1bOw", {'7'}},
       {"unknown tilde key swallowed", "\x1b[99~x", {'x'}},
       {"unknown final swallowed", "\x1b[1;5Ix", {'x'}},
+      {"intermediate byte swallowed", "\x1b[1 Ax", {'x'}},
       {"private reply swallowed", "\x1b[?62;4cx", {'x'}},
       {"very long sequence swallowed", "\x1b[" + std::string(200, '1') + "~x", {'x'}},
       {"unfinished sequence dropped at the wait", "\x1b[1;5", {}},
@@ -71,8 +72,39 @@ const std::vector<Case>& cases() {
       {"latin-1 character", "\xc3\xa9", {0xE9}},
       {"character beyond latin-1", "\xe2\x82\xac", {'?'}},
       {"four-byte character", "\xf0\x9f\x98\x80", {'?'}},
-      {"cut character dropped", "\xe2\x82z", {'z'}},
-      {"stray continuation byte ignored", "\x80z", {'z'}},
+      {"highest latin-1 character", "\xc3\xbf", {0xFF}},
+      {"c1 control as a character", "\xc2\x80", {0x80}},
+      {"highest code point", "\xf4\x8f\xbf\xbf", {'?'}},
+      // Malformed UTF-8: one '?' per malformed sequence, never Esc or 0.
+      {"overlong esc", "\xe0\x80\x9b", {'?'}},
+      {"overlong nul keeps the next key", "\xe0\x80\x80x", {'?', 'x'}},
+      {"overlong two-byte slash", "\xc0\xaf", {'?'}},
+      {"overlong two-byte esc", "\xc1\x9b", {'?'}},
+      {"overlong four-byte", "\xf0\x80\x80\x9b", {'?'}},
+      {"surrogate", "\xed\xa0\x80", {'?'}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", {'?'}},
+      {"lead byte beyond U+10FFFF", "\xf5\x80\x80\x80", {'?'}},
+      {"byte never in UTF-8", "\xffz", {'?', 'z'}},
+      {"stray continuation byte", "\x80z", {'?', 'z'}},
+      {"stray continuation bytes, one each", "\x9b\x9b", {'?', '?'}},
+      {"cut character", "\xe2\x82z", {'?', 'z'}},
+      {"character cut by esc", "\xe2\x1b[A", {'?', 0, 72}},
+      {"character cut at the wait", "\xe2\x82", {'?'}},
+      // Replies and control strings are no keys, whenever they come.
+      {"device attributes reply", "\x1b[?64;1;2;4;6;9;15;18;21;22cx", {'x'}},
+      {"secondary attributes reply", "\x1b[>41;354;0cx", {'x'}},
+      {"cursor position report", "\x1b[12;40Rx", {'x'}},
+      {"cell size report", "\x1b[6;20;10tx", {'x'}},
+      {"kitty graphics answer", "\x1b_Gi=31;OK\x1b\\x", {'x'}},
+      {"kitty graphics error", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\x", {'x'}},
+      {"dcs string", "\x1bP1$r0m\x1b\\x", {'x'}},
+      {"osc string ended by bel", "\x1b]11;rgb:0000/0000/0000\ax", {'x'}},
+      {"long string", "\x1b_" + std::string(500, 'A') + "\x1b\\x", {'x'}},
+      {"string cut by a key", "\x1b_Gi=31\x1b[A", {0, 72}},
+      {"string end late", "\x1b_Gi=31;OK\x1b", {}},
+      {"alt+p", "\x1bP", {'P'}},
+      {"alt+underscore", "\x1b_", {'_'}},
+      {"alt+]", "\x1b]", {']'}},
       {"keys in a row", "a\x1b[Ab\x1b", {'a', 0, 72, 'b', 27}},
   };
   return table;
@@ -111,6 +143,42 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsDecodesTheSame) {
     std::vector<size_t> every_byte;
     for (size_t i = 1; i < c.bytes.size(); ++i) every_byte.push_back(i);
     EXPECT_EQ(decode(c.bytes, every_byte), c.codes) << c.name << " byte by byte";
+  }
+}
+
+// Replies to the queries sent at open tell what the terminal shows; only
+// the kitty answer to our own query counts, and the sixel attribute only
+// after the device class.
+TEST(KeyDecoder, NotesTheTerminalsReplies) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool attributes, sixel, kitty;
+    int cell_width = 0, cell_height = 0;
+  } cases[] = {
+      {"nothing", "abc", false, false, false},
+      {"xterm with sixel", "\x1b[?64;1;2;4;6;9;15;18;21;22c", true, true, false},
+      {"vt220 without", "\x1b[?62;1;2;6;7;8;9c", true, false, false},
+      {"4 as the class is no sixel", "\x1b[?4;6c", true, false, false},
+      {"44 is no 4", "\x1b[?62;44c", true, false, false},
+      {"secondary attributes are not primary", "\x1b[>4;1c", false, false, false},
+      {"kitty answer", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false, true},
+      {"kitty answer with more keys", "\x1b_Gi=31,p=1;OK\x1b\\", false, false, true},
+      {"kitty error", "\x1b_Gi=31;EINVAL:bad\x1b\\", false, false, false},
+      {"another id", "\x1b_Gi=3;OK\x1b\\", false, false, false},
+      {"id as a prefix", "\x1b_Gi=310;OK\x1b\\", false, false, false},
+      {"not graphics", "\x1b_Xi=31;OK\x1b\\", false, false, false},
+      {"cell size", "\x1b[6;20;10t", false, false, false, 10, 20},
+      {"window size is no cell size", "\x1b[4;600;800t", false, false, false},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    decoder.feed(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(decoder.replies().device_attributes, c.attributes) << c.name;
+    EXPECT_EQ(decoder.replies().sixel, c.sixel) << c.name;
+    EXPECT_EQ(decoder.replies().kitty_graphics, c.kitty) << c.name;
+    EXPECT_EQ(decoder.replies().cell_width, c.cell_width) << c.name;
+    EXPECT_EQ(decoder.replies().cell_height, c.cell_height) << c.name;
   }
 }
 

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The terminal device end to end, in a tmux pane: the whole run played by
-# keys, and every way out leaving the terminal as it was found — the same
-# `stty -g`, the main screen back and the cursor shown — with the status the
-# shell expects.
+# keys, and every way out and back in leaving the terminal as it was found —
+# the same `stty -g`, the main screen back and the cursor shown — with the
+# status the shell expects. Each step waits for the frame file the program
+# writes at its next pause.
 # Usage: terminal_test.sh path/to/percept
 set -u
 
@@ -12,10 +13,12 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 work=$(mktemp -d)
 sock="percept-terminal-test-$$"
 export LANG=C.UTF-8
+# The program's own handlers are under test, not the sanitizers'.
+asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
 tm() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
 cleanup() {
   tmux -L "$sock" kill-server 2>/dev/null
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -25,9 +28,11 @@ set -g default-terminal tmux-256color
 EOF
 
 # Runs the program in the pane between two `stty -g`, keeping its pid and
-# its status. Job control puts it in a process group of its own, as an
-# interactive shell does, so Ctrl+C and Ctrl+Z reach it and not this shell;
-# a stopped run waits for the file "resume" and is continued with fg.
+# its status, and its frames in frames/. Job control puts it in a process
+# group of its own, as an interactive shell does, so Ctrl+C and Ctrl+Z reach
+# it and not this shell. A stopped run waits for the file "job" to say what
+# the shell does: "fg", or "bg" and later "fg". (No shell loop around that:
+# bash leaves a loop when a job in it stops.)
 # IGNORE_HUP=1 keeps this shell alive when the pane is killed.
 cat >"$work/run.sh" <<'EOF'
 dir=$1 prog=$2
@@ -35,21 +40,37 @@ shift 2
 cd "$dir" || exit 1
 [ -n "${IGNORE_HUP:-}" ] && trap '' HUP
 trap : INT # else a run ended by Ctrl+C would end this script too
+ulimit -c 0
+next_job() {
+  for _ in $(seq 150); do [ -e job ] && break; sleep 0.1; done
+  cat job 2>/dev/null
+  rm -f job
+}
+follow() {
+  [ "$1" = 148 ] || return "$1"
+  : >stopped
+  local job
+  job=$(next_job)
+  rm -f stopped
+  if [ "$job" = bg ]; then
+    bg >/dev/null
+    : >backgrounded
+    job=$(next_job)
+    rm -f backgrounded
+  fi
+  fg >/dev/null
+  follow $?
+}
 set -m
 stty -g >before
-env PERCEPT_VIDEO=terminal "$@" bash -c 'echo $$ >pid.tmp && mv pid.tmp pid; exec "$0"' "$prog"
+env PERCEPT_VIDEO=terminal PERCEPT_FRAMES="$dir/frames" "$@" \
+  bash -c 'echo $$ >pid.tmp && mv pid.tmp pid; exec "$0"' "$prog"
+follow $?
 status=$?
-while [ "$status" = 148 ]; do
-  : >stopped
-  for _ in $(seq 150); do [ -e resume ] && break; sleep 0.1; done
-  rm -f stopped resume
-  fg >/dev/null
-  status=$?
-done
 stty -g >after 2>/dev/null
 echo "$status" >status
 # The pane stays alive until the screen is checked: tmux hides a dead pane's cursor.
-for _ in $(seq 100); do [ -e checked ] && break; sleep 0.1; done
+(for _ in $(seq 100); do [ -e checked ] && break; sleep 0.1; done)
 EOF
 
 failures=0
@@ -70,30 +91,77 @@ wait_until() {
 }
 
 pane() { tm display -p -t "$case_name" "$1" 2>/dev/null; }
+capture() { tm capture-pane -e -p -t "$case_name"; }
+frames() { find "$dir/frames" -name 'frame-*.png' 2>/dev/null | wc -l; }
+more_frames() { (($(frames) > $1)); }
 drawn() { [ "$(pane '#{alternate_on}')" = 1 ] && [ -n "$(tm capture-pane -p -t "$case_name" | tr -d ' \n')" ]; }
 finished() { [ -s "$dir/status" ]; }
 # In columns: the longest line of the pane without its trailing blanks.
 picture_width() { tm capture-pane -p -t "$case_name" | sed 's/ *$//' | wc -L; }
+# In rows: the lines of the pane with anything on them.
+picture_rows() { tm capture-pane -p -t "$case_name" | grep -c '[^ ]'; }
+# picture_is COLS ROWS: the picture drawn at a size, not just the old one cut
+# by tmux (which resizes the terminal when it gets round to it).
+picture_is() { [ "$(picture_width)" = "$1" ] && [ "$(picture_rows)" = "$2" ]; }
 main_screen() { [ "$(pane '#{alternate_on}')" = 0 ]; }
 cursor_shown() { [ "$(pane '#{cursor_flag}')" = 1 ]; }
 is_running() { [ -s "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; }
+pid() { cat "$dir/pid"; }
+# The process state letter: T when stopped.
+state() { awk '{ print $3 }' "/proc/$(pid)/stat" 2>/dev/null; }
+not_stopped() { [ "$(state)" != T ]; }
+tty_modes() { stty -g -F "$(pane '#{pane_tty}')"; }
+given_back() { [ "$(tty_modes)" = "$(cat "$dir/before")" ] && main_screen; }
+taken_again() { [ "$(tty_modes)" != "$(cat "$dir/before")" ] && drawn; }
+exists() { [ -e "$dir/$1" ]; }
 
-# start NAME COLS ROWS [VAR=value...]: the program in a new session of that size.
-start() {
+# Until the pane looks the same twice running: tmux has drawn all it got.
+settled() {
+  local last now
+  last=$(capture)
+  for _ in $(seq 50); do
+    sleep 0.1
+    now=$(capture)
+    [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  return 1
+}
+
+# launch NAME COLS ROWS [VAR=value...]: the program in a new session of that size.
+launch() {
   case_name=$1
   dir="$work/$1"
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x "$2" -y "$3" -e LANG=C.UTF-8 \
-    "IGNORE_HUP=${IGNORE_HUP:-} bash $work/run.sh $dir $prog ${*:4}"
+    "IGNORE_HUP=${IGNORE_HUP:-} bash $work/run.sh $dir $prog ASAN_OPTIONS=$asan ${*:4}"
+}
+
+# at NAME: the case later steps are about.
+at() {
+  case_name=$1
+  dir="$work/$1"
+}
+
+# The first pause reached and, unless NO_PICTURE, its picture drawn.
+wait_picture() {
+  wait_until 10 more_frames 0 || fail "no first pause within 10 s"
   [ -n "${NO_PICTURE:-}" ] || wait_until 10 drawn || fail "no picture within 10 s"
 }
 
-# Sends keys one at a time, each after the picture for the last one is out.
+start() {
+  launch "$@"
+  wait_picture
+}
+
+# Sends keys one at a time, each once the program has taken the last one
+# and reached its next pause.
 keys() {
-  local key
+  local key n
   for key in "$@"; do
+    n=$(frames)
     tm send-keys -t "$case_name" "$key"
-    sleep 0.15
+    wait_until 10 more_frames "$n" || fail "no pause after the key $key"
   done
 }
 
@@ -102,7 +170,7 @@ keys() {
 expect_end() {
   if ! wait_until 15 finished; then
     fail "still running after 15 s"
-    is_running && kill -KILL "$(cat "$dir/pid")"
+    is_running && kill -KILL "$(pid)"
     return
   fi
   local status
@@ -124,7 +192,7 @@ expect_end() {
 # leaked as several keys would end the run early (an Esc among them, or
 # too many keys), so status 0 says each was read as exactly one.
 all_kinds=(Space a Enter Tab BSpace Up Down Left Right Home End PPage NPage IC DC F1)
-more_kinds=(F4 F5 F10 F11 F12 C-Up S-Left M-x é € x y z 1 2 3 4)
+more_kinds=(F4 F5 F10 F11 F12 C-Up S-Left M-x é € x y z 1 2 3)
 
 case_name=not-a-terminal
 out=$(PERCEPT_VIDEO=terminal "$prog" </dev/null)
@@ -132,26 +200,33 @@ status=$?
 [ "$status" = 1 ] || fail "status $status, expected 1"
 [[ "$out" == " Graphics System Error: "*"terminal"* ]] || fail "message: $out"
 
+case_name=unknown-mode
+out=$(PERCEPT_VIDEO=terminal PERCEPT_TERMINAL=$'six\033el' "$prog" </dev/null 2>&1 >/dev/null)
+status=$?
+[ "$status" = 2 ] || fail "status $status, expected 2"
+expected='percept: bad value in PERCEPT_TERMINAL: "six\x1bel" (one of auto, kitty, sixel and symbols)'
+[[ "$out" == "$expected"* ]] || fail "message: $out"
+
 # At the last pause the picture, built up from changed cells alone, must be
 # the one a full redraw at the same size gives (forced by a resize there and
-# back).
+# back: 99 x 37 cells, then 100 x 38 again).
 start full-run 100 40
 keys "${all_kinds[@]:0:15}"
-sleep 0.5
-tm capture-pane -e -p -t "$case_name" >"$dir/by-changes"
-width_is() { [ "$(picture_width)" = "$1" ]; }
+settled
+capture >"$dir/by-changes"
 tm resize-window -t "$case_name" -x 99 -y 40
-wait_until 5 width_is 99 || fail "not redrawn at 99 columns"
+wait_until 5 picture_is 99 37 || fail "not redrawn at 99 columns"
 tm resize-window -t "$case_name" -x 100 -y 40
-wait_until 5 width_is 100 || fail "not redrawn at 100 columns"
-sleep 0.5
-tm capture-pane -e -p -t "$case_name" >"$dir/redrawn"
+wait_until 5 picture_is 100 38 || fail "not redrawn at 100 columns"
+settled
+capture >"$dir/redrawn"
 cmp -s "$dir/by-changes" "$dir/redrawn" || fail "the picture built from changes differs from a full redraw"
 keys "${all_kinds[15]}"
 expect_end 0
 
-start more-keys 100 40
-keys "${more_kinds[@]}"
+# Keys typed ahead, all at once: each still one key, the run ends as usual.
+start queued-keys 100 40
+tm send-keys -t "$case_name" "${more_kinds[@]}"
 expect_end 0
 
 start esc-first-pause 100 40
@@ -163,17 +238,24 @@ keys Space Space Space Escape
 expect_end 1
 
 start ctrl-c 100 40
-keys Space C-c
+keys Space
+tm send-keys -t "$case_name" C-c
 expect_end 130
 
-# Signals sent from outside, at the second pause; each ends the process by
-# that same signal (128 + its number).
-for sig in TERM:143 HUP:129 QUIT:131 ABRT:134 SEGV:139; do
-  start "kill-${sig%:*}" 100 40
-  keys Space
-  sleep 0.3
-  kill -"${sig%:*}" "$(cat "$dir/pid")"
-  expect_end "${sig#*:}"
+# Every catchable signal whose default ends the process, sent from outside
+# at the first pause: the terminal is given back and the process ends by
+# that same signal (128 + its number). The runs go side by side.
+signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKFLT
+  XCPU XFSZ VTALRM PROF IO PWR SYS RTMIN RTMIN+1 RTMAX)
+for sig in "${signals[@]}"; do launch "kill-$sig" 100 40; done
+for sig in "${signals[@]}"; do
+  at "kill-$sig"
+  wait_picture
+  kill -"$sig" "$(pid)"
+done
+for sig in "${signals[@]}"; do
+  at "kill-$sig"
+  expect_end $((128 + $(kill -l "$sig")))
 done
 
 # The floating-point fault path: its handler gives the terminal back and
@@ -181,10 +263,9 @@ done
 # the handler is in place.
 start fp-fault 100 40
 keys Space
-pid=$(cat "$dir/pid")
-catches_fpe() { (((16#$(awk '/^SigCgt/ { print $2 }' "/proc/$pid/status") >> 7) & 1)); }
+catches_fpe() { (((16#$(awk '/^SigCgt/ { print $2 }' "/proc/$(pid)/status") >> 7) & 1)); }
 wait_until 10 catches_fpe || fail "no handler for SIGFPE after the first key"
-kill -FPE "$pid"
+kill -FPE "$(pid)"
 expect_end 3 "Abnormal program termination"
 
 # A missing stroked font: graphics is closed, then the error.
@@ -198,51 +279,97 @@ tm resize-window -t "$case_name" -x 160 -y 60
 wide() { (($(picture_width) > small + 50)); }
 wait_until 5 wide || fail "not redrawn wider after the resize (width $(picture_width), was $small)"
 tm resize-window -t "$case_name" -x 1 -y 1
-sleep 0.3
 tm resize-window -t "$case_name" -x 80 -y 30
-sleep 0.3
+wait_until 5 picture_is 80 30 || fail "not redrawn at 80 columns"
 is_running || fail "ended on a resize"
 keys Space
 is_running || fail "ended after a resize"
 keys Escape
 expect_end 1
 
-# Stopped with Ctrl+Z the shell gets its modes back; continued, the
+# A storm of resizes: the picture ends at the last size, 90 x 34 cells.
+start resize-storm 100 60
+for cols in 60 150 70 140 80 130 90; do tm resize-window -t "$case_name" -x $cols -y 60; done
+wait_until 5 picture_is 90 34 ||
+  fail "not drawn at the last size ($(picture_width) x $(picture_rows))"
+keys Escape
+expect_end 1
+
+# Stopped with Ctrl+Z the shell gets its modes back; continued with fg, the
 # program takes the terminal again and draws.
-start stop-continue 100 40
-keys Space C-z
-stopped() { [ -e "$dir/stopped" ]; }
-if wait_until 5 stopped; then
-  tty=$(pane '#{pane_tty}')
-  [ "$(stty -g -F "$tty")" = "$(cat "$dir/before")" ] || fail "modes not given back while stopped"
-  wait_until 3 main_screen || fail "alternate screen kept while stopped"
-  : >"$dir/resume"
-  wait_until 5 drawn || fail "not drawn again after continuing"
-  [ "$(stty -g -F "$tty")" != "$(cat "$dir/before")" ] || fail "raw mode not taken again"
+start stop-fg 100 40
+keys Space
+tm send-keys -t "$case_name" C-z
+if wait_until 5 exists stopped; then
+  wait_until 3 given_back || fail "terminal not given back while stopped"
+  echo fg >"$dir/job"
+  wait_until 5 taken_again || fail "terminal not taken again after fg"
 else
   fail "Ctrl+Z did not stop it"
 fi
 keys Space Escape
 expect_end 1
 
+# Stopped, then running in the background with bg: it leaves the terminal
+# to the shell and keeps running, never stopped by reading it; brought back
+# with fg, it takes the terminal again and goes on.
+start stop-bg-fg 100 40
+keys Space
+tm send-keys -t "$case_name" C-z
+if wait_until 5 exists stopped; then
+  echo bg >"$dir/job"
+  wait_until 5 exists backgrounded || fail "not put in the background"
+  running_in_background() { not_stopped && given_back; }
+  # A second of watching: it must not stop itself on the terminal meanwhile.
+  for _ in $(seq 10); do
+    running_in_background || break
+    sleep 0.1
+  done
+  running_in_background || fail "in the background: state $(state), modes $(tty_modes)"
+  echo fg >"$dir/job"
+  wait_until 5 taken_again || fail "terminal not taken again after bg and fg"
+else
+  fail "Ctrl+Z did not stop it"
+fi
+keys Space Escape
+expect_end 1
+
+# Stops and continues in quick pairs, from outside: the last word is
+# continue, so it must not be left stopped, and the terminal ends as found.
+start stop-storm 100 40
+keys Space
+for _ in $(seq 40); do kill -TSTP "$(pid)"; kill -CONT "$(pid)"; done
+wait_until 3 not_stopped || fail "left stopped after a stop/continue storm"
+# The shell may have seen stops go by and taken the terminal: fg, as often
+# as it asks.
+back_in_front() {
+  taken_again && return 0
+  exists stopped && ! exists job && echo fg >"$dir/job"
+  return 1
+}
+wait_until 10 back_in_front || fail "terminal not taken again after the storm"
+keys Space Escape
+expect_end 1
+
 # The terminal lost under a program that ignores hangups: the key read ends
 # as Esc instead of hanging or spinning.
 IGNORE_HUP=1 start lost-terminal 100 40
-pid=$(cat "$dir/pid")
+lost_pid=$(pid)
 tm kill-pane -t "$case_name"
 if wait_until 15 finished; then
   [ "$(cat "$dir/status")" = 1 ] || fail "status $(cat "$dir/status"), expected 1"
 else
   fail "still running after the terminal was lost"
-  kill -KILL "$pid" 2>/dev/null
+  kill -KILL "$lost_pid" 2>/dev/null
 fi
 
-# Extreme sizes never crash.
-for size in 1x1 500x200; do
-  start "size-$size" "${size%x*}" "${size#*x}"
-  keys "${all_kinds[@]}"
-  expect_end 0
-done
+# Extreme sizes never crash. A one-cell picture may well be blank.
+NO_PICTURE=1 start size-1x1 1 1
+keys "${all_kinds[@]}"
+expect_end 0
+start size-500x200 500 200
+keys "${all_kinds[@]}"
+expect_end 0
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

@@ -1,7 +1,6 @@
 #include "term_cells.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace platform {
 
@@ -11,107 +10,24 @@ void CellGrid::reset(int width, int height) {
   cells_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), Cell());
 }
 
-void CellGrid::apply(const char* text, size_t size, int top, int left) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  int row = 0, col = 0;
-  Cell style;
-  size_t i = 0;
-  while (i < size) {
-    const unsigned char c = s[i];
-    if (c == '\n') {
-      ++row, col = 0, ++i;
-    } else if (c == 0x1B) {
-      if (i + 1 >= size || s[i + 1] != '[') {
-        i += 2;  // a two-byte escape: nothing a picture uses
-        continue;
-      }
-      size_t j = i + 2;
-      std::string params;
-      while (j < size && s[j] >= 0x20 && s[j] <= 0x3F) params += static_cast<char>(s[j++]);
-      if (j >= size) break;
-      const unsigned char final_byte = s[j];
-      i = j + 1;
-      if (final_byte == 'm') {
-        sgr(params, &style);
-      } else if (final_byte == 'H') {
-        const int r = std::atoi(params.c_str());
-        const size_t semi = params.find(';');
-        const int k = semi == std::string::npos ? 1 : std::atoi(params.c_str() + semi + 1);
-        row = (r > 0 ? r : 1) - 1 - top;
-        col = (k > 0 ? k : 1) - 1 - left;
-      } else if (final_byte == 'C') {
-        const int n = std::atoi(params.c_str());
-        col += n > 0 ? n : 1;
-      }
-    } else if (c < 0x20) {
-      ++i;
-    } else {
-      // One character: its lead byte and continuation bytes.
-      uint32_t glyph = c;
-      int shift = 8;
-      ++i;
-      while (i < size && (s[i] & 0xC0) == 0x80 && shift < 32) {
-        glyph |= static_cast<uint32_t>(s[i++]) << shift;
-        shift += 8;
-      }
-      if (row >= 0 && row < height_ && col >= 0 && col < width_) {
-        Cell& cell = cells_[static_cast<size_t>(row * width_ + col)];
-        cell = style;
-        cell.glyph = glyph;
-      }
-      ++col;
-    }
-  }
+uint32_t utf8_glyph(uint32_t cp) {
+  if (cp < 0x80) return cp;
+  if (cp < 0x800) return (0xC0 | (cp >> 6)) | (0x80 | (cp & 0x3F)) << 8;
+  if (cp < 0x10000)
+    return (0xE0 | (cp >> 12)) | (0x80 | ((cp >> 6) & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16;
+  return (0xF0 | (cp >> 18)) | (0x80 | ((cp >> 12) & 0x3F)) << 8 |
+         (0x80 | ((cp >> 6) & 0x3F)) << 16 | (0x80 | (cp & 0x3F)) << 24;
 }
 
-void CellGrid::sgr(const std::string& params, Cell* style) {
-  std::vector<int> p;
-  size_t start = 0;
-  for (;;) {
-    const size_t semi = params.find(';', start);
-    p.push_back(std::atoi(params.substr(start, semi - start).c_str()));
-    if (semi == std::string::npos) break;
-    start = semi + 1;
-  }
-  for (size_t i = 0; i < p.size(); ++i) {
-    const int v = p[i];
-    if (v == 0) {
-      *style = Cell();
-    } else if (v == 1) {
-      style->attrs |= Cell::kBold;
-    } else if (v == 22) {
-      style->attrs &= static_cast<uint8_t>(~Cell::kBold);
-    } else if (v == 7) {
-      style->attrs |= Cell::kInverse;
-    } else if (v == 27) {
-      style->attrs &= static_cast<uint8_t>(~Cell::kInverse);
-    } else if (v >= 30 && v <= 37) {
-      style->fg = {Cell::kBasic, static_cast<uint32_t>(v - 30)};
-    } else if (v >= 90 && v <= 97) {
-      style->fg = {Cell::kBasic, static_cast<uint32_t>(v - 90 + 8)};
-    } else if (v >= 40 && v <= 47) {
-      style->bg = {Cell::kBasic, static_cast<uint32_t>(v - 40)};
-    } else if (v >= 100 && v <= 107) {
-      style->bg = {Cell::kBasic, static_cast<uint32_t>(v - 100 + 8)};
-    } else if (v == 39) {
-      style->fg = Cell::Color();
-    } else if (v == 49) {
-      style->bg = Cell::Color();
-    } else if (v == 38 || v == 48) {
-      Cell::Color color;
-      if (i + 2 < p.size() && p[i + 1] == 5) {
-        color = {Cell::kIndexed, static_cast<uint32_t>(p[i + 2] & 0xFF)};
-        i += 2;
-      } else if (i + 4 < p.size() && p[i + 1] == 2) {
-        color = {Cell::kRgb, static_cast<uint32_t>(((p[i + 2] & 0xFF) << 16) |
-                                                   ((p[i + 3] & 0xFF) << 8) | (p[i + 4] & 0xFF))};
-        i += 4;
-      } else {
-        break;
-      }
-      (v == 38 ? style->fg : style->bg) = color;
-    }
-  }
+Cell as_seen(Cell cell) {
+  static const uint32_t kFullBlock = utf8_glyph(0x2588);
+  if (cell.attrs & Cell::kInverse) return cell;
+  // The terminal's own default colours are not known to differ or agree.
+  const bool colored = cell.fg.form != Cell::kDefault && cell.bg.form != Cell::kDefault;
+  if (colored && cell.glyph == kFullBlock) cell.glyph = ' ', cell.bg = cell.fg;
+  if (colored && cell.fg == cell.bg) cell.glyph = ' ';
+  if (colored && cell.glyph == ' ') cell.fg = cell.bg;
+  return cell;
 }
 
 namespace {

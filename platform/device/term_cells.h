@@ -10,7 +10,7 @@
 namespace platform {
 
 struct Cell {
-  // A colour as the terminal was told it: its form decides how it is sent.
+  // A colour as the terminal is told it: its form decides how it is sent.
   enum ColorForm : uint8_t { kDefault, kBasic /* 30-37, 90-97 */, kIndexed /* 38;5 */, kRgb };
   struct Color {
     ColorForm form = kDefault;
@@ -27,21 +27,23 @@ struct Cell {
   bool operator==(const Cell& o) const { return glyph == o.glyph && same_style(o); }
 };
 
+// The glyph field for a code point.
+uint32_t utf8_glyph(uint32_t code_point);
+
+// Makes cells that look alike equal: the foreground of a blank and the
+// background of a full block are never seen, and a glyph drawn in its own
+// background is a blank.
+Cell as_seen(Cell cell);
+
 class CellGrid {
  public:
   void reset(int width, int height);  // all blank
   int width() const { return width_; }
   int height() const { return height_; }
   const Cell& at(int col, int row) const { return cells_[static_cast<size_t>(row * width_ + col)]; }
-
-  // Plays terminal output onto the grid, as a terminal whose picture starts
-  // at (top, left) would: characters, SGR colours, newlines (to the picture's
-  // left edge) and cursor positions. Cells outside the grid are dropped.
-  void apply(const char* text, size_t size, int top = 0, int left = 0);
+  Cell& at(int col, int row) { return cells_[static_cast<size_t>(row * width_ + col)]; }
 
  private:
-  void sgr(const std::string& params, Cell* style);
-
   int width_ = 0, height_ = 0;
   std::vector<Cell> cells_;
 };

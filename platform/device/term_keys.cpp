@@ -1,87 +1,157 @@
 #include "term_keys.h"
 
-#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-// Enough for any key a terminal sends; longer parameter runs are still read
-// to their end, just not kept.
-constexpr size_t kMaxParams = 16;
+constexpr uint8_t kBel = 0x07;
 
-// Scan codes of "Esc [ n ~" (VT220, xterm, rxvt, Linux console) by n.
-int tilde_scan_code(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return 71;  // Home
-    case 2:
-      return 82;  // Insert
-    case 3:
-      return 83;  // Delete
-    case 4:
-    case 8:
-      return 79;  // End
-    case 5:
-      return 73;  // Page Up
-    case 6:
-      return 81;  // Page Down
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return 59 + (n - 11);  // F1-F5
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return 64 + (n - 17);  // F6-F10
-    case 23:
-      return 133;  // F11
-    case 24:
-      return 134;  // F12
-    default:
-      return 0;
-  }
+// PC scan codes of the extended keys.
+enum ScanCode : int {
+  kF1 = 59,
+  kF2 = 60,
+  kF3 = 61,
+  kF4 = 62,
+  kF5 = 63,
+  kF6 = 64,
+  kF7 = 65,
+  kF8 = 66,
+  kF9 = 67,
+  kF10 = 68,
+  kF11 = 133,
+  kF12 = 134,
+  kHome = 71,
+  kUp = 72,
+  kPageUp = 73,
+  kLeft = 75,
+  kRight = 77,
+  kEnd = 79,
+  kDown = 80,
+  kPageDown = 81,
+  kInsert = 82,
+  kDelete = 83,
+  kShiftTab = 15,
+  kCtrlAt = 3,  // Ctrl+@, which the terminal sends as NUL
+};
+
+// The key maps, one row per key. clang-format would pack the rows.
+// clang-format off
+
+// "Esc [ n ~" (VT220, xterm, rxvt, Linux console), by n.
+struct NumberedKey {
+  int number;
+  int scan_code;
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, kHome},  // VT220 Find, xterm
+    {7, kHome},  // rxvt
+    {2, kInsert},
+    {3, kDelete},
+    {4, kEnd},   // VT220 Select, xterm
+    {8, kEnd},   // rxvt
+    {5, kPageUp},
+    {6, kPageDown},
+    {11, kF1},   // rxvt, old xterm
+    {12, kF2},
+    {13, kF3},
+    {14, kF4},
+    {15, kF5},
+    {17, kF6},
+    {18, kF7},
+    {19, kF8},
+    {20, kF9},
+    {21, kF10},
+    {23, kF11},
+    {24, kF12},
+};
+
+// Keys that end in a letter, after "Esc [" or "Esc O" alike.
+struct LetterKey {
+  uint8_t final_byte;
+  int scan_code;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {'A', kUp},
+    {'a', kUp},     // rxvt, with Shift
+    {'B', kDown},
+    {'b', kDown},
+    {'C', kRight},
+    {'c', kRight},
+    {'D', kLeft},
+    {'d', kLeft},
+    {'H', kHome},
+    {'F', kEnd},
+    {'P', kF1},
+    {'Q', kF2},
+    {'R', kF3},
+    {'S', kF4},
+    {'Z', kShiftTab},
+};
+
+// The Linux console's F1-F5: "Esc [ [ A" ... "Esc [ [ E".
+constexpr LetterKey kLinuxConsoleKeys[] = {
+    {'A', kF1},
+    {'B', kF2},
+    {'C', kF3},
+    {'D', kF4},
+    {'E', kF5},
+};
+
+// The keypad in application mode, "Esc O x": the characters on its keys.
+struct KeypadKey {
+  uint8_t final_byte;
+  int code;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {'M', 13},  // Enter
+    {'X', '='},
+    {'j', '*'},
+    {'k', '+'},
+    {'l', ','},
+    {'m', '-'},
+    {'n', '.'},
+    {'o', '/'},
+    {'p', '0'},
+    {'q', '1'},
+    {'r', '2'},
+    {'s', '3'},
+    {'t', '4'},
+    {'u', '5'},
+    {'v', '6'},
+    {'w', '7'},
+    {'x', '8'},
+    {'y', '9'},
+};
+
+// clang-format on
+
+int numbered_scan_code(int number) {
+  for (const NumberedKey& k : kNumberedKeys)
+    if (k.number == number) return k.scan_code;
+  return 0;
 }
 
-// Scan codes of the keys that end in a letter, in CSI and SS3 alike.
-int letter_scan_code(uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A':
-    case 'a':
-      return 72;  // Up (lower case: rxvt with a modifier)
-    case 'B':
-    case 'b':
-      return 80;  // Down
-    case 'C':
-    case 'c':
-      return 77;  // Right
-    case 'D':
-    case 'd':
-      return 75;  // Left
-    case 'H':
-      return 71;  // Home
-    case 'F':
-      return 79;  // End
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return 59 + (final_byte - 'P');  // F1-F4
-    case 'Z':
-      return 15;  // Shift+Tab, as on the PC
-    default:
-      return 0;
-  }
+int letter_scan_code(const LetterKey* table, size_t count, uint8_t final_byte) {
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].final_byte == final_byte) return table[i].scan_code;
+  return 0;
 }
 
-bool is_param_byte(uint8_t b) {
-  return b >= 0x20 && b <= 0x3F;
+bool is_continuation(uint8_t b) {
+  return (b & 0xC0) == 0x80;
 }
+
+// The introducer after Esc of a control string: DCS, SOS, OSC, PM, APC.
+bool starts_string(uint8_t b) {
+  return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
+}
+
+// Enough of a string's start to recognise the kitty graphics answer.
+constexpr size_t kKeptStringBytes = 64;
+// Parameter values stop growing here; no key number comes near it.
+constexpr int kMaxValue = 100000;
 
 }  // namespace
 
@@ -95,14 +165,16 @@ void KeyDecoder::feed(uint8_t byte) {
       ground(byte);
       return;
     case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        params_.clear();
-      } else if (byte == 'O') {
-        state_ = State::kSs3;
-        params_.clear();
+      if (byte == '[' || byte == 'O') {
+        state_ = byte == '[' ? State::kCsi : State::kSs3;
+        private_marker_ = 0, intermediate_ = false, lists_4_ = false;
+        params_ = 0, value_ = -1, first_ = second_ = third_ = -1;
+      } else if (starts_string(byte)) {
+        state_ = State::kString;
+        string_kind_ = byte;
+        string_.clear();
       } else if (byte == kEsc) {
-        keys_.push_back(27);  // Esc twice: the first one is a key of its own
+        key(27);  // Esc twice: the first one is a key of its own
       } else {
         // Alt with a key: the key as if Alt were not held.
         state_ = State::kGround;
@@ -110,30 +182,23 @@ void KeyDecoder::feed(uint8_t byte) {
       }
       return;
     case State::kCsi:
-      if (byte == '[' && params_.empty()) {
-        state_ = State::kCsiLinux;
-      } else if (is_param_byte(byte) && byte != '$') {
-        if (params_.size() < kMaxParams) params_ += static_cast<char>(byte);
-      } else if ((byte >= 0x40 && byte <= 0x7E) || byte == '$') {
-        finish_csi(byte);  // rxvt ends shifted keys with '$'
-      } else {
-        // Not a sequence after all: drop it and take the byte afresh.
-        state_ = State::kGround;
-        ground(byte);
-      }
+      csi(byte);
       return;
     case State::kCsiLinux:
-      // The Linux console's F1-F5: Esc [ [ A ... Esc [ [ E.
       state_ = State::kGround;
-      if (byte >= 'A' && byte <= 'E') {
-        extended(59 + (byte - 'A'));
+      if (const int scan_code = letter_scan_code(
+              kLinuxConsoleKeys, sizeof kLinuxConsoleKeys / sizeof *kLinuxConsoleKeys, byte)) {
+        extended(scan_code);
       } else if (byte < 0x20 || byte >= 0x7F) {
         ground(byte);
       }
       return;
     case State::kSs3:
-      if (byte >= '0' && byte <= ';') {
-        if (params_.size() < kMaxParams) params_ += static_cast<char>(byte);
+      if (byte >= '0' && byte <= '9') {
+        value_ =
+            value_ < 0 ? byte - '0' : (value_ < kMaxValue ? value_ * 10 + (byte - '0') : value_);
+      } else if (byte == ';') {
+        end_param();
       } else if (byte >= 0x40 && byte <= 0x7E) {
         finish_ss3(byte);
       } else {
@@ -141,17 +206,24 @@ void KeyDecoder::feed(uint8_t byte) {
         ground(byte);
       }
       return;
+    case State::kString:
+    case State::kStringEscape:
+      string_byte(byte);
+      return;
     case State::kUtf8:
-      if ((byte & 0xC0) != 0x80) {
-        // A character cut short: drop it.
+      if (!is_continuation(byte)) {
+        // A character cut short, then the byte afresh.
         state_ = State::kGround;
+        key('?');
         ground(byte);
         return;
       }
+      if (byte < next_low_ || byte > next_high_) malformed_ = true;
+      next_low_ = 0x80, next_high_ = 0xBF;
       code_point_ = (code_point_ << 6) | (byte & 0x3F);
       if (--utf8_left_ == 0) {
         state_ = State::kGround;
-        keys_.push_back(code_point_ <= 0xFF ? static_cast<int>(code_point_) : '?');
+        key(!malformed_ && code_point_ <= 0xFF ? static_cast<int>(code_point_) : '?');
       }
       return;
   }
@@ -161,73 +233,190 @@ void KeyDecoder::ground(uint8_t byte) {
   if (byte == kEsc) {
     state_ = State::kEscape;
   } else if (byte == 0x7F || byte == 0x08) {
-    keys_.push_back(8);
+    key(8);
   } else if (byte == 0) {
-    extended(3);  // Ctrl+@ sends NUL; the PC reports it as 0, 3
+    extended(kCtrlAt);
   } else if (byte < 0x80) {
-    keys_.push_back(byte);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    state_ = State::kUtf8, utf8_left_ = 1, code_point_ = byte & 0x1F;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    state_ = State::kUtf8, utf8_left_ = 2, code_point_ = byte & 0x0F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    state_ = State::kUtf8, utf8_left_ = 3, code_point_ = byte & 0x07;
+    key(byte);
+  } else if (byte < 0xC0) {
+    key('?');  // a continuation byte with no character to continue
+  } else if (byte < 0xC2) {
+    utf8_start(1, 0x80, 0xBF, byte & 0x1F, true);  // overlong: below U+0080
+  } else if (byte < 0xE0) {
+    utf8_start(1, 0x80, 0xBF, byte & 0x1F, false);
+  } else if (byte < 0xF0) {
+    // E0 80-9F would be overlong, ED A0-BF a surrogate.
+    const uint8_t low = byte == 0xE0 ? 0xA0 : 0x80, high = byte == 0xED ? 0x9F : 0xBF;
+    utf8_start(2, low, high, byte & 0x0F, false);
+  } else if (byte < 0xF5) {
+    // F0 80-8F would be overlong, F4 90-BF beyond U+10FFFF.
+    const uint8_t low = byte == 0xF0 ? 0x90 : 0x80, high = byte == 0xF4 ? 0x8F : 0xBF;
+    utf8_start(3, low, high, byte & 0x07, false);
+  } else if (byte < 0xF8) {
+    utf8_start(3, 0x80, 0xBF, byte & 0x07, true);  // beyond U+10FFFF
+  } else {
+    key('?');  // never part of UTF-8
   }
-  // Anything else is not the start of a UTF-8 character: ignored.
+}
+
+void KeyDecoder::utf8_start(int length, uint8_t low, uint8_t high, uint32_t bits, bool malformed) {
+  state_ = State::kUtf8;
+  utf8_left_ = length;
+  next_low_ = low, next_high_ = high;
+  code_point_ = bits;
+  malformed_ = malformed;
+}
+
+void KeyDecoder::csi(uint8_t byte) {
+  if (byte == '[' && params_ == 0 && value_ < 0 && !private_marker_) {
+    state_ = State::kCsiLinux;
+  } else if (byte >= '0' && byte <= '9') {
+    value_ = value_ < 0 ? byte - '0' : (value_ < kMaxValue ? value_ * 10 + (byte - '0') : value_);
+  } else if (byte == ';' || byte == ':') {
+    end_param();
+  } else if (byte >= '<' && byte <= '?') {
+    // A private marker belongs first; anywhere else it spoils the sequence.
+    if (params_ == 0 && value_ < 0 && !private_marker_)
+      private_marker_ = byte;
+    else
+      intermediate_ = true;
+  } else if (byte == '$' || (byte >= 0x40 && byte <= 0x7E)) {
+    end_param();
+    finish_csi(byte);  // rxvt ends shifted keys with '$'
+  } else if (byte >= 0x20 && byte <= 0x2F) {
+    intermediate_ = true;
+  } else {
+    // Not a sequence after all: drop it and take the byte afresh.
+    state_ = State::kGround;
+    ground(byte);
+  }
+}
+
+void KeyDecoder::end_param() {
+  if (params_ == 0) first_ = value_;
+  if (params_ == 1) second_ = value_;
+  if (params_ == 2) third_ = value_;
+  if (params_ > 0 && value_ == 4) lists_4_ = true;
+  ++params_;
+  value_ = -1;
 }
 
 void KeyDecoder::finish_csi(uint8_t final_byte) {
   state_ = State::kGround;
+  if (private_marker_ == '?' && final_byte == 'c' && !intermediate_) {
+    // The primary device attributes: the class first, then what it has.
+    replies_.device_attributes = true;
+    if (lists_4_) replies_.sixel = true;
+    return;
+  }
+  // Anything private or with intermediates is a reply or a report, not a key.
+  if (private_marker_ || intermediate_) return;
+  if (final_byte == 't') {
+    // The cell size report: "Esc [ 6 ; height ; width t".
+    if (first_ == 6 && params_ == 3 && second_ > 0 && third_ > 0) {
+      replies_.cell_height = second_;
+      replies_.cell_width = third_;
+    }
+    return;
+  }
   int scan_code = 0;
   if (final_byte == '~' || final_byte == '$' || final_byte == '^' || final_byte == '@') {
     // The key number comes first; what follows ';' is the modifier.
-    if (!params_.empty() && params_[0] >= '0' && params_[0] <= '9')
-      scan_code = tilde_scan_code(std::atoi(params_.c_str()));
-  } else if (params_.empty() || (params_[0] >= '0' && params_[0] <= '9')) {
-    // "Esc [ 1 ; 5 A" is Ctrl+Up: the modifier doesn't change the key.
-    // Private sequences ("Esc [ ? ...") are replies, not keys.
-    scan_code = letter_scan_code(final_byte);
+    if (first_ >= 0) scan_code = numbered_scan_code(first_);
+  } else if (first_ <= 1) {
+    // "Esc [ 1 ; 5 A" is Ctrl+Up: the modifier doesn't change the key. A
+    // cursor position report ("Esc [ 12 ; 40 R") is no F3.
+    scan_code = letter_scan_code(kLetterKeys, sizeof kLetterKeys / sizeof *kLetterKeys, final_byte);
   }
   if (scan_code) extended(scan_code);
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte) {
   state_ = State::kGround;
-  if (const int scan_code = letter_scan_code(final_byte)) {
+  if (const int scan_code =
+          letter_scan_code(kLetterKeys, sizeof kLetterKeys / sizeof *kLetterKeys, final_byte)) {
     extended(scan_code);
     return;
   }
-  // The keypad in application mode gives its characters.
-  if (final_byte == 'M') {
-    keys_.push_back(13);
-  } else if (final_byte >= 'j' && final_byte <= 'y') {
-    keys_.push_back("*+,-./0123456789"[final_byte - 'j']);
-  } else if (final_byte == 'X') {
-    keys_.push_back('=');
+  for (const KeypadKey& k : kKeypadKeys) {
+    if (k.final_byte == final_byte) {
+      key(k.code);
+      return;
+    }
   }
 }
 
+void KeyDecoder::string_byte(uint8_t byte) {
+  if (state_ == State::kStringEscape) {
+    if (byte == '\\') {
+      finish_string();
+      return;
+    }
+    // An Esc that does not end the string begins something new.
+    finish_string();
+    state_ = State::kEscape;
+    feed(byte);
+    return;
+  }
+  if (byte == kEsc) {
+    state_ = State::kStringEscape;
+  } else if (byte == kBel) {
+    finish_string();  // how OSC replies often end
+  } else if (string_.size() < kKeptStringBytes) {
+    string_ += static_cast<char>(byte);
+  }
+}
+
+void KeyDecoder::finish_string() {
+  state_ = State::kGround;
+  // The kitty graphics answer: "Esc _ G i=31;OK Esc \".
+  if (string_kind_ == '_' && !string_.empty() && string_[0] == 'G') {
+    const size_t semi = string_.find(';');
+    const std::string keys = string_.substr(1, semi == std::string::npos ? semi : semi - 1);
+    const std::string id = "i=" + std::to_string(kKittyQueryId);
+    bool our_id = false;
+    for (size_t start = 0; start <= keys.size();) {
+      size_t comma = keys.find(',', start);
+      if (comma == std::string::npos) comma = keys.size();
+      if (keys.compare(start, comma - start, id) == 0) our_id = true;
+      start = comma + 1;
+    }
+    if (our_id && semi != std::string::npos && string_.compare(semi + 1, 2, "OK") == 0)
+      replies_.kitty_graphics = true;
+  }
+  string_.clear();
+}
+
 void KeyDecoder::extended(int scan_code) {
-  keys_.push_back(0);
-  keys_.push_back(scan_code);
+  key(0);
+  key(scan_code);
 }
 
 void KeyDecoder::timeout() {
   switch (state_) {
     case State::kEscape:
-      keys_.push_back(27);
+      key(27);
       break;
     case State::kCsi:
-      if (params_.empty()) keys_.push_back('[');
+      if (params_ == 0 && value_ < 0 && !private_marker_ && !intermediate_) key('[');
       break;
     case State::kSs3:
-      if (params_.empty()) keys_.push_back('O');
+      if (params_ == 0 && value_ < 0) key('O');
+      break;
+    case State::kString:
+      if (string_.empty()) key(string_kind_);  // Alt with that letter
+      string_.clear();
+      break;
+    case State::kStringEscape:
+      finish_string();  // most likely a reply whose end is late: no key
+      break;
+    case State::kUtf8:
+      key('?');
       break;
     default:
       break;
   }
   state_ = State::kGround;
-  params_.clear();
 }
 
 int KeyDecoder::next_key() {

@@ -1,0 +1,856 @@
+#include "term_picture.h"
+
+#include <png.h>
+#include <setjmp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "screen.h"
+#include "settings.h"
+
+namespace platform {
+
+const SymbolStyle kLineSymbols = {
+    1.0f, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE), true};
+const SymbolStyle kEverySymbol = {
+    1.0f,
+    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                 CHAFA_SYMBOL_TAG_BRAILLE),
+    false};
+
+ChafaSymbolMap* new_symbol_map(const SymbolStyle& style) {
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, style.tags);
+  if (style.line_braille) {
+    // Braille dots by bit: 0 1 2 6 down the left column, 3 4 5 7 down the right.
+    static const unsigned kLines[] = {0x09, 0x12, 0x24, 0xC0, 0x47, 0xB8, 0xFF};
+    for (unsigned dot = 0; dot < 8; ++dot)
+      chafa_symbol_map_add_by_range(symbols, 0x2800 + (1u << dot), 0x2800 + (1u << dot));
+    for (unsigned pattern : kLines)
+      chafa_symbol_map_add_by_range(symbols, 0x2800 + pattern, 0x2800 + pattern);
+  }
+  return symbols;
+}
+
+namespace {
+
+// Symbols: at most this many cells go to chafa on one canvas.
+constexpr size_t kMaxPack = 64;
+// Changed pixels this close in a source row count as one change.
+constexpr int kPixelGap = 8;
+// Images: rows of changed cells this close go in one band, and a band is
+// cut where this many columns are unchanged.
+constexpr int kBandRowGap = 2;
+constexpr int kBandColumnGap = 8;
+// Symbols: cells remembered by their pixels, at most (some 200 bytes each).
+constexpr size_t kMaxSeenCells = 20000;
+// Kitty: after this many bands over a picture, the next change sends it
+// whole, so that the terminal need not keep them all.
+constexpr int kMaxKittyBands = 32;
+constexpr size_t kKittyChunk = 4096;
+
+bool has_env(char** envp, const char* name) {
+  return g_environ_getenv(envp, name) != nullptr;
+}
+
+}  // namespace
+
+const char* picture_mode_name(PictureMode mode) {
+  switch (mode) {
+    case PictureMode::kKitty:
+      return "kitty";
+    case PictureMode::kSixel:
+      return "sixel";
+    case PictureMode::kSymbols:
+      break;
+  }
+  return "symbols";
+}
+
+bool parse_terminal_choice(const char* value, TerminalChoice* choice, std::string* error) {
+  const std::string v = value ? value : "";
+  if (v.empty() || v == "auto")
+    *choice = TerminalChoice::kAuto;
+  else if (v == "kitty")
+    *choice = TerminalChoice::kKitty;
+  else if (v == "sixel")
+    *choice = TerminalChoice::kSixel;
+  else if (v == "symbols")
+    *choice = TerminalChoice::kSymbols;
+  else {
+    *error = "Unknown PERCEPT_TERMINAL value \"" + printable(v) + "\"; valid values are " +
+             kTerminalChoices;
+    return false;
+  }
+  return true;
+}
+
+TerminalEnvironment read_environment(char** envp) {
+  TerminalEnvironment env;
+  const char* term = g_environ_getenv(envp, "TERM");
+  env.multiplexer =
+      has_env(envp, "TMUX") || has_env(envp, "STY") ||
+      (term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
+  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
+  env.kitty = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
+  env.sixel = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+    env.canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_256;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_16;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_8))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_8;
+  else
+    env.canvas_mode = CHAFA_CANVAS_MODE_FGBG;
+  chafa_term_info_unref(info);
+  return env;
+}
+
+std::string terminal_queries(TerminalChoice choice, const TerminalEnvironment& env,
+                             bool cell_size_known) {
+  const bool ask_graphics = choice == TerminalChoice::kAuto && !env.multiplexer;
+  const bool images =
+      ask_graphics || choice == TerminalChoice::kKitty || choice == TerminalChoice::kSixel;
+  std::string q;
+  if (ask_graphics) {
+    // A one-pixel query image: a kitty terminal answers OK, others ignore it.
+    q += "\033_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
+  }
+  if (images && !cell_size_known) q += "\033[16t";  // the cell size in pixels
+  if (!q.empty()) q += "\033[c";
+  return q;
+}
+
+PictureMode choose_mode(TerminalChoice choice, const TerminalEnvironment& env,
+                        const TerminalReplies& replies) {
+  switch (choice) {
+    case TerminalChoice::kKitty:
+      return PictureMode::kKitty;
+    case TerminalChoice::kSixel:
+      return PictureMode::kSixel;
+    case TerminalChoice::kSymbols:
+      return PictureMode::kSymbols;
+    case TerminalChoice::kAuto:
+      break;
+  }
+  if (env.multiplexer) return PictureMode::kSymbols;
+  if (replies.kitty_graphics) return PictureMode::kKitty;
+  if (replies.sixel) return PictureMode::kSixel;
+  if (env.kitty) return PictureMode::kKitty;
+  if (env.sixel) return PictureMode::kSixel;
+  return PictureMode::kSymbols;
+}
+
+PictureGeometry fit_picture(const TermSize& size, PictureMode mode) {
+  const bool image = mode != PictureMode::kSymbols;
+  const int cols = std::max(size.cols, 1), all_rows = std::max(size.rows, 1);
+  const bool told = size.cell_width > 0 && size.cell_height > 0;
+  const double cell_w = told ? size.cell_width : 1.0;
+  const double cell_h = told ? size.cell_height : 2.0;
+  const int rows = image && all_rows > 1 ? all_rows - 1 : all_rows;
+  int height = rows;
+  int width = static_cast<int>(height * cell_h * 4.0 / (3.0 * cell_w) + 0.5);
+  if (width > cols) {
+    width = cols;
+    height = static_cast<int>(width * cell_w * 3.0 / (4.0 * cell_h) + 0.5);
+  }
+  PictureGeometry g;
+  g.width = std::max(width, 1);
+  g.height = std::min(std::max(height, 1), rows);
+  g.left = (cols - g.width) / 2;
+  g.top = (rows - g.height) / 2;
+  if (image) {
+    g.cell_width = told ? size.cell_width : 10;
+    g.cell_height = told ? size.cell_height : 20;
+  } else {
+    g.cell_width = CHAFA_SYMBOL_WIDTH_PIXELS;
+    g.cell_height = CHAFA_SYMBOL_HEIGHT_PIXELS;
+  }
+  return g;
+}
+
+// ---------------------------------------------------------------------------
+// Scaling the screen to the picture's pixels, one axis at a time.
+
+struct Picture::Axis {
+  int source = 1, out = 1;
+  // Per output pixel: the source pixels it takes, and for the box filter
+  // their weights (overlaps in 1/out of a source pixel; they sum to source).
+  std::vector<int> first, count, offset, weight;
+  // Per source pixel: the first and last cell it feeds.
+  std::vector<int> cell_lo, cell_hi;
+  // Per cell: the source pixels it takes, [span_first, span_end).
+  std::vector<int> span_first, span_end;
+
+  void build(int source_size, int out_size, int cell_size, bool box) {
+    source = source_size, out = out_size;
+    first.assign(out, 0), count.assign(out, 0), offset.assign(out, 0);
+    weight.clear();
+    for (int i = 0; i < out; ++i) {
+      if (box && out > source) {
+        // Larger, for symbols: linear between the two nearest source pixels,
+        // as chafa's own scaling does it, so that small shapes keep their
+        // weight rather than shrinking to a dot.
+        const long u2 = (2L * i + 1) * source - out;  // 2 * out * the source position
+        const long s0 = u2 < 0 ? -1 : u2 / (2L * out);
+        const long frac = u2 - s0 * 2L * out;  // in 1/(2 out) of a pixel
+        const int w1 = static_cast<int>((frac * source + out) / (2L * out));
+        const int a = static_cast<int>(std::max(s0, 0L));
+        const int b = static_cast<int>(std::min(s0 + 1, static_cast<long>(source - 1)));
+        first[i] = a, offset[i] = static_cast<int>(weight.size());
+        if (a == b) {
+          count[i] = 1;
+          weight.push_back(source);
+        } else {
+          count[i] = 2;
+          weight.push_back(source - w1);
+          weight.push_back(w1);
+        }
+      } else if (box) {
+        const long lo = static_cast<long>(i) * source, hi = lo + source;
+        const int a = static_cast<int>(lo / out), b = static_cast<int>((hi + out - 1) / out);
+        first[i] = a, count[i] = b - a, offset[i] = static_cast<int>(weight.size());
+        for (int k = a; k < b; ++k)
+          weight.push_back(static_cast<int>(std::min(hi, static_cast<long>(k + 1) * out) -
+                                            std::max(lo, static_cast<long>(k) * out)));
+      } else if (out >= source) {
+        // Larger: each pixel is the source pixel under its centre.
+        first[i] = static_cast<int>((2L * i + 1) * source / (2L * out)), count[i] = 1;
+      } else {
+        // Smaller: each pixel stands for the source pixels it covers.
+        first[i] = static_cast<int>(static_cast<long>(i) * source / out);
+        count[i] = static_cast<int>(static_cast<long>(i + 1) * source / out) - first[i];
+      }
+    }
+    const int cells = (out + cell_size - 1) / cell_size;
+    span_first.assign(cells, INT_MAX), span_end.assign(cells, 0);
+    cell_lo.assign(source, INT_MAX), cell_hi.assign(source, -1);
+    for (int i = 0; i < out; ++i) {
+      span_first[i / cell_size] = std::min(span_first[i / cell_size], first[i]);
+      span_end[i / cell_size] = std::max(span_end[i / cell_size], first[i] + count[i]);
+      for (int k = first[i]; k < first[i] + count[i]; ++k) {
+        cell_lo[k] = std::min(cell_lo[k], i / cell_size);
+        cell_hi[k] = std::max(cell_hi[k], i / cell_size);
+      }
+    }
+  }
+};
+
+namespace {
+
+// An output pixel from its source pixels and their weights, as RGBA:
+// computed the same wherever it is asked, so that a cell rendered alone is
+// the cell of the whole picture.
+template <typename Axis>
+void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy,
+               uint8_t* rgba) {
+  int r = 0, g = 0, b = 0;
+  for (int j = 0; j < ys.count[oy]; ++j) {
+    const int wy = ys.weight[ys.offset[oy] + j];
+    const uint8_t* row = screen + static_cast<size_t>(ys.first[oy] + j) * kScreenWidth;
+    int rr = 0, gg = 0, bb = 0;
+    for (int i = 0; i < xs.count[ox]; ++i) {
+      const int wx = xs.weight[xs.offset[ox] + i];
+      const Rgb& c = kPalette[row[xs.first[ox] + i] & (kColors - 1)];
+      rr += wx * c.r, gg += wx * c.g, bb += wx * c.b;
+    }
+    r += wy * rr, g += wy * gg, b += wy * bb;
+  }
+  // The weights of each axis sum to its source size: the screen's.
+  constexpr int total = kScreenWidth * kScreenHeight;
+  rgba[0] = static_cast<uint8_t>((r + total / 2) / total);
+  rgba[1] = static_cast<uint8_t>((g + total / 2) / total);
+  rgba[2] = static_cast<uint8_t>((b + total / 2) / total);
+  rgba[3] = 255;
+}
+
+// The colour of an image pixel. Index 0 is the cleared screen and
+// everything drawn is in another, so any drawn colour under a pixel wins:
+// thin lines survive a smaller picture.
+template <typename Axis>
+uint8_t drawn_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy) {
+  const uint8_t* base = screen + static_cast<size_t>(ys.first[oy]) * kScreenWidth + xs.first[ox];
+  if (xs.count[ox] == 1 && ys.count[oy] == 1) return *base & (kColors - 1);
+  int counts[kColors] = {};
+  for (int j = 0; j < ys.count[oy]; ++j)
+    for (int i = 0; i < xs.count[ox]; ++i) ++counts[base[j * kScreenWidth + i] & (kColors - 1)];
+  int best = 0;
+  for (int c = 1; c < kColors; ++c)
+    if (counts[c] > counts[best] || (best == 0 && counts[c] > 0)) best = c;
+  return static_cast<uint8_t>(best);
+}
+
+void append_number(std::string* out, long n) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%ld", n);
+  *out += buf;
+}
+
+void append_move(std::string* out, int row, int col) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\033[%d;%dH", row + 1, col + 1);
+  *out += buf;
+}
+
+// A sixel image of indices (stride bytes a row) in the palette's colours,
+// as closely as sixel's percentages say them. Only the pixels that differ
+// from `before` (all, without it) are painted, each once, in its own
+// colour; the rest, and the bits past the last row, are left clear, which
+// leaves the terminal's pixels there as they are. False if nothing differs.
+bool append_sixel(const uint8_t* image, const uint8_t* before, int stride, int width, int height,
+                  std::string* out) {
+  auto paint = [&](size_t i) { return !before || image[i] != before[i]; };
+  bool used[kColors] = {};
+  bool any = false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      if (paint(i)) used[image[i] & (kColors - 1)] = any = true;
+    }
+  if (!any) return false;
+  *out += "\033P0;1;0q\"1;1;";
+  append_number(out, width);
+  *out += ';';
+  append_number(out, height);
+  for (int c = 0; c < kColors; ++c) {
+    if (!used[c]) continue;
+    *out += '#';
+    append_number(out, c);
+    *out += ";2";
+    for (uint8_t v : {kPalette[c].r, kPalette[c].g, kPalette[c].b}) {
+      *out += ';';
+      append_number(out, (v * 100 + 127) / 255);
+    }
+  }
+  std::vector<uint8_t> bits(static_cast<size_t>(kColors) * width);
+  int strips = 0;  // strips ended and not yet moved past
+  for (int y0 = 0; y0 < height; y0 += 6) {
+    std::fill(bits.begin(), bits.end(), 0);
+    unsigned present = 0;
+    for (int k = 0; k < 6 && y0 + k < height; ++k) {
+      for (int x = 0; x < width; ++x) {
+        const size_t i = static_cast<size_t>(y0 + k) * stride + x;
+        if (!paint(i)) continue;
+        const int c = image[i] & (kColors - 1);
+        bits[static_cast<size_t>(c) * width + x] |= static_cast<uint8_t>(1 << k);
+        present |= 1u << c;
+      }
+    }
+    if (present) {
+      out->append(static_cast<size_t>(strips), '-');  // down to this strip
+      strips = 0;
+    }
+    bool first = true;
+    for (int c = 0; c < kColors; ++c) {
+      if (!(present & (1u << c))) continue;
+      if (!first) *out += '$';  // back to the strip's start for the next colour
+      first = false;
+      *out += '#';
+      append_number(out, c);
+      const uint8_t* b = &bits[static_cast<size_t>(c) * width];
+      int end = width;
+      while (end > 0 && b[end - 1] == 0) --end;
+      for (int x = 0; x < end;) {
+        int n = 1;
+        while (x + n < end && b[x + n] == b[x]) ++n;
+        const char sixel = static_cast<char>('?' + b[x]);
+        if (n >= 4) {
+          *out += '!';
+          append_number(out, n);
+          *out += sixel;
+        } else {
+          out->append(static_cast<size_t>(n), sixel);
+        }
+        x += n;
+      }
+    }
+    ++strips;
+  }
+  *out += "\033\\";
+  return true;
+}
+
+void append_base64(const uint8_t* data, size_t size, std::string* out) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < size; i += 3) {
+    const uint32_t n = (static_cast<uint32_t>(data[i]) << 16) |
+                       (i + 1 < size ? static_cast<uint32_t>(data[i + 1]) << 8 : 0) |
+                       (i + 2 < size ? data[i + 2] : 0);
+    *out += kDigits[(n >> 18) & 63];
+    *out += kDigits[(n >> 12) & 63];
+    *out += i + 1 < size ? kDigits[(n >> 6) & 63] : '=';
+    *out += i + 2 < size ? kDigits[n & 63] : '=';
+  }
+}
+
+struct PngFailure {
+  jmp_buf jump;
+};
+
+void on_png_error(png_structp png, png_const_charp) {
+  longjmp(static_cast<PngFailure*>(png_get_error_ptr(png))->jump, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+void append_png_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void no_flush(png_structp) {}
+
+// A paletted PNG of packed rows. Kept free of objects with destructors:
+// libpng leaves it by longjmp.
+bool encode_png(const uint8_t* packed, size_t row_bytes, int width, int height, int depth,
+                const png_color* palette, int colors, bool transparent_first,
+                std::vector<uint8_t>* out) {
+  PngFailure failure;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(failure.jump)) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, out, append_png_bytes, no_flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, colors);
+  png_byte clear = 0;
+  if (transparent_first) png_set_tRNS(png, info, &clear, 1, nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, packed + static_cast<size_t>(y) * row_bytes);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// A kitty image of indices, shown over `cols` x `rows` cells at the cursor
+// without moving it, above the images before it (z). With `before`, the
+// pixels equal to it are transparent, showing the images under them. It
+// goes as a PNG of as few bits a pixel as its colours allow, in chunks;
+// the terminal is asked not to answer.
+void append_kitty(const uint8_t* image, const uint8_t* before, int stride, int width, int height,
+                  int cols, int rows, int id, std::string* out) {
+  // The palette: the transparent entry first, then the colours used.
+  int entry[kColors];
+  std::fill(entry, entry + kColors, -1);
+  png_color palette[kColors + 1];
+  int colors = 0;
+  if (before) palette[colors++] = {0, 0, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      const int c = image[i] & (kColors - 1);
+      if ((before && image[i] == before[i]) || entry[c] >= 0) continue;
+      entry[c] = colors;
+      palette[colors++] = {kPalette[c].r, kPalette[c].g, kPalette[c].b};
+    }
+  const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
+  const size_t row_bytes = (static_cast<size_t>(width) * depth + 7) / 8;
+  std::vector<uint8_t> packed(row_bytes * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      if (before && image[i] == before[i]) continue;  // entry 0: transparent
+      const unsigned v = static_cast<unsigned>(entry[image[i] & (kColors - 1)]);
+      const size_t bit = static_cast<size_t>(x) * depth;
+      packed[y * row_bytes + bit / 8] |= static_cast<uint8_t>(v << (8 - depth - bit % 8));
+    }
+  std::vector<uint8_t> png;
+  if (!encode_png(packed.data(), row_bytes, width, height, depth, palette, colors,
+                  before != nullptr, &png))
+    return;
+  std::string data;
+  append_base64(png.data(), png.size(), &data);
+  char head[128];
+  std::snprintf(head, sizeof head, "\033_Ga=T,f=100,c=%d,r=%d,i=%d,z=%d,C=1,q=2,", cols, rows, id,
+                id);
+  for (size_t start = 0; start < data.size() || start == 0; start += kKittyChunk) {
+    const bool last = start + kKittyChunk >= data.size();
+    *out += start == 0 ? head : "\033_G";
+    *out += last ? "m=0;" : "m=1;";
+    out->append(data, start, kKittyChunk);
+    *out += "\033\\";
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+Picture::Picture(PictureMode mode, ChafaCanvasMode canvas_mode, const SymbolStyle& style)
+    : mode_(mode),
+      canvas_mode_(canvas_mode),
+      style_(style),
+      xs_(std::make_unique<Axis>()),
+      ys_(std::make_unique<Axis>()) {
+  // Pictures change a few cells at a time: one thread does them at a
+  // fraction of the CPU that handing each canvas around a pool costs.
+  static const bool one_thread = (chafa_set_n_threads(1), true);
+  (void)one_thread;
+}
+
+Picture::~Picture() {
+  for (auto& entry : canvases_) chafa_canvas_unref(entry.second);
+}
+
+void Picture::place(const PictureGeometry& geometry) {
+  if (placed_ && geometry == geometry_) return;
+  geometry_ = geometry;
+  placed_ = true;
+  rendered_ = false;
+  const bool box = mode_ == PictureMode::kSymbols;
+  xs_->build(kScreenWidth, geometry_.pixel_width(), geometry_.cell_width, box);
+  ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box);
+  dirty_.assign(static_cast<size_t>(geometry_.width) * geometry_.height, 0);
+  cells_.reset(geometry_.width, geometry_.height);
+  seen_cells_.clear();  // remembered for the picture at its size
+  sent_.reset(0, 0);
+  rendered_rows_.assign(static_cast<size_t>(geometry_.height), 1);
+  image_.clear();
+}
+
+ChafaCanvas* Picture::canvas(int width) {
+  ChafaCanvas** slot = &canvases_[width];
+  if (*slot) return *slot;
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, width, 1);
+  chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
+  // Line drawings: no dithering, the dominant colour of a cell rather than
+  // a blend, and the pixels as they are.
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  chafa_canvas_config_set_work_factor(config, style_.work_factor);
+  ChafaSymbolMap* symbols = new_symbol_map(style_);
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  chafa_symbol_map_unref(symbols);
+  *slot = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  return *slot;
+}
+
+Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y) {
+  Cell cell;
+  cell.glyph = utf8_glyph(chafa_canvas_get_char_at(canvas, x, y));
+  int fg = 0, bg = 0;
+  chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+  auto color = [](Cell::ColorForm form, int value) {
+    Cell::Color c;
+    if (value >= 0) c.form = form, c.value = static_cast<uint32_t>(value);
+    return c;
+  };
+  Cell::ColorForm form = Cell::kDefault;  // FGBG modes: the terminal's own colours
+  if (mode == CHAFA_CANVAS_MODE_TRUECOLOR)
+    form = Cell::kRgb;
+  else if (mode == CHAFA_CANVAS_MODE_INDEXED_256 || mode == CHAFA_CANVAS_MODE_INDEXED_240)
+    form = Cell::kIndexed;
+  else if (mode == CHAFA_CANVAS_MODE_INDEXED_16 || mode == CHAFA_CANVAS_MODE_INDEXED_16_8 ||
+           mode == CHAFA_CANVAS_MODE_INDEXED_8)
+    form = Cell::kBasic;
+  if (fg < 0 && bg >= 0 && mode != CHAFA_CANVAS_MODE_FGBG) {
+    // The symbol in the terminal's own background colour: printed in
+    // reverse video, the cell's colour then drawing the rest.
+    cell.attrs |= Cell::kInverse;
+    if (form != Cell::kDefault) cell.fg = color(form, bg);
+  } else if (form != Cell::kDefault) {
+    // Bright foregrounds where only eight are allowed: bold, plain colour.
+    if (mode == CHAFA_CANVAS_MODE_INDEXED_16_8 && fg >= 8) cell.attrs |= Cell::kBold, fg -= 8;
+    cell.fg = color(form, fg), cell.bg = color(form, bg);
+  }
+  return as_seen(cell);
+}
+
+// A cell whose source pixels are all one colour: chafa gives every such
+// cell the same symbol and colours, so it is asked once per colour.
+bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
+  const int x0 = xs_->span_first[col], x1 = xs_->span_end[col];
+  const int y0 = ys_->span_first[row], y1 = ys_->span_end[row];
+  const uint8_t c = screen[static_cast<size_t>(y0) * kScreenWidth + x0];
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = screen + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = x0; x < x1; ++x)
+      if (p[x] != c) return false;
+  }
+  *color = c & (kColors - 1);
+  return true;
+}
+
+const Cell& Picture::uniform_cell(uint8_t color) {
+  Cell& cell = uniform_cells_[color];
+  if (!uniform_known_[color]) {
+    const Rgb& c = kPalette[color];
+    uint8_t rgba[CHAFA_SYMBOL_WIDTH_PIXELS * CHAFA_SYMBOL_HEIGHT_PIXELS * 4];
+    for (size_t i = 0; i < sizeof rgba; i += 4)
+      rgba[i] = c.r, rgba[i + 1] = c.g, rgba[i + 2] = c.b, rgba[i + 3] = 255;
+    ChafaCanvas* one = canvas(1);
+    chafa_canvas_draw_all_pixels(one, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba,
+                                 CHAFA_SYMBOL_WIDTH_PIXELS, CHAFA_SYMBOL_HEIGHT_PIXELS,
+                                 CHAFA_SYMBOL_WIDTH_PIXELS * 4);
+    cell = cell_at(one, canvas_mode_, 0, 0);
+    uniform_known_[color] = true;
+  }
+  return cell;
+}
+
+// Renders the symbol cells that `which` marks (all without it). Cells of
+// one colour, and cells whose pixels chafa has seen before, are what chafa
+// made of them then. The others are packed side by side, whatever their
+// place, onto canvases a power of two cells wide: chafa sees each cell
+// alone, so where it sits makes no difference.
+void Picture::render_symbols(const uint8_t* which, const uint8_t* screen) {
+  const int width = geometry_.width, cw = geometry_.cell_width, ch = geometry_.cell_height;
+  pending_.clear();
+  pending_index_.clear();
+  waiting_.clear();
+  for (int row = 0; row < geometry_.height; ++row) {
+    const uint8_t* w = which ? which + static_cast<size_t>(row) * width : nullptr;
+    if (w && std::find(w, w + width, 1) == w + width) continue;
+    rendered_rows_[row] = 1;
+    for (int col = 0; col < width; ++col) {
+      if (w && !w[col]) continue;
+      uint8_t color;
+      if (uniform(row, col, screen, &color)) {
+        cells_.at(col, row) = uniform_cell(color);
+        continue;
+      }
+      CellPixels pixels;
+      uint8_t rgba[4];
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y, rgba);
+          std::memcpy(&pixels.rgb[(y * cw + x) * 3], rgba, 3);
+        }
+      const auto seen = seen_cells_.find(pixels);
+      if (seen != seen_cells_.end()) {
+        cells_.at(col, row) = seen->second;
+        continue;
+      }
+      const auto slot = pending_index_.emplace(pixels, pending_.size());
+      if (slot.second) pending_.push_back(pixels);
+      waiting_.push_back({row, col, slot.first->second});
+    }
+  }
+  if (seen_cells_.size() + pending_.size() > kMaxSeenCells) seen_cells_.clear();
+  std::vector<Cell> made(pending_.size());
+  for (size_t done = 0; done < pending_.size();) {
+    size_t n = 1;
+    while (n * 2 <= pending_.size() - done && n * 2 <= kMaxPack) n *= 2;
+    const int pw = static_cast<int>(n) * cw;
+    pack_.resize(static_cast<size_t>(pw) * ch * 4);
+    for (size_t k = 0; k < n; ++k)
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          const uint8_t* from = &pending_[done + k].rgb[(y * cw + x) * 3];
+          uint8_t* to = &pack_[(static_cast<size_t>(y) * pw + k * cw + x) * 4];
+          to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
+        }
+    ChafaCanvas* packed = canvas(static_cast<int>(n));
+    chafa_canvas_draw_all_pixels(packed, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pack_.data(), pw, ch,
+                                 pw * 4);
+    for (size_t k = 0; k < n; ++k) {
+      made[done + k] = cell_at(packed, canvas_mode_, static_cast<int>(k), 0);
+      seen_cells_.emplace(pending_[done + k], made[done + k]);
+    }
+    done += n;
+  }
+  for (const Waiting& w : waiting_) cells_.at(w.col, w.row) = made[w.index];
+}
+
+// Scales the screen into the image for cells [first, end) of a row; a cell
+// whose image pixels come out as they were is no longer marked changed.
+void Picture::scale_cells(int row, int first, int end, const uint8_t* screen) {
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height, pw = geometry_.pixel_width();
+  for (int c = first; c < end; ++c) {
+    bool changed = false;
+    for (int y = row * ch; y < (row + 1) * ch; ++y) {
+      uint8_t* p = &image_[static_cast<size_t>(y) * pw + static_cast<size_t>(c) * cw];
+      for (int x = 0; x < cw; ++x) {
+        const uint8_t v = drawn_pixel(screen, *xs_, *ys_, c * cw + x, y);
+        changed = changed || p[x] != v;
+        p[x] = v;
+      }
+    }
+    if (!changed) dirty_[static_cast<size_t>(row) * geometry_.width + c] = 0;
+  }
+}
+
+void Picture::render_all(const uint8_t* screen) {
+  shown_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  if (mode_ == PictureMode::kSymbols) {
+    render_symbols(nullptr, screen);
+  } else {
+    image_.assign(static_cast<size_t>(geometry_.pixel_width()) * geometry_.pixel_height(), 0);
+    for (int row = 0; row < geometry_.height; ++row) scale_cells(row, 0, geometry_.width, screen);
+  }
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+  any_dirty_ = false;
+  rendered_ = true;
+}
+
+void Picture::mark_changes(const uint8_t* screen) {
+  const int width = geometry_.width;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* now = screen + static_cast<size_t>(y) * kScreenWidth;
+    uint8_t* was = shown_.data() + static_cast<size_t>(y) * kScreenWidth;
+    if (std::memcmp(now, was, kScreenWidth) == 0) continue;
+    for (int x = 0; x < kScreenWidth;) {
+      // Eight pixels at a time where nothing changed.
+      uint64_t a, b;
+      if (x + 8 <= kScreenWidth) {
+        std::memcpy(&a, now + x, 8), std::memcpy(&b, was + x, 8);
+        if (a == b) {
+          x += 8;
+          continue;
+        }
+      }
+      if (now[x] == was[x]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      int last = x;
+      for (++x; x < kScreenWidth && x - last <= kPixelGap; ++x)
+        if (now[x] != was[x]) last = x;
+      // The cells a source pixel feeds only grow with it.
+      const int lo = xs_->cell_lo[start], hi = xs_->cell_hi[last];
+      if (hi < lo) continue;
+      for (int r = ys_->cell_lo[y]; r <= ys_->cell_hi[y]; ++r)
+        std::memset(&dirty_[static_cast<size_t>(r) * width + lo], 1,
+                    static_cast<size_t>(hi - lo + 1));
+      any_dirty_ = true;
+    }
+    std::memcpy(was, now, kScreenWidth);
+  }
+}
+
+void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
+  if (!placed_) return;
+  bool all = cleared;
+  if (!rendered_) {
+    render_all(screen);
+    all = true;
+  } else {
+    mark_changes(screen);
+    if (mode_ == PictureMode::kKitty && next_image_id_ > kMaxKittyBands + 1 && any_dirty_)
+      all = true;
+  }
+  const int width = geometry_.width;
+  if (mode_ == PictureMode::kSymbols && any_dirty_) render_symbols(dirty_.data(), screen);
+  for (int row = 0; mode_ != PictureMode::kSymbols && any_dirty_ && row < geometry_.height; ++row) {
+    const uint8_t* d = &dirty_[static_cast<size_t>(row) * width];
+    if (std::find(d, d + width, 1) == d + width) continue;
+    for (int c = 0; c < width;) {
+      if (!d[c]) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      while (end < width && d[end]) ++end;
+      scale_cells(row, c, end, screen);
+      c = end;
+    }
+  }
+  if (mode_ == PictureMode::kSymbols)
+    send_symbols(all, out);
+  else
+    send_images(all, out);
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+  any_dirty_ = false;
+}
+
+void Picture::send_symbols(bool all, std::string* out) {
+  append_changes(all ? nullptr : &sent_, cells_, geometry_.top, geometry_.left, out);
+  if (sent_.width() != cells_.width() || sent_.height() != cells_.height()) {
+    sent_ = cells_;
+  } else {
+    for (int row = 0; row < geometry_.height; ++row)
+      if (rendered_rows_[row])
+        for (int col = 0; col < geometry_.width; ++col) sent_.at(col, row) = cells_.at(col, row);
+  }
+  std::fill(rendered_rows_.begin(), rendered_rows_.end(), 0);
+}
+
+bool Picture::CellPixels::operator==(const CellPixels& o) const {
+  return std::memcmp(rgb, o.rgb, sizeof rgb) == 0;
+}
+
+size_t Picture::CellPixelsHash::operator()(const CellPixels& p) const {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (uint8_t b : p.rgb) h = (h ^ b) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+void Picture::append_image(int row, int col, int rows, int cols, bool all, std::string* out) {
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height, pw = geometry_.pixel_width();
+  const size_t origin = static_cast<size_t>(row) * ch * pw + static_cast<size_t>(col) * cw;
+  const uint8_t* before = all ? nullptr : &shown_image_[origin];
+  std::string image;
+  if (mode_ == PictureMode::kSixel) {
+    if (!append_sixel(&image_[origin], before, pw, cols * cw, rows * ch, &image)) return;
+  } else {
+    append_kitty(&image_[origin], before, pw, cols * cw, rows * ch, cols, rows, next_image_id_++,
+                 &image);
+  }
+  append_move(out, geometry_.top + row, geometry_.left + col);
+  *out += image;
+  for (int y = row * ch; y < (row + rows) * ch; ++y)
+    std::memcpy(&shown_image_[static_cast<size_t>(y) * pw + static_cast<size_t>(col) * cw],
+                &image_[static_cast<size_t>(y) * pw + static_cast<size_t>(col) * cw],
+                static_cast<size_t>(cols) * cw);
+}
+
+void Picture::send_images(bool all, std::string* out) {
+  if (all) {
+    if (mode_ == PictureMode::kKitty) {
+      *out += "\033_Ga=d,d=A,q=2\033\\";  // every image before, and its data
+      next_image_id_ = 1;
+    }
+    shown_image_.assign(image_.size(), 0);
+    append_image(0, 0, geometry_.height, geometry_.width, true, out);
+    return;
+  }
+  if (!any_dirty_) return;
+  // Bands of rows with changes, cut into blocks where many columns between
+  // them are unchanged; what is unchanged inside a block costs little, as
+  // it is left out.
+  const int width = geometry_.width, height = geometry_.height;
+  auto row_dirty = [&](int r) {
+    const uint8_t* d = &dirty_[static_cast<size_t>(r) * width];
+    return std::find(d, d + width, 1) != d + width;
+  };
+  std::vector<uint8_t> cols(static_cast<size_t>(width));
+  for (int r = 0; r < height;) {
+    if (!row_dirty(r)) {
+      ++r;
+      continue;
+    }
+    const int r0 = r;
+    int last = r;
+    for (++r; r < height && r - last <= kBandRowGap; ++r)
+      if (row_dirty(r)) last = r;
+    std::fill(cols.begin(), cols.end(), 0);
+    for (int k = r0; k <= last; ++k)
+      for (int c = 0; c < width; ++c) cols[c] |= dirty_[static_cast<size_t>(k) * width + c];
+    for (int c = 0; c < width;) {
+      if (!cols[c]) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      for (int gap = 0; end < width && gap <= kBandColumnGap; ++end) gap = cols[end] ? 0 : gap + 1;
+      while (!cols[end - 1]) --end;
+      append_image(r0, c, last - r0 + 1, end - c, false, out);
+      c = end;
+    }
+    r = last + 1;
+  }
+}
+
+}  // namespace platform
