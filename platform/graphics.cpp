@@ -80,21 +80,14 @@ void release_device() {
   std::exit(1);
 }
 
-void output_failed(const std::string& error) {
-  end_run(error);
-}
-
 // One picture of the run: a frame file and a frame of the recording.
 void write_frame() {
   std::string error;
   if (!g_frame_dir.empty() &&
       !platform::write_png(platform::frame_path(g_frame_dir, ++g_frames_written),
                            platform::framebuffer(), &error))
-    output_failed(error);
-  if (g_recording.is_open() && !g_recording.add(platform::framebuffer(), &error)) {
-    g_emergency_unlink[0][0] = '\0';
-    output_failed(error);
-  }
+    end_run(error);
+  if (g_recording.is_open() && !g_recording.add(platform::framebuffer(), &error)) end_run(error);
 }
 
 // The files of a run that did not end: left as they were.
@@ -108,9 +101,34 @@ void drop_outputs() {
 void finish_outputs() {
   forget_for_emergency();
   std::string error;
-  if (g_recording.is_open() && !g_recording.finish(&error)) output_failed(error);
-  if (g_log.is_open() && !g_log.commit(&error)) output_failed(error);
+  if (g_recording.is_open() && !g_recording.finish(&error)) end_run(error);
+  if (g_log.is_open() && !g_log.commit(&error)) end_run(error);
   g_frame_dir.clear();
+}
+
+// Error lines go to standard output, which may be a pipe whose reader has
+// gone: writing them must fail quietly, not end the program by SIGPIPE
+// before its status is set. The action found at start is kept for a device
+// that gives the console back on every signal.
+struct sigaction g_pipe_found;
+bool g_pipe_saved = false;
+
+void ignore_pipe() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGPIPE, &ignore, g_pipe_saved ? nullptr : &g_pipe_found) == 0) g_pipe_saved = true;
+}
+
+// Opens the device with SIGPIPE as found; a device that takes it keeps it,
+// otherwise it is ignored again.
+std::unique_ptr<platform::Device> open_device_with_pipe(std::string* error) {
+  sigaction(SIGPIPE, &g_pipe_found, nullptr);
+  std::unique_ptr<platform::Device> device = platform::open_device(error);
+  struct sigaction now;
+  if (sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler == g_pipe_found.sa_handler)
+    ignore_pipe();
+  return device;
 }
 
 // A timed blocking wait; signals do not cut it short.
@@ -171,17 +189,7 @@ bool open_outputs() {
 }  // namespace
 
 void initgraph(int* graphdriver, int* graphmode, const char*) {
-  // Error lines go to standard output, which may be a pipe whose reader has
-  // gone: writing them must fail quietly, not end the program by SIGPIPE
-  // before its status is set.
-  static bool pipe_ignored = false;
-  static struct sigaction pipe_found;
-  if (!pipe_ignored) {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    pipe_ignored = sigaction(SIGPIPE, &ignore, &pipe_found) == 0;
-  }
+  ignore_pipe();
   release_device();
   drop_outputs();
   graphresult();
@@ -195,21 +203,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   }
 
   std::string error;
-  // A device that gives the console back on every signal sees SIGPIPE as
-  // it was found, and keeps it if it takes it; where nothing else takes it,
-  // it stays ignored.
-  if (pipe_ignored) sigaction(SIGPIPE, &pipe_found, nullptr);
-  std::unique_ptr<platform::Device> device = platform::open_device(&error);
-  if (pipe_ignored) {
-    struct sigaction now;
-    if (sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == pipe_found.sa_handler &&
-        !(now.sa_flags & SA_SIGINFO)) {
-      struct sigaction ignore = {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      sigaction(SIGPIPE, &ignore, nullptr);
-    }
-  }
+  std::unique_ptr<platform::Device> device = open_device_with_pipe(&error);
   if (!device) {
     drop_outputs();
     platform::set_error(grNotDetected, error);
@@ -231,13 +225,12 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::memset(platform::framebuffer(), 0, platform::kScreenWidth * platform::kScreenHeight);
   setviewport(0, 0, getmaxx(), getmaxy(), 1);
   setcolor(getmaxcolor());
-  setlinestyle(0, 0, 1);
-  setfillstyle(1, getmaxcolor());
+  setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+  setfillstyle(SOLID_FILL, getmaxcolor());
   platform::reset_text_state();
   graphresult();
-  // VGA, VGAHI: the 640 x 480 16-colour mode.
-  *graphdriver = 9;
-  *graphmode = 2;
+  *graphdriver = VGA;
+  *graphmode = VGAHI;
 }
 
 void closegraph(void) {
@@ -303,9 +296,7 @@ void graph_log(const char* header, const char* line) {
   // Unbuffered: each line is in the file as soon as it is made.
   if (!g_log.write(text.data(), text.size(), &error)) {
     g_log.discard();
-    g_emergency_unlink[1][0] = '\0';
-    output_failed(error);
-    return;
+    end_run(error);
   }
   g_log_started = true;
 }

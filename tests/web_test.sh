@@ -26,4 +26,4 @@ if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" "$pe
   exit 1
 fi
 
-node --test-reporter=spec "$here/web_test.mjs" "$root/build-web" "$tmp/frames"
+node "$here/web_test.mjs" "$root/build-web" "$tmp/frames"
