@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using testing_support::RunResult;
 using testing_support::Slurp;
 using testing_support::TempDir;
+using testing_support::WaitForRun;
 
 TEST(Printable, EscapesWhatATerminalWouldActOnAndCutsLongValues) {
   const std::string a200(200, 'a');
@@ -124,13 +125,7 @@ RunResult RunWith(const std::map<std::string, std::string>& env, const std::stri
     close(feed[1]);
   }
   if (out == Out::kBrokenPipe) close(drain[1]);
-  RunResult r;
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = Slurp(out_path);
-  r.err = Slurp(err_path);
-  return r;
+  return WaitForRun(pid, out_path, err_path);
 }
 
 // DIR in the expected line stands for the test's font directory.

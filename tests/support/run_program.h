@@ -29,6 +29,18 @@ inline std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+// Waits for the program started as pid and takes what it wrote to the two
+// files.
+inline RunResult WaitForRun(pid_t pid, const std::string& out, const std::string& err) {
+  RunResult r;
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  return r;
+}
+
 // env entries with an empty value are removed from the environment; args
 // follow the program's name on its command line.
 inline RunResult RunProgram(const std::string& input, const std::map<std::string, std::string>& env,
@@ -61,13 +73,7 @@ inline RunResult RunProgram(const std::string& input, const std::map<std::string
     execv(PERCEPT_BINARY, argv.data());
     _exit(127);
   }
-  RunResult r;
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
+  return WaitForRun(pid, out, err);
 }
 
 }  // namespace testing_support
