@@ -1,18 +1,17 @@
 #include "frames.h"
 
 #include <dirent.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "atomic_file.h"
+#include "png_encode.h"
 #include "screen.h"
 #include "settings.h"
 
@@ -34,52 +33,6 @@ int make_dirs(const std::string& dir) {
   if (::stat(dir.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   return 0;
-}
-
-struct PngFailure {
-  jmp_buf jump;
-  char message[200];
-};
-
-void on_png_error(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->message, sizeof failure->message, "%s", message);
-  longjmp(failure->jump, 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
-
-void append_bytes(png_structp png, png_bytep data, png_size_t size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + size);
-}
-
-void no_flush(png_structp) {}
-
-// Kept free of objects with destructors: libpng leaves it by longjmp.
-bool encode(std::vector<uint8_t>* out, const uint8_t* packed, int depth, const png_color* palette,
-            int colors, PngFailure* failure) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
-  if (png == nullptr) {
-    std::snprintf(failure->message, sizeof failure->message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(failure->jump)) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
-  }
-  png_set_write_fn(png, out, append_bytes, no_flush);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, depth, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, colors);
-  png_write_info(png, info);
-  const int row_bytes = (kScreenWidth * depth + 7) / 8;
-  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, packed + y * row_bytes);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 // Screens are mostly runs of one colour: eight pixels like the eight before
@@ -190,13 +143,13 @@ bool write_png(const std::string& path, const uint8_t* pixels, std::string* erro
   // The palette holds the colours used, in the screen's order.
   static_assert(kScreenWidth % kRun == 0, "rows of whole runs");
   const unsigned used = colours_used(pixels, count);
-  png_color palette[kColors];
+  Rgb palette[kColors];
   uint8_t entry[kColors] = {};
   int colors = 0;
   for (int c = 0; c < kColors; ++c) {
     if (!(used >> c & 1)) continue;
     entry[c] = static_cast<uint8_t>(colors);
-    palette[colors++] = {kPalette[c].r, kPalette[c].g, kPalette[c].b};
+    palette[colors++] = kPalette[c];
   }
   const int depth = colors <= 2 ? 1 : colors <= 4 ? 2 : 4;
 
@@ -211,9 +164,10 @@ bool write_png(const std::string& path, const uint8_t* pixels, std::string* erro
     pack<4>(pixels, count, entry, packed.data());
 
   std::vector<uint8_t> bytes;
-  PngFailure failure{};
-  if (!encode(&bytes, packed.data(), depth, palette, colors, &failure)) {
-    *error = "Cannot write " + printable(path) + ": " + failure.message;
+  std::string why;
+  if (!encode_png(packed.data(), kScreenWidth * depth / 8, kScreenWidth, kScreenHeight, depth,
+                  palette, colors, false, &bytes, &why)) {
+    *error = "Cannot write " + printable(path) + ": " + why;
     return false;
   }
   // Written beside the final name and renamed, so no one ever sees a partial

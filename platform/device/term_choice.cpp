@@ -1,0 +1,134 @@
+// What the terminal can show: the mode asked for, what the environment and
+// the terminal's answers say, and where the picture goes.
+#include <algorithm>
+#include <cstring>
+
+#include "settings.h"
+#include "term_picture.h"
+
+namespace platform {
+namespace {
+
+bool has_env(char** envp, const char* name) {
+  return g_environ_getenv(envp, name) != nullptr;
+}
+
+}  // namespace
+
+const char* picture_mode_name(PictureMode mode) {
+  switch (mode) {
+    case PictureMode::kKitty:
+      return "kitty";
+    case PictureMode::kSixel:
+      return "sixel";
+    case PictureMode::kSymbols:
+      break;
+  }
+  return "symbols";
+}
+
+bool parse_terminal_choice(const char* value, TerminalChoice* choice, std::string* error) {
+  const std::string v = value ? value : "";
+  if (v.empty() || v == "auto")
+    *choice = TerminalChoice::kAuto;
+  else if (v == "kitty")
+    *choice = TerminalChoice::kKitty;
+  else if (v == "sixel")
+    *choice = TerminalChoice::kSixel;
+  else if (v == "symbols")
+    *choice = TerminalChoice::kSymbols;
+  else {
+    *error = "Unknown PERCEPT_TERMINAL value \"" + printable(v) + "\"; valid values are " +
+             kTerminalChoices;
+    return false;
+  }
+  return true;
+}
+
+TerminalEnvironment read_environment(char** envp) {
+  TerminalEnvironment env;
+  const char* term = g_environ_getenv(envp, "TERM");
+  env.multiplexer =
+      has_env(envp, "TMUX") || has_env(envp, "STY") ||
+      (term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
+  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
+  env.kitty = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
+  env.sixel = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+    env.canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_256;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_16;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_8))
+    env.canvas_mode = CHAFA_CANVAS_MODE_INDEXED_8;
+  else
+    env.canvas_mode = CHAFA_CANVAS_MODE_FGBG;
+  chafa_term_info_unref(info);
+  return env;
+}
+
+std::string terminal_queries(TerminalChoice choice, const TerminalEnvironment& env,
+                             bool cell_size_known) {
+  const bool ask_graphics = choice == TerminalChoice::kAuto && !env.multiplexer;
+  const bool images =
+      ask_graphics || choice == TerminalChoice::kKitty || choice == TerminalChoice::kSixel;
+  std::string q;
+  if (ask_graphics) {
+    // A one-pixel query image: a kitty terminal answers OK, others ignore it.
+    q += "\033_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
+  }
+  if (images && !cell_size_known) q += "\033[16t";  // the cell size in pixels
+  if (!q.empty()) q += "\033[c";
+  return q;
+}
+
+PictureMode choose_mode(TerminalChoice choice, const TerminalEnvironment& env,
+                        const TerminalReplies& replies) {
+  switch (choice) {
+    case TerminalChoice::kKitty:
+      return PictureMode::kKitty;
+    case TerminalChoice::kSixel:
+      return PictureMode::kSixel;
+    case TerminalChoice::kSymbols:
+      return PictureMode::kSymbols;
+    case TerminalChoice::kAuto:
+      break;
+  }
+  if (env.multiplexer) return PictureMode::kSymbols;
+  if (replies.kitty_graphics) return PictureMode::kKitty;
+  if (replies.sixel) return PictureMode::kSixel;
+  if (env.kitty) return PictureMode::kKitty;
+  if (env.sixel) return PictureMode::kSixel;
+  return PictureMode::kSymbols;
+}
+
+PictureGeometry fit_picture(const TermSize& size, PictureMode mode) {
+  const bool image = mode != PictureMode::kSymbols;
+  const int cols = std::max(size.cols, 1), all_rows = std::max(size.rows, 1);
+  const bool told = size.cell_width > 0 && size.cell_height > 0;
+  const double cell_w = told ? size.cell_width : 1.0;
+  const double cell_h = told ? size.cell_height : 2.0;
+  const int rows = image && all_rows > 1 ? all_rows - 1 : all_rows;
+  int height = rows;
+  int width = static_cast<int>(height * cell_h * 4.0 / (3.0 * cell_w) + 0.5);
+  if (width > cols) {
+    width = cols;
+    height = static_cast<int>(width * cell_w * 3.0 / (4.0 * cell_h) + 0.5);
+  }
+  PictureGeometry g;
+  g.width = std::max(width, 1);
+  g.height = std::min(std::max(height, 1), rows);
+  g.left = (cols - g.width) / 2;
+  g.top = (rows - g.height) / 2;
+  if (image) {
+    g.cell_width = told ? size.cell_width : 10;
+    g.cell_height = told ? size.cell_height : 20;
+  } else {
+    g.cell_width = CHAFA_SYMBOL_WIDTH_PIXELS;
+    g.cell_height = CHAFA_SYMBOL_HEIGHT_PIXELS;
+  }
+  return g;
+}
+
+}  // namespace platform
