@@ -33,11 +33,11 @@ work=$(mktemp -d)
 sock="percept-terminal-bench-$$"
 export LANG=C.UTF-8
 tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 c++ -O2 -std=c++17 -I"$here/platform" "$here/bench/term_render.cpp" \
-  "$here/platform/device/term_picture.cpp" "$here/platform/device/term_cells.cpp" \
-  "$here/platform/palette.cpp" "$here/platform/settings.cpp" \
+  "$here"/platform/device/term_{picture,choice,images,cells}.cpp \
+  "$here/platform/png_encode.cpp" "$here/platform/palette.cpp" "$here/platform/settings.cpp" \
   $(pkg-config --cflags --libs chafa libpng) -o "$work/term_render"
 
 out=
