@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "device/term_picture.h"
+#include "device/terminal/term_picture.h"
 #include "screen.h"
 
 namespace {

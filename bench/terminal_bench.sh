@@ -36,7 +36,7 @@ tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 c++ -O2 -std=c++17 -I"$here/platform" "$here/bench/term_render.cpp" \
-  "$here"/platform/device/term_{picture,choice,images,cells}.cpp \
+  "$here"/platform/device/terminal/term_{picture,choice,images,cells}.cpp \
   "$here/platform/png_encode.cpp" "$here/platform/palette.cpp" "$here/platform/settings.cpp" \
   $(pkg-config --cflags --libs chafa libpng) -o "$work/term_render"
 

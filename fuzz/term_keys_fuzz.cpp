@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "device/term_keys.h"
+#include "device/terminal/term_keys.h"
 
 namespace {
 

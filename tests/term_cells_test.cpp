@@ -1,6 +1,6 @@
 // The symbol picture as cells: a new picture sent as its changed cells only,
 // and cells that look alike taken as equal.
-#include "device/term_cells.h"
+#include "device/terminal/term_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The terminal's key bytes decoded into the program's key codes.
-#include "device/term_keys.h"
+#include "device/terminal/term_keys.h"
 
 #include <gtest/gtest.h>
 

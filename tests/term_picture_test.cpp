@@ -1,7 +1,7 @@
 // The terminal's picture: which mode a terminal gets, where the picture
 // goes, and that what is sent, change by change, shows what a full redraw
 // shows.
-#include "device/term_picture.h"
+#include "device/terminal/term_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "device/device.h"
-#include "device/term_keys.h"
+#include "device/terminal/term_keys.h"
 #include "support/term_screen.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "device/term_cells.h"
+#include "device/terminal/term_cells.h"
 
 namespace testing_support {
 

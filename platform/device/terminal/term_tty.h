@@ -10,9 +10,14 @@
 #include <cstddef>
 #include <string>
 
-#include "term_picture.h"
-
 namespace platform {
+
+// The terminal's size in cells, and in pixels when it tells.
+struct TermSize {
+  int cols = 80, rows = 24;
+  int cell_width = 0, cell_height = 0;  // pixels; 0 when the terminal doesn't tell
+};
+
 namespace tty {
 
 // Takes standard input and output, which must be a terminal: saves its modes

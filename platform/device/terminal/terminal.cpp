@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
+#include "device/device.h"
 #include "settings.h"
 #include "term_keys.h"
 #include "term_picture.h"

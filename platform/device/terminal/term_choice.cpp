@@ -1,10 +1,11 @@
 // What the terminal can show: the mode asked for, what the environment and
 // the terminal's answers say, and where the picture goes.
+#include "term_choice.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "settings.h"
-#include "term_picture.h"
 
 namespace platform {
 namespace {
