@@ -1,19 +1,35 @@
-// The command line and the settings' values: the input is the arguments,
-// separated by NUL bytes, and also one value for every setting.
+// The command line and the environment's values: the input is the
+// arguments, separated by NUL bytes; every variable is set to the whole
+// input, and then, once more, to nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "options.h"
-#include "settings.h"
 
 namespace {
 
-// What is echoed in a message is never a control character.
+// What is echoed in a message is never a control character, but the lines' ends.
 void check_printable(const std::string& text) {
   for (const char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) __builtin_trap();
+}
+
+void check(const platform::CommandLine& line) {
+  if (line.action == platform::CommandLine::kError) {
+    if (line.error.empty()) __builtin_trap();
+    const std::string text = platform::usage_error_text(line);
+    check_printable(text);
+    size_t lines = 0;
+    for (const char c : text) lines += c == '\n';
+    if (lines < 1 || lines > 2) __builtin_trap();
+  }
+  if (line.action == platform::CommandLine::kRun) {
+    const platform::Settings& s = line.settings;
+    if (s.auto_ms != 0 && (s.auto_ms < 50 || s.auto_ms > 3600000)) __builtin_trap();
+    if (s.scale < 1 || s.scale > 4) __builtin_trap();
+  }
 }
 
 }  // namespace
@@ -30,25 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<const char*> argv{"percept"};
   for (const std::string& a : args) argv.push_back(a.c_str());
+  const int argc = static_cast<int>(argv.size());
 
-  platform::clear_settings();
-  const platform::Options options =
-      platform::parse_options(static_cast<int>(argv.size()), argv.data());
-  if (options.action == platform::Options::kError) {
-    if (options.error.empty()) __builtin_trap();
-    check_printable(options.error);
-  }
-  std::string error;
-  if (!platform::check_settings(&error)) check_printable(error);
-
-  for (const char* name : {"PERCEPT_VIDEO", "PERCEPT_TERMINAL", "PERCEPT_AUTO", "PERCEPT_FRAMES",
-                           "PERCEPT_RECORD", "PERCEPT_TRACE", "PERCEPT_FONT_PATH"}) {
-    std::string why;
-    if (!platform::check_setting(name, input, &why) && why.empty()) __builtin_trap();
-  }
+  const std::string value = args.front();
+  check(platform::read_command_line(argc, argv.data(), [&](const char*) { return value.c_str(); }));
+  check(platform::read_command_line(argc, argv.data(), [](const char*) { return nullptr; }));
   int ms = -1;
   if (platform::parse_auto_seconds(input, &ms) && !input.empty() && (ms < 50 || ms > 3600000))
     __builtin_trap();
-  platform::clear_settings();
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "settings.h"
+#include "printable.h"
 
 namespace platform {
 namespace {

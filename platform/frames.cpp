@@ -12,8 +12,8 @@
 
 #include "atomic_file.h"
 #include "png_encode.h"
+#include "printable.h"
 #include "screen.h"
-#include "settings.h"
 
 namespace platform {
 namespace {

@@ -6,10 +6,18 @@
 
 #include <cstdint>
 
+#include "exit_status.h"
+
 struct viewporttype {
   int16_t left, top, right, bottom;
   int16_t clip;
 };
+
+// The classic interface's surface is kept whole, so that a program written
+// for it builds: codes, styles and names that this program never uses or
+// sets (most error codes, the line and fill styles other than solid and
+// empty, VERT_DIR, RIGHT_TEXT), as the units keep theirs (the copy
+// constructor, gprintf, GraphDriver and GraphMode).
 
 // Result codes (graphresult). Only zero versus non-zero matters to callers.
 enum graphics_errors {
@@ -99,9 +107,9 @@ unsigned getpixel(int x, int y);
 
 // Console keyboard: one key, no echo. Esc is 27; an extended key is 0, then
 // its scan code on the next call. When the key source ends it reads as 27.
-// With auto-advance (PERCEPT_AUTO) a read that waited that long reads as a
-// space, also once the key source has ended.
-// A frame that cannot be written (here or at closegraph) or a display lost
+// With auto-advance (--auto) a read that waited that long reads as a space,
+// also once the key source has ended.
+// A picture that cannot be written (here or at closegraph) or a display lost
 // ends the program: " Graphics System Error: <why>" and status 1.
 int getch(void);
 
@@ -109,15 +117,20 @@ int getch(void);
 // opened later.
 void setcaption(const char* caption);
 
-// The command line, before the screen is opened: options give the run's
-// settings. --help and --version print and end the program with status 0;
-// an unknown option or a bad value (also in the environment) prints the
-// usage on standard error and ends it with status 2.
+// The command line, before the screen is opened: the options and their
+// environment variables give the run's settings. --help and --version print
+// and end the program with status 0; an unknown option or a bad value (also
+// in the environment) says what is wrong on standard error and ends it with
+// status 2.
 void graph_options(int argc, char** argv);
 
-// The run's log (PERCEPT_TRACE): one line, after header when it is the
-// log's first. Written at once; the file is renamed into place at
-// closegraph. Does nothing when no log is kept.
+// Whether anything takes the record of a correction (the log, --trace):
+// when nothing does, it need not be made.
+int graph_takes_corrections(void);
+
+// The run's log: one line, after header when it is the log's first. Written
+// at once; the file is renamed into place at closegraph. Does nothing when
+// no log is kept.
 void graph_log(const char* header, const char* line);
 
 // Fault path: give the console back (terminal modes, alternate screen)

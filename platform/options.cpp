@@ -1,13 +1,18 @@
+// The door: one table of options, each with its variable, its value's
+// form and how that value sets the settings. Sections: the table, values,
+// reading the command line, the texts, graph_options.
 #include "options.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "exit.h"
 #include "graphics.h"
-#include "settings.h"
+#include "printable.h"
 
 #ifndef PERCEPT_VERSION
 #define PERCEPT_VERSION "unknown"
@@ -16,37 +21,128 @@
 namespace platform {
 namespace {
 
-enum class Kind { kAny, kVideo, kTerminal, kAuto };
+// ---------------------------------------------------------------------------
+// The table.
+
+// Sets the settings from a value; false with *why saying what it should be.
+using Apply = bool (*)(const std::string& value, Settings* settings, std::string* why);
 
 struct Option {
-  const char* name;     // after the "--"
-  const char* value;    // what the value is, for the usage
-  const char* setting;  // the environment variable it stands for
-  Kind kind;
+  const char* name;      // after the "--"
+  const char* value;     // what the value is, for the usage; nullptr for a flag
+  const char* variable;  // the environment variable it stands for
+  Apply apply;
   const char* help;  // lines of at most 38 characters
 };
 
-const Option kOptions[] = {
-    {"video", "DEVICE", "PERCEPT_VIDEO", Kind::kVideo, "window, terminal, headless or auto"},
-    {"terminal", "MODE", "PERCEPT_TERMINAL", Kind::kTerminal, "auto, kitty, sixel or symbols"},
-    {"auto", "SECONDS", "PERCEPT_AUTO", Kind::kAuto,
-     "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work"},
-    {"frames", "DIR", "PERCEPT_FRAMES", Kind::kAny, "each picture as DIR/frame-NNNN.png"},
-    {"record", "FILE.gif", "PERCEPT_RECORD", Kind::kAny, "the run as an animated GIF"},
-    {"trace", "FILE.csv", "PERCEPT_TRACE", Kind::kAny, "every weight correction, as CSV"},
-    {"font-path", "DIRS", "PERCEPT_FONT_PATH", Kind::kAny,
-     "look for the stroked fonts only in\nDIRS (separated by ':')"},
+template <typename T>
+struct Named {
+  const char* name;
+  T value;
 };
 
-const char* const kVideos[] = {"window", "terminal", "headless", "auto"};
-const char* const kTerminalModes[] = {"auto", "kitty", "sixel", "symbols"};
-
-template <size_t N>
-bool one_of(const std::string& value, const char* const (&names)[N]) {
-  for (const char* name : names)
-    if (value == name) return true;
+// The value among the names; false with *why listing them ("a, b or c").
+// An empty value is the default, the first name's.
+template <typename T, size_t N>
+bool one_of(const std::string& value, const Named<T> (&names)[N], T* out, std::string* why) {
+  if (value.empty()) {
+    *out = T{};
+    return true;
+  }
+  for (const Named<T>& n : names)
+    if (value == n.name) {
+      *out = n.value;
+      return true;
+    }
+  *why = "one of ";
+  for (size_t i = 0; i < N; ++i)
+    *why += std::string(i == 0 ? "" : i + 1 == N ? " and " : ", ") + names[i].name;
   return false;
 }
+
+#ifdef __EMSCRIPTEN__
+const Named<Video> kVideos[] = {{"web", Video::kWeb}, {"auto", Video::kAuto}};
+#else
+const Named<Video> kVideos[] = {{"window", Video::kWindow},
+                                {"terminal", Video::kTerminal},
+                                {"headless", Video::kHeadless},
+                                {"auto", Video::kAuto}};
+#endif
+const Named<TerminalMode> kTerminalModes[] = {{"auto", TerminalMode::kAuto},
+                                              {"kitty", TerminalMode::kKitty},
+                                              {"sixel", TerminalMode::kSixel},
+                                              {"symbols", TerminalMode::kSymbols},
+                                              {"blocks", TerminalMode::kBlocks}};
+const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
+
+bool apply_video(const std::string& v, Settings* s, std::string* why) {
+  return one_of(v, kVideos, &s->video, why);
+}
+bool apply_terminal(const std::string& v, Settings* s, std::string* why) {
+  return one_of(v, kTerminalModes, &s->terminal, why);
+}
+bool apply_auto(const std::string& v, Settings* s, std::string* why) {
+  if (parse_auto_seconds(v, &s->auto_ms)) return true;
+  *why = "a number of seconds from 0.05 to 3600";
+  return false;
+}
+bool apply_lesson(const std::string& v, Settings* s, std::string* why) {
+  return one_of(v, kSwitch, &s->lesson, why);
+}
+bool apply_scale(const std::string& v, Settings* s, std::string* why) {
+  if (v.empty()) {
+    s->scale = 1;
+    return true;
+  }
+  if (v.size() == 1 && v[0] >= '1' && v[0] <= '4') {
+    s->scale = v[0] - '0';
+    return true;
+  }
+  *why = "a whole number from 1 to 4";
+  return false;
+}
+bool apply_frames(const std::string& v, Settings* s, std::string*) {
+  s->frames = v;
+  return true;
+}
+bool apply_record(const std::string& v, Settings* s, std::string*) {
+  s->record = v;
+  return true;
+}
+bool apply_trace(const std::string& v, Settings* s, std::string*) {
+  s->trace = v;
+  return true;
+}
+bool apply_font_path(const std::string& v, Settings* s, std::string*) {
+  s->font_path = v;
+  return true;
+}
+
+#ifdef __EMSCRIPTEN__
+// The page has no files to take away and no terminal.
+const Option kOptions[] = {
+    {"video", "DEVICE", "PERCEPT_VIDEO", apply_video, "web or auto"},
+    {"auto", "SECONDS", "PERCEPT_AUTO", apply_auto,
+     "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work"},
+    {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson, "show what the unit is learning"},
+};
+#else
+const Option kOptions[] = {
+    {"video", "DEVICE", "PERCEPT_VIDEO", apply_video, "window, terminal, headless or auto"},
+    {"terminal", "MODE", "PERCEPT_TERMINAL", apply_terminal,
+     "auto, kitty, sixel, symbols or blocks"},
+    {"auto", "SECONDS", "PERCEPT_AUTO", apply_auto,
+     "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work"},
+    {"frames", "DIR", "PERCEPT_FRAMES", apply_frames, "each picture as DIR/frame-NNNN.png"},
+    {"record", "FILE.gif", "PERCEPT_RECORD", apply_record, "the run as an animated GIF"},
+    {"trace", "FILE.csv", "PERCEPT_TRACE", apply_trace, "every weight correction, as CSV"},
+    {"font-path", "DIRS", "PERCEPT_FONT_PATH", apply_font_path,
+     "look for the stroked fonts only in\nDIRS (separated by ':')"},
+    {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson,
+     "show what the unit is learning, above\nthe screen"},
+    {"scale", "N", "PERCEPT_SCALE", apply_scale, "frames and the GIF N times as large\n(1 to 4)"},
+};
+#endif
 
 const Option* find_option(const std::string& name) {
   for (const Option& option : kOptions)
@@ -54,24 +150,72 @@ const Option* find_option(const std::string& name) {
   return nullptr;
 }
 
-const Option* find_setting(const char* name) {
-  for (const Option& option : kOptions)
-    if (std::strcmp(name, option.setting) == 0) return &option;
-  return nullptr;
+// ---------------------------------------------------------------------------
+// Near misses.
+
+// Edits (insert, delete, replace, swap two neighbours) from a to b.
+size_t distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
 }
+
+// The one candidate the text is a near miss of: the start of it, or within
+// two edits (one for short names). Empty when none or several are as near.
+std::string near_miss(const std::string& text, const std::vector<std::string>& candidates) {
+  if (text.empty()) return {};
+  std::string best;
+  size_t best_distance = SIZE_MAX;
+  bool tie = false;
+  for (const std::string& c : candidates) {
+    const size_t d = c.compare(0, text.size(), text) == 0 ? 0 : distance(text, c);
+    if (d < best_distance) {
+      best = c, best_distance = d, tie = false;
+    } else if (d == best_distance) {
+      tie = true;
+    }
+  }
+  const size_t allowed = text.size() <= 4 ? 1 : 2;
+  return !tie && best_distance <= allowed ? best : std::string();
+}
+
+std::vector<std::string> option_names() {
+  std::vector<std::string> names{"help", "version"};
+  for (const Option& option : kOptions) names.push_back(option.name);
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the command line.
 
 std::string quoted(const std::string& value) {
   return "\"" + printable(value) + "\"";
 }
 
-Options failure(const std::string& error) {
-  Options result;
-  result.action = Options::kError;
-  result.error = error;
-  return result;
+CommandLine mistake(const std::string& error, const std::string& name = "",
+                    const std::string& why = "", const std::string& suggestion = "") {
+  CommandLine line;
+  line.action = CommandLine::kError;
+  line.error = error;
+  line.name = name;
+  line.why = why;
+  line.suggestion = suggestion;
+  return line;
 }
 
 }  // namespace
+
+const char* process_environment(const char* name) {
+  return std::getenv(name);
+}
 
 bool parse_auto_seconds(const std::string& text, int* ms) {
   if (text.empty()) {
@@ -99,74 +243,70 @@ bool parse_auto_seconds(const std::string& text, int* ms) {
   return true;
 }
 
-bool check_setting(const char* name, const std::string& value, std::string* why) {
-  const Option* option = find_setting(name);
-  if (option == nullptr || value.empty()) return true;
-  int ms = 0;
-  switch (option->kind) {
-    case Kind::kAny:
-      return true;
-    case Kind::kVideo:
-      if (one_of(value, kVideos)) return true;
-      *why = "one of window, terminal, headless and auto";
-      return false;
-    case Kind::kTerminal:
-      if (one_of(value, kTerminalModes)) return true;
-      *why = "one of auto, kitty, sixel and symbols";
-      return false;
-    case Kind::kAuto:
-      if (parse_auto_seconds(value, &ms)) return true;
-      *why = "a number of seconds from 0.05 to 3600";
-      return false;
-  }
-  return true;
-}
-
-Options parse_options(int argc, const char* const* argv) {
+CommandLine read_command_line(int argc, const char* const* argv, const Environment& env) {
+  CommandLine line;
+  std::vector<bool> given(sizeof kOptions / sizeof *kOptions, false);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return {Options::kHelp, {}};
-    if (arg == "--version") return {Options::kVersion, {}};
+    if (arg == "--help" || arg == "-h") return {CommandLine::kHelp, {}, {}, {}, {}, {}};
+    if (arg == "--version") return {CommandLine::kVersion, {}, {}, {}, {}, {}};
     if (arg == "--") {
-      if (i + 1 < argc) return failure("unexpected argument " + quoted(argv[i + 1]));
+      if (i + 1 < argc) return mistake("unexpected argument " + quoted(argv[i + 1]));
       break;
     }
     if (arg.compare(0, 2, "--") != 0) {
-      if (arg.size() > 1 && arg[0] == '-') return failure("unknown option " + quoted(arg));
-      return failure("unexpected argument " + quoted(arg));
+      if (arg.size() > 1 && arg[0] == '-') return mistake("unknown option " + quoted(arg));
+      return mistake("unexpected argument " + quoted(arg));
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    if (name == "help" || name == "version") return failure("--" + name + " takes no value");
+    if (name == "help" || name == "version") return mistake("--" + name + " takes no value", name);
     const Option* option = find_option(name);
-    if (option == nullptr) return failure("unknown option " + quoted(arg.substr(0, equals)));
+    if (option == nullptr) {
+      const std::string meant = near_miss(name, option_names());
+      return mistake("unknown option " + quoted(arg.substr(0, equals)), name, "",
+                     meant.empty() ? "" : "--" + meant);
+    }
     std::string value;
     if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
+    } else if (option->value == nullptr) {
+      value = "1";  // a flag alone switches it on
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      return failure("--" + name + " needs a value: --" + name + "=" + option->value);
+      return mistake("--" + name + " needs a value: --" + name + "=" + option->value, name);
     }
     std::string why;
-    if (!check_setting(option->setting, value, &why))
-      return failure("bad value for --" + name + ": " + quoted(value) + " (" + why + ")");
-    set_setting(option->setting, value);
+    if (!option->apply(value, &line.settings, &why))
+      return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name,
+                     why);
+    given[static_cast<size_t>(option - kOptions)] = true;
   }
-  return {};
+  for (const Option& option : kOptions) {
+    if (given[static_cast<size_t>(&option - kOptions)]) continue;
+    const char* value = env(option.variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string why;
+    if (!option.apply(value, &line.settings, &why))
+      return mistake(
+          std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
+          option.variable, why);
+  }
+  return line;
 }
 
-bool check_settings(std::string* error) {
-  for (const Option& option : kOptions) {
-    const char* value = setting(option.setting);
-    std::string why;
-    if (value && !check_setting(option.setting, value, &why)) {
-      *error =
-          std::string("bad value in ") + option.setting + ": " + quoted(value) + " (" + why + ")";
-      return false;
-    }
-  }
-  return true;
+std::string usage_error_text(const CommandLine& line) {
+#ifdef __EMSCRIPTEN__
+  // The page's settings come from its address: one plain sentence.
+  std::string text = "The page's address has a setting it cannot use: " + line.error;
+  if (!line.suggestion.empty()) text += " (did you mean " + line.suggestion.substr(2) + "?)";
+  return text + ".\n";
+#else
+  std::string text = "percept: " + line.error;
+  if (!line.suggestion.empty()) text += "; did you mean " + line.suggestion + "?";
+  return text + "\nTry 'percept --help' for more information.\n";
+#endif
 }
 
 std::string usage_text() {
@@ -177,9 +317,10 @@ std::string usage_text() {
       "\n"
       "Each option stands for the environment variable beside it and wins over it.\n";
   for (const Option& option : kOptions) {
-    std::string left = std::string("  --") + option.name + "=" + option.value;
+    std::string left = std::string("  --") + option.name;
+    if (option.value) left += std::string("=") + option.value;
     left.resize(22, ' ');
-    std::string var = option.setting;
+    std::string var = option.variable;
     var.resize(19, ' ');
     const char* help = option.help;
     text += left + var;
@@ -210,21 +351,21 @@ std::string version_text() {
 }  // namespace platform
 
 void graph_options(int argc, char** argv) {
-  const platform::Options options = platform::parse_options(argc, argv);
-  std::string error = options.error;
-  switch (options.action) {
-    case platform::Options::kHelp:
+  // Before the first message: a closed pipe must not end the program first.
+  platform::ignore_broken_pipes();
+  const platform::CommandLine line = platform::read_command_line(argc, argv);
+  switch (line.action) {
+    case platform::CommandLine::kHelp:
       std::fputs(platform::usage_text().c_str(), stdout);
-      std::exit(0);
-    case platform::Options::kVersion:
+      std::exit(kExitCompleted);
+    case platform::CommandLine::kVersion:
       std::fputs(platform::version_text().c_str(), stdout);
-      std::exit(0);
-    case platform::Options::kError:
-      break;
-    case platform::Options::kRun:
-      if (platform::check_settings(&error)) return;
-      break;
+      std::exit(kExitCompleted);
+    case platform::CommandLine::kError:
+      std::fputs(platform::usage_error_text(line).c_str(), stderr);
+      std::exit(kExitUsage);
+    case platform::CommandLine::kRun:
+      platform::use_settings(line.settings);
+      return;
   }
-  std::fprintf(stderr, "percept: %s\n\n%s", error.c_str(), platform::usage_text().c_str());
-  std::exit(2);
 }

@@ -1,38 +1,44 @@
-// The command line. Each option is one of the run's settings under another
-// name (--video=DEVICE is PERCEPT_VIDEO) and wins over the environment; the
-// values are checked the same way wherever they come from.
+// The door for the settings: the environment and the command line, read
+// once into one typed value. Each option stands for an environment
+// variable (--video=DEVICE is PERCEPT_VIDEO) and wins over it; values are
+// checked the same way wherever they come from. This is the one place that
+// names the variables.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "settings.h"
 
 namespace platform {
 
-// What the command line asks for.
-struct Options {
+struct CommandLine {
   enum Action { kRun, kHelp, kVersion, kError };
   Action action = kRun;
-  std::string error;  // for kError: what is wrong, values shown printable
+  Settings settings;  // for kRun
+  // For kError: what is wrong (values shown printable), the option or
+  // variable it is about, what its value should be, and the option meant
+  // when the name was a near miss.
+  std::string error, name, why, suggestion;
 };
 
-// Reads argv[1] .. argv[argc - 1] (--name=VALUE or --name VALUE, --help,
-// --version) and gives each option's setting its value. Stops at the first
-// error, --help or --version.
-Options parse_options(int argc, const char* const* argv);
+// An environment: the variable's value, or nullptr when it is not set.
+using Environment = std::function<const char*(const char* name)>;
+const char* process_environment(const char* name);
 
-// Checks a setting's value (for the settings the options name; any other is
-// fine). An empty value is the setting's default. False with *why saying
-// what the value should be.
-bool check_setting(const char* name, const std::string& value, std::string* why);
+// Reads argv[1] .. argv[argc - 1] (--name=VALUE, --name VALUE, a flag alone,
+// --help, --version), then the variables of the options not given. Stops at
+// the first mistake, --help or --version.
+CommandLine read_command_line(int argc, const char* const* argv,
+                              const Environment& env = process_environment);
 
-// The auto-advance time in milliseconds from its setting's text: a decimal
-// number of seconds from 0.05 to 3600; 0 for an empty text (off). False for
-// anything else.
+// The auto-advance time in milliseconds from its text: a decimal number of
+// seconds from 0.05 to 3600; 0 for an empty text (off). False for anything
+// else.
 bool parse_auto_seconds(const std::string& text, int* ms);
 
-// Checks every setting the options name, as the run will read it. False
-// with *error naming the setting and its value.
-bool check_settings(std::string* error);
-
+// What a usage error prints: one or two lines, the full usage only by --help.
+std::string usage_error_text(const CommandLine& line);
 // The text of --help and of --version.
 std::string usage_text();
 std::string version_text();

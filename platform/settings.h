@@ -1,23 +1,34 @@
-// The run's settings, each named like its environment variable
-// (PERCEPT_VIDEO, PERCEPT_FRAMES, ...). A value given on the command line
-// wins over the environment's.
+// The run's settings as one typed value. The door (options.h) makes it once
+// from the environment and the command line; initgraph hands each field to
+// its one user: the device, the terminal, the run's outputs, the font search.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-// The setting's value, or nullptr when it is given nowhere.
-const char* setting(const char* name);
+// What shows the screen. Each build offers its own: window, terminal and
+// headless natively, web in the web page; auto everywhere.
+enum class Video { kAuto, kWindow, kTerminal, kHeadless, kWeb };
 
-// Gives the setting a value that wins over the environment (an option).
-void set_setting(const char* name, const std::string& value);
+// How the terminal draws: auto asks it; the others force a mode. Blocks is
+// the picture in symbols alone, without its texts as characters.
+enum class TerminalMode { kAuto, kKitty, kSixel, kSymbols, kBlocks };
 
-// A value as it may be shown in a message: control characters and bytes
-// that are not UTF-8 escaped (\x1b), cut at 200 characters with "…".
-std::string printable(const std::string& value);
+struct Settings {
+  Video video = Video::kAuto;
+  TerminalMode terminal = TerminalMode::kAuto;
+  int auto_ms = 0;        // each pause ends by itself after this long; 0: it waits for a key
+  std::string frames;     // directory for a PNG per picture; empty: none
+  std::string record;     // the run as a GIF; empty: none
+  std::string trace;      // the correction log; empty: none
+  std::string font_path;  // ':'-separated directories; empty: the usual places
+  bool lesson = false;    // the lesson layer above the screen
+  int scale = 1;          // frames and the GIF enlarged by this whole factor
+};
 
-// Forgets every value set_setting gave (tests).
-void clear_settings();
+// The settings the next initgraph uses (set by graph_options; tests set
+// them directly).
+void use_settings(const Settings& settings);
 
 }  // namespace platform

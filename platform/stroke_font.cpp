@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "graphics.h"
-#include "settings.h"
+#include "printable.h"
 
 namespace platform {
 
@@ -129,11 +129,22 @@ bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* w
   return true;
 }
 
+namespace {
+
+// The directories given for the search (--font-path), or empty.
+std::string g_font_path;
+
+}  // namespace
+
+void set_font_path(const std::string& dirs) {
+  if (dirs != g_font_path) forget_stroke_fonts();
+  g_font_path = dirs;
+}
+
 std::vector<std::string> font_search_path() {
   std::vector<std::string> dirs;
-  const char* env = setting("PERCEPT_FONT_PATH");
-  if (env && *env) {
-    const std::string list = env;
+  if (!g_font_path.empty()) {
+    const std::string& list = g_font_path;
     size_t start = 0;
     for (;;) {
       const size_t end = list.find(':', start);

@@ -52,10 +52,14 @@ inline int advance_units(const StrokeGlyph& g) {
 // coordinate", or a fault of the whole file without a line).
 bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* why);
 
-// Directories searched for the font files, in order: PERCEPT_FONT_PATH
-// (':'-separated) when set and not empty, else the current directory, the fonts directory
-// beside the program (build tree, then installed layout) and the system's
-// Hershey directory.
+// The directories to search for the font files, ':'-separated (an empty
+// entry is the current directory); empty for the usual places. A change
+// drops the fonts kept.
+void set_font_path(const std::string& dirs);
+
+// Directories searched for the font files, in order: those set when set,
+// else the current directory, the fonts directory beside the program (build
+// tree, then installed layout) and the system's Hershey directory.
 std::vector<std::string> font_search_path();
 
 // The first regular file called `name` along the search path; empty if none.

@@ -63,7 +63,7 @@ void Initialize() {
   ErrorCode = static_cast<int16_t>(graphresult());
   if (ErrorCode != grOk) {
     std::printf(kErrorFormat, grapherrormsg(ErrorCode));
-    std::exit(1);
+    std::exit(kExitEnded);
   }
   MaxColors = static_cast<int16_t>(getmaxcolor() + 1);
   MaxX = static_cast<int16_t>(getmaxx());
@@ -75,11 +75,9 @@ void changetextstyle(int font, int direction, int charsize) {
   settextstyle(font, direction, charsize);
   ErrorCode = static_cast<int16_t>(graphresult());
   if (ErrorCode != grOk) {
-    char message[200];
-    std::snprintf(message, sizeof message, "%s", grapherrormsg(ErrorCode));
     closegraph();
-    std::printf(kErrorFormat, message);
-    std::exit(1);
+    std::printf(kErrorFormat, grapherrormsg(ErrorCode));
+    std::exit(kExitEnded);
   }
 }
 
@@ -126,7 +124,7 @@ void Pause() {
   int c = getch();
   if (c == 27) {
     closegraph();
-    std::exit(1);
+    std::exit(kExitEnded);
   }
   if (c == 0) getch();  // the second half of an extended key
 }

@@ -45,6 +45,7 @@ void Append(std::string* line, int value) {
 
 void TraceCorrection(int16_t pass, int16_t row, const float before[3], float slope,
                      float intercept) {
+  if (!graph_takes_corrections()) return;  // formatting is most of a run's work
   std::string line;
   Append(&line, pass);
   Append(&line, row);

@@ -10,6 +10,7 @@
 #include "device/device.h"
 #include "graphics.h"
 #include "settings.h"
+#include "support/clock.h"
 #include "support/fake_device.h"
 
 namespace {
@@ -18,9 +19,18 @@ using platform::kKeysEnded;
 using platform::kNoKey;
 using testing_support::InstallFake;
 
+// The screen opened with auto-advance after ms (0: off).
+void OpenWithAuto(int ms) {
+  platform::Settings settings;
+  settings.auto_ms = ms;
+  platform::use_settings(settings);
+  int driver = DETECT, mode = 0;
+  initgraph(&driver, &mode, "");
+}
+
 struct Pauses {
   const char* name;
-  const char* seconds;  // nullptr: off
+  int ms;  // 0: off
   std::deque<int> keys;
   std::vector<int> read;  // what getch gives, call by call
   int timeout;            // what each device read waits
@@ -28,30 +38,43 @@ struct Pauses {
 
 TEST(Auto, KeyReads) {
   const Pauses cases[] = {
-      {"off: the end of the keys is Esc", nullptr, {'a', kKeysEnded}, {'a', 27}, -1},
-      {"a wait that runs out", "0.25", {kNoKey, 'a', kNoKey}, {' ', 'a', ' '}, 250},
-      {"the keys have ended", "0.05", {'a'}, {'a', ' ', ' '}, 50},
-      {"an extended key is still one key", "0.05", {0, 72, 'a'}, {0, 72, 'a'}, 50},
-      {"Esc", "0.05", {27}, {27}, 50},
+      {"off: the end of the keys is Esc", 0, {'a', kKeysEnded}, {'a', 27}, -1},
+      {"a wait that runs out", 250, {kNoKey, 'a', kNoKey}, {' ', 'a', ' '}, 250},
+      {"the keys have ended", 50, {'a'}, {'a', ' ', ' '}, 50},
+      {"an extended key is still one key", 50, {0, 72, 'a'}, {0, 72, 'a'}, 50},
+      {"Esc", 50, {27}, {27}, 50},
   };
   for (const Pauses& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::clear_settings();
-    if (c.seconds) platform::set_setting("PERCEPT_AUTO", c.seconds);
     auto log = InstallFake(c.keys);
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    OpenWithAuto(c.ms);
     ASSERT_EQ(graphresult(), grOk);
     for (size_t i = 0; i < c.read.size(); i++) EXPECT_EQ(getch(), c.read[i]) << i;
     for (int t : log->timeouts) EXPECT_EQ(t, c.timeout);
     closegraph();
   }
-  platform::clear_settings();
+  platform::use_settings({});
+}
+
+// Once the keys have ended, each pause still takes its time, by the clock.
+TEST(Auto, APauseWithoutKeysWaitsItsTime) {
+  InstallFake({});
+  OpenWithAuto(300);
+  ASSERT_EQ(graphresult(), grOk);
+  for (int pause = 0; pause < 3; pause++) {
+    const long start = testing_support::NowMs();
+    EXPECT_EQ(getch(), ' ');
+    const long spent = testing_support::NowMs() - start;
+    EXPECT_GE(spent, 290) << "pause " << pause;
+    EXPECT_LT(spent, 3000) << "pause " << pause;
+  }
+  closegraph();
+  platform::use_settings({});
 }
 
 struct Hold {
   const char* name;
-  const char* seconds;
+  int ms;
   bool visible;
   int last_key;
   bool held;
@@ -59,19 +82,16 @@ struct Hold {
 
 TEST(Auto, TheLastPictureIsHeldWhereItIsSeen) {
   const Hold cases[] = {
-      {"advancing, shown", "0.05", true, ' ', true},
-      {"advancing, not shown", "0.05", false, ' ', false},
-      {"advancing, ended by Esc", "0.05", true, 27, false},
-      {"by keys", nullptr, true, ' ', false},
+      {"advancing, shown", 50, true, ' ', true},
+      {"advancing, not shown", 50, false, ' ', false},
+      {"advancing, ended by Esc", 50, true, 27, false},
+      {"by keys", 0, true, ' ', false},
   };
   for (const Hold& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::clear_settings();
-    if (c.seconds) platform::set_setting("PERCEPT_AUTO", c.seconds);
     auto log = InstallFake({c.last_key, 'k'});
     log->visible = c.visible;
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    OpenWithAuto(c.ms);
     ASSERT_EQ(graphresult(), grOk);
     getch();
     closegraph();
@@ -82,20 +102,7 @@ TEST(Auto, TheLastPictureIsHeldWhereItIsSeen) {
     }
     EXPECT_TRUE(log->closed);
   }
-  platform::clear_settings();
-}
-
-TEST(Auto, ABadValueFailsTheStart) {
-  platform::set_setting("PERCEPT_AUTO", "soon");
-  InstallFake();
-  int driver = DETECT, mode = 0;
-  initgraph(&driver, &mode, "");
-  const int code = graphresult();
-  EXPECT_NE(code, grOk);
-  EXPECT_NE(std::string(grapherrormsg(code)).find("PERCEPT_AUTO"), std::string::npos);
-  EXPECT_EQ(getch(), 27) << "graphics must not be open";
-  platform::clear_settings();
-  platform::set_next_device(nullptr);
+  platform::use_settings({});
 }
 
 }  // namespace

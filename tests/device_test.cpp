@@ -1,4 +1,4 @@
-// Choosing the device from PERCEPT_VIDEO, and the headless device's keys.
+// Choosing the device, and the headless device's keys.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics.h"
+#include "settings.h"
 
 namespace {
 
@@ -19,31 +20,20 @@ std::string open_and_fail() {
   return grapherrormsg(code);
 }
 
-TEST(Device, UnknownVideoValueFailsListingTheValidOnes) {
-  setenv("PERCEPT_VIDEO", "bogus", 1);
-  const std::string message = open_and_fail();
-  for (const char* word : {"bogus", "window", "terminal", "headless", "auto"})
-    EXPECT_NE(message.find(word), std::string::npos) << word << " missing from: " << message;
-  // With no screen open a key read ends the program rather than blocking.
-  EXPECT_EQ(getch(), 27);
-}
-
 TEST(Device, AutoWithoutDisplayOrTerminalPointsToHeadless) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   const int null = open("/dev/null", O_RDONLY);
   ASSERT_GE(null, 0);
   ASSERT_EQ(dup2(null, 0), 0);
-  for (const char* value : {"auto", "", static_cast<const char*>(nullptr)}) {
-    SCOPED_TRACE(value ? value : "unset");
-    if (value)
-      setenv("PERCEPT_VIDEO", value, 1);
-    else
-      unsetenv("PERCEPT_VIDEO");
-    const std::string message = open_and_fail();
-    EXPECT_NE(message.find("No display found"), std::string::npos) << message;
-    EXPECT_NE(message.find("PERCEPT_VIDEO=headless"), std::string::npos) << message;
-  }
+  platform::use_settings({});
+  const std::string message = open_and_fail();
+  EXPECT_NE(message.find("No display found"), std::string::npos) << message;
+  // A command that works as written.
+  EXPECT_NE(message.find("percept --video=headless --auto=1 --record=run.gif"), std::string::npos)
+      << message;
+  // With no screen open a key read ends the program rather than blocking.
+  EXPECT_EQ(getch(), 27);
 }
 
 // Standard input is a pipe holding a plain key, an extended key (0, then its
@@ -56,7 +46,9 @@ TEST(Device, HeadlessKeysAreTheBytesOfStandardInputThenEsc) {
   close(fds[1]);
   ASSERT_EQ(dup2(fds[0], 0), 0);
 
-  setenv("PERCEPT_VIDEO", "headless", 1);
+  platform::Settings settings;
+  settings.video = platform::Video::kHeadless;
+  platform::use_settings(settings);
   int driver = DETECT, mode = 0;
   initgraph(&driver, &mode, "");
   ASSERT_EQ(graphresult(), grOk);

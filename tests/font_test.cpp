@@ -153,7 +153,7 @@ TEST(ParseJhf, RandomAndMutatedBytesAreHandled) {
   }
 }
 
-// Temp directories, the working directory and PERCEPT_FONT_PATH are put back
+// Temp directories, the working directory and the font path are put back
 // after each test, and the kept fonts are dropped before and after.
 class FontFiles : public ::testing::Test {
  protected:
@@ -161,18 +161,14 @@ class FontFiles : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;
-    if (const char* p = std::getenv("PERCEPT_FONT_PATH")) saved_path_ = p, had_path_ = true;
-    unsetenv("PERCEPT_FONT_PATH");
+    platform::set_font_path("");
     platform::forget_stroke_fonts();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     graphresult();
   }
   void TearDown() override {
     EXPECT_EQ(chdir(cwd_.c_str()), 0);
-    if (had_path_)
-      setenv("PERCEPT_FONT_PATH", saved_path_.c_str(), 1);
-    else
-      unsetenv("PERCEPT_FONT_PATH");
+    platform::set_font_path("");
     dirs_.clear();
     platform::forget_stroke_fonts();
   }
@@ -188,8 +184,7 @@ class FontFiles : public ::testing::Test {
   }
 
  private:
-  std::string cwd_, saved_path_;
-  bool had_path_ = false;
+  std::string cwd_;
   std::deque<testing_support::TempDir> dirs_;
 };
 
@@ -209,10 +204,10 @@ TEST_F(FontFiles, SearchPathAndItsReplacement) {
   struct stat st;
   EXPECT_EQ(stat((dirs[3] + "/rowmant.jhf").c_str(), &st), 0) << dirs[3];
 
-  setenv("PERCEPT_FONT_PATH", "/a::/b/c", 1);
+  platform::set_font_path("/a::/b/c");
   EXPECT_EQ(platform::font_search_path(), (std::vector<std::string>{"/a", ".", "/b/c"}));
-  // Set but empty is as unset.
-  setenv("PERCEPT_FONT_PATH", "", 1);
+  // Empty is the usual places.
+  platform::set_font_path("");
   EXPECT_EQ(platform::font_search_path(), dirs);
 }
 
@@ -239,13 +234,13 @@ TEST_F(FontFiles, FontPathReplacesTheWholeList) {
   write_text("rowmant.jhf", "not a font\n");
   write_text(good + "/rowmant.jhf", read_text(kTriplexPath));
 
-  setenv("PERCEPT_FONT_PATH", (empty + ":" + good).c_str(), 1);
+  platform::set_font_path((empty + ":" + good));
   EXPECT_EQ(select(TRIPLEX_FONT), "");  // the broken one in "." is not looked at
 
   platform::forget_stroke_fonts();
-  setenv("PERCEPT_FONT_PATH", empty.c_str(), 1);
+  platform::set_font_path(empty);
   EXPECT_EQ(select(TRIPLEX_FONT), "Font file not found (rowmant.jhf; searched: " + empty + ")");
-  setenv("PERCEPT_FONT_PATH", (empty + ":/no\x1b[31mwhere").c_str(), 1);
+  platform::set_font_path((empty + ":/no\x1b[31mwhere"));
   EXPECT_EQ(select(SMALL_FONT),
             "Font file not found (rowmans.jhf; searched: " + empty + ", /no\\x1b[31mwhere)");
 }
@@ -253,7 +248,7 @@ TEST_F(FontFiles, FontPathReplacesTheWholeList) {
 TEST_F(FontFiles, ReadOnceThenKept) {
   const std::string dir = temp_dir();
   write_text(dir + "/rowmans.jhf", read_text(kSmallPath));
-  setenv("PERCEPT_FONT_PATH", dir.c_str(), 1);
+  platform::set_font_path(dir);
   ASSERT_EQ(select(SMALL_FONT), "");
   const int width = textwidth("H");
   write_text(dir + "/rowmans.jhf", "");
@@ -322,7 +317,7 @@ TEST_F(FontFiles, BrokenFilesFailTheSelection) {
     SCOPED_TRACE(c.name);
     const std::string dir = temp_dir();
     c.make(dir);
-    setenv("PERCEPT_FONT_PATH", dir.c_str(), 1);
+    platform::set_font_path(dir);
     platform::forget_stroke_fonts();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
     std::string expected = c.message;

@@ -71,15 +71,19 @@ std::vector<uint8_t> decode(const std::string& path) {
 
 class Frames : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("PERCEPT_FRAMES"); }
+  void TearDown() override { platform::use_settings({}); }
+  static platform::Settings FramesTo(const std::string& dir) {
+    platform::Settings settings;
+    settings.frames = dir;
+    return settings;
+  }
   testing_support::TempDir root_;
 };
 
 TEST_F(Frames, EachKeyReadAndTheCloseWriteTheScreenAsItStood) {
   // Missing parents are created.
   const std::string dir = root_ / "run/frames";
-  setenv("PERCEPT_FRAMES", dir.c_str(), 1);
-  OpenScreen({'k', 'k', 'k'});
+  OpenScreen({'k', 'k', 'k'}, FramesTo(dir));
   ASSERT_EQ(graphresult(), grOk);
 
   std::vector<std::vector<uint8_t>> screens;
@@ -114,8 +118,7 @@ TEST_F(Frames, AnUnwritableDirectoryFailsInitgraphNamingIt) {
   const std::string file = root_ / "plain";
   ASSERT_TRUE(std::ofstream(file).good());
   const std::string dir = file + "/frames";
-  setenv("PERCEPT_FRAMES", dir.c_str(), 1);
-  OpenScreen();
+  OpenScreen({}, FramesTo(dir));
   const int code = graphresult();
   ASSERT_NE(code, grOk);
   EXPECT_EQ(std::string(grapherrormsg(code)),
@@ -158,8 +161,7 @@ TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
   put_file(root_ / "elsewhere.png", "not ours");
   ASSERT_EQ(symlink((root_ / "elsewhere.png").c_str(), (dir + "/frame-0050.png").c_str()), 0);
 
-  setenv("PERCEPT_FRAMES", dir.c_str(), 1);
-  OpenScreen({'k'});
+  OpenScreen({'k'}, FramesTo(dir));
   ASSERT_EQ(graphresult(), grOk);
   // Gone before the first frame.
   EXPECT_FALSE(exists(frame(dir, 1)));
@@ -182,10 +184,9 @@ TEST_F(Frames, AStartThatFailsLeavesEarlierFramesAlone) {
   const std::string dir = root_ / "frames";
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
   put_file(frame(dir, 1), "an earlier run");
-  setenv("PERCEPT_FRAMES", dir.c_str(), 1);
-  setenv("PERCEPT_RECORD", "/nonexistent/run.gif", 1);
-  OpenScreen({'k'});
-  unsetenv("PERCEPT_RECORD");
+  platform::Settings settings = FramesTo(dir);
+  settings.record = "/nonexistent/run.gif";
+  OpenScreen({'k'}, settings);
   EXPECT_NE(graphresult(), grOk);
   EXPECT_EQ(read_file(frame(dir, 1)), "an earlier run");
   platform::set_next_device(nullptr);

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "settings.h"
+#include "printable.h"
 #include "support/run_program.h"
 
 namespace {

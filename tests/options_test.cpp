@@ -1,6 +1,6 @@
 // The command line: each option is its environment variable under another
 // name and wins over it; --help, --version; bad options and values, from
-// either, end with the usage on standard error and status 2.
+// either, end with what is wrong on standard error and status 2.
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -12,106 +12,141 @@
 #include <string>
 #include <vector>
 
-#include "settings.h"
 #include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Options;
+using platform::CommandLine;
+using platform::Settings;
+using platform::TerminalMode;
+using platform::Video;
 using testing_support::RunProgram;
 using testing_support::TempDir;
 
-Options Parse(std::vector<std::string> args) {
+// The command line read with the environment given (nothing else set).
+CommandLine Read(std::vector<std::string> args,
+                 const std::map<std::string, std::string>& env = {}) {
   std::vector<const char*> argv{"percept"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  return platform::parse_options(static_cast<int>(argv.size()), argv.data());
+  return platform::read_command_line(static_cast<int>(argv.size()), argv.data(),
+                                     [&](const char* name) -> const char* {
+                                       const auto it = env.find(name);
+                                       return it == env.end() ? nullptr : it->second.c_str();
+                                     });
 }
 
 struct Given {
   std::vector<std::string> args;
-  const char* setting;
-  const char* value;
+  std::map<std::string, std::string> env;
+  std::function<void(Settings*)> want;  // what it changes from the defaults
 };
 
 TEST(Options, EachGivesItsSetting) {
   const Given cases[] = {
-      {{"--video=headless"}, "PERCEPT_VIDEO", "headless"},
-      {{"--video", "window"}, "PERCEPT_VIDEO", "window"},
-      {{"--terminal=sixel"}, "PERCEPT_TERMINAL", "sixel"},
-      {{"--auto=0.05"}, "PERCEPT_AUTO", "0.05"},
-      {{"--auto=3600"}, "PERCEPT_AUTO", "3600"},
-      {{"--frames=out/frames"}, "PERCEPT_FRAMES", "out/frames"},
-      {{"--record=run.gif"}, "PERCEPT_RECORD", "run.gif"},
-      {{"--trace=run.csv"}, "PERCEPT_TRACE", "run.csv"},
-      {{"--font-path=a:b"}, "PERCEPT_FONT_PATH", "a:b"},
-      {{"--record=a=b.gif"}, "PERCEPT_RECORD", "a=b.gif"},
-      // The last one given wins; an empty value is the setting's default.
-      {{"--auto=1", "--auto=2.5"}, "PERCEPT_AUTO", "2.5"},
-      {{"--frames="}, "PERCEPT_FRAMES", ""},
-      {{
-           "--",
-       },
-       "PERCEPT_VIDEO",
-       nullptr},
+      {{}, {}, [](Settings*) {}},
+      {{"--video=headless"}, {}, [](Settings* s) { s->video = Video::kHeadless; }},
+      {{"--video", "window"}, {}, [](Settings* s) { s->video = Video::kWindow; }},
+      {{}, {{"PERCEPT_VIDEO", "terminal"}}, [](Settings* s) { s->video = Video::kTerminal; }},
+      {{"--terminal=sixel"}, {}, [](Settings* s) { s->terminal = TerminalMode::kSixel; }},
+      {{"--terminal=blocks"}, {}, [](Settings* s) { s->terminal = TerminalMode::kBlocks; }},
+      {{"--auto=0.05"}, {}, [](Settings* s) { s->auto_ms = 50; }},
+      {{}, {{"PERCEPT_AUTO", "3600"}}, [](Settings* s) { s->auto_ms = 3600000; }},
+      {{"--frames=out/frames"}, {}, [](Settings* s) { s->frames = "out/frames"; }},
+      {{"--record=run.gif"}, {}, [](Settings* s) { s->record = "run.gif"; }},
+      {{"--record=a=b.gif"}, {}, [](Settings* s) { s->record = "a=b.gif"; }},
+      {{"--trace=run.csv"}, {}, [](Settings* s) { s->trace = "run.csv"; }},
+      {{"--font-path=a:b"}, {}, [](Settings* s) { s->font_path = "a:b"; }},
+      // A flag needs no value and takes none from the next argument.
+      {{"--lesson", "--scale=3"}, {}, [](Settings* s) { s->lesson = true, s->scale = 3; }},
+      {{"--lesson=0"}, {{"PERCEPT_LESSON", "1"}}, [](Settings*) {}},
+      {{},
+       {{"PERCEPT_LESSON", "1"}, {"PERCEPT_SCALE", "4"}},
+       [](Settings* s) { s->lesson = true, s->scale = 4; }},
+      // The last one given wins, and over the variable; an empty value is the default.
+      {{"--auto=1", "--auto=2.5"}, {}, [](Settings* s) { s->auto_ms = 2500; }},
+      {{"--video=window", "--video="}, {}, [](Settings*) {}},
+      {{"--auto=1"}, {{"PERCEPT_AUTO", "never"}}, [](Settings* s) { s->auto_ms = 1000; }},
+      {{}, {{"PERCEPT_AUTO", ""}, {"PERCEPT_VIDEO", ""}}, [](Settings*) {}},
+      {{"--"}, {}, [](Settings*) {}},
   };
   for (const Given& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    platform::clear_settings();
-    unsetenv(c.setting);
-    const Options o = Parse(c.args);
-    EXPECT_EQ(o.action, Options::kRun) << o.error;
-    const char* value = platform::setting(c.setting);
-    if (c.value == nullptr) {
-      EXPECT_EQ(value, nullptr);
-    } else {
-      ASSERT_NE(value, nullptr);
-      EXPECT_STREQ(value, c.value);
-    }
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    const CommandLine line = Read(c.args, c.env);
+    ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+    Settings want;
+    c.want(&want);
+    const Settings& got = line.settings;
+    EXPECT_EQ(got.video, want.video);
+    EXPECT_EQ(got.terminal, want.terminal);
+    EXPECT_EQ(got.auto_ms, want.auto_ms);
+    EXPECT_EQ(got.frames, want.frames);
+    EXPECT_EQ(got.record, want.record);
+    EXPECT_EQ(got.trace, want.trace);
+    EXPECT_EQ(got.font_path, want.font_path);
+    EXPECT_EQ(got.lesson, want.lesson);
+    EXPECT_EQ(got.scale, want.scale);
   }
-  platform::clear_settings();
 }
 
 struct Refused {
   std::vector<std::string> args;
-  Options::Action action;
+  CommandLine::Action action;
   std::string error;
+  std::string suggestion = "";
+  std::map<std::string, std::string> env = {};
 };
 
 TEST(Options, HelpVersionAndMistakes) {
   const Refused cases[] = {
-      {{"--help"}, Options::kHelp, ""},
-      {{"-h"}, Options::kHelp, ""},
-      {{"--version"}, Options::kVersion, ""},
-      {{"--help", "--bogus"}, Options::kHelp, ""},
-      {{"--bogus", "--help"}, Options::kError, "unknown option \"--bogus\""},
-      {{"--bogus=1"}, Options::kError, "unknown option \"--bogus\""},
-      {{"-x"}, Options::kError, "unknown option \"-x\""},
-      {{"frames"}, Options::kError, "unexpected argument \"frames\""},
-      {{"--", "x"}, Options::kError, "unexpected argument \"x\""},
-      {{"--help=yes"}, Options::kError, "--help takes no value"},
-      {{"--video"}, Options::kError, "--video needs a value: --video=DEVICE"},
-      {{"--video=vga"}, Options::kError, "bad value for --video: \"vga\""},
-      {{"--terminal=ascii"}, Options::kError, "bad value for --terminal: \"ascii\""},
-      {{"--auto=0.04"}, Options::kError, "bad value for --auto: \"0.04\""},
-      {{"--auto=3600.5"}, Options::kError, "bad value for --auto"},
-      {{"--auto=-1"}, Options::kError, "bad value for --auto"},
-      {{"--auto=1e2"}, Options::kError, "bad value for --auto"},
-      {{"--auto=inf"}, Options::kError, "bad value for --auto"},
-      {{"--auto=."}, Options::kError, "bad value for --auto"},
-      {{"--auto=1.2.3"}, Options::kError, "bad value for --auto"},
-      {{"--auto= 1"}, Options::kError, "bad value for --auto"},
-      {{"--auto=1,5"}, Options::kError, "bad value for --auto"},
+      {{"--help"}, CommandLine::kHelp, ""},
+      {{"-h"}, CommandLine::kHelp, ""},
+      {{"--version"}, CommandLine::kVersion, ""},
+      {{"--help", "--bogus"}, CommandLine::kHelp, ""},
+      {{"--bogus", "--help"}, CommandLine::kError, "unknown option \"--bogus\""},
+      {{"--bogus=1"}, CommandLine::kError, "unknown option \"--bogus\""},
+      {{"-x"}, CommandLine::kError, "unknown option \"-x\""},
+      {{"frames"}, CommandLine::kError, "unexpected argument \"frames\""},
+      {{"--", "x"}, CommandLine::kError, "unexpected argument \"x\""},
+      {{"--help=yes"}, CommandLine::kError, "--help takes no value"},
+      {{"--video"}, CommandLine::kError, "--video needs a value: --video=DEVICE"},
+      {{"--video=vga"},
+       CommandLine::kError,
+       "bad value for --video: \"vga\" (one of window, terminal, headless and auto)"},
+      {{"--terminal=ascii"}, CommandLine::kError, "bad value for --terminal: \"ascii\""},
+      {{"--auto=0.04"}, CommandLine::kError, "bad value for --auto: \"0.04\""},
+      {{"--auto=3600.5"}, CommandLine::kError, "bad value for --auto"},
+      {{"--auto=-1"}, CommandLine::kError, "bad value for --auto"},
+      {{"--auto=1e2"}, CommandLine::kError, "bad value for --auto"},
+      {{"--auto=inf"}, CommandLine::kError, "bad value for --auto"},
+      {{"--auto=."}, CommandLine::kError, "bad value for --auto"},
+      {{"--auto=1.2.3"}, CommandLine::kError, "bad value for --auto"},
+      {{"--auto= 1"}, CommandLine::kError, "bad value for --auto"},
+      {{"--auto=1,5"}, CommandLine::kError, "bad value for --auto"},
+      {{"--lesson=yes"}, CommandLine::kError, "bad value for --lesson: \"yes\" (one of 0 and 1)"},
+      {{"--scale=5"}, CommandLine::kError, "bad value for --scale: \"5\""},
+      {{"--scale=0"}, CommandLine::kError, "bad value for --scale"},
+      {{},
+       CommandLine::kError,
+       "bad value in PERCEPT_SCALE: \"2x\"",
+       "",
+       {{"PERCEPT_SCALE", "2x"}}},
+      // Near misses are named.
+      {{"--atuo=1"}, CommandLine::kError, "unknown option \"--atuo\"", "--auto"},
+      {{"--trac=x"}, CommandLine::kError, "unknown option", "--trace"},
+      {{"--font=x"}, CommandLine::kError, "unknown option", "--font-path"},
+      {{"--vidoe=window"}, CommandLine::kError, "unknown option", "--video"},
+      {{"--bogus"}, CommandLine::kError, "unknown option", ""},
       // What is echoed is escaped.
-      {{"--video=\x1b]0;owned\a"}, Options::kError, "\"\\x1b]0;owned\\x07\""},
+      {{"--video=\x1b]0;owned\a"}, CommandLine::kError, "\"\\x1b]0;owned\\x07\""},
   };
   for (const Refused& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    const Options o = Parse(c.args);
-    EXPECT_EQ(o.action, c.action);
-    EXPECT_NE(o.error.find(c.error), std::string::npos) << o.error;
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    const CommandLine line = Read(c.args, c.env);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+    EXPECT_EQ(line.suggestion, c.suggestion);
   }
-  platform::clear_settings();
 }
 
 TEST(Options, AutoSecondsAsMilliseconds) {
@@ -220,16 +255,33 @@ TEST(Options, HelpVersionAndBadValuesFromTheProgram) {
   const Told cases[] = {
       {"help", {"--help"}, {}, 0, "Usage: percept [OPTION]...\n", ""},
       {"version", {"--version"}, {}, 0, "percept 1.", ""},
-      {"unknown option", {"--colour"}, {}, 2, "", "percept: unknown option \"--colour\"\n\nUsage:"},
+      {"unknown option",
+       {"--colour"},
+       {},
+       2,
+       "",
+       "percept: unknown option \"--colour\"\nTry 'percept --help' for more information.\n"},
+      {"near miss",
+       {"--atuo=1"},
+       {},
+       2,
+       "",
+       "percept: unknown option \"--atuo\"; did you mean --auto?\n"
+       "Try 'percept --help' for more information.\n"},
       {"bad value", {"--auto=0"}, {}, 2, "", "percept: bad value for --auto: \"0\" (a number"},
-      {"stray argument", {"now"}, {}, 2, "", "percept: unexpected argument \"now\"\n\nUsage:"},
+      {"stray argument",
+       {"now"},
+       {},
+       2,
+       "",
+       "percept: unexpected argument \"now\"\nTry 'percept --help' for more information.\n"},
       {"bad variable",
        {},
        {{"PERCEPT_AUTO", "fast"}},
        2,
        "",
-       "percept: bad value in PERCEPT_AUTO: \"fast\" (a number of seconds from 0.05 to 3600)\n\n"
-       "Usage:"},
+       "percept: bad value in PERCEPT_AUTO: \"fast\" (a number of seconds from 0.05 to 3600)\n"
+       "Try 'percept --help' for more information.\n"},
       {"bad device variable",
        {},
        {{"PERCEPT_VIDEO", "vga"}},
@@ -241,7 +293,8 @@ TEST(Options, HelpVersionAndBadValuesFromTheProgram) {
        {{"PERCEPT_TERMINAL", "ascii"}},
        2,
        "",
-       "percept: bad value in PERCEPT_TERMINAL: \"ascii\" (one of auto, kitty, sixel and symbols)"},
+       "percept: bad value in PERCEPT_TERMINAL: \"ascii\" (one of auto, kitty, sixel, symbols and "
+       "blocks)"},
   };
   for (const Told& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,6 +304,7 @@ TEST(Options, HelpVersionAndBadValuesFromTheProgram) {
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
     if (c.status == 2) {
       EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << "the usage is for --help alone";
     } else {
       EXPECT_EQ(r.err, "");
     }
@@ -259,8 +313,9 @@ TEST(Options, HelpVersionAndBadValuesFromTheProgram) {
   const std::string help = RunProgram("", {}, "", {"--help"}).out;
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-  for (const char* option : {"--video=", "--terminal=", "--auto=", "--frames=", "--record=",
-                             "--trace=", "--font-path=", "--help", "--version"})
+  for (const char* option :
+       {"--video=", "--terminal=", "--auto=", "--frames=", "--record=", "--trace=", "--font-path=",
+        "--lesson", "--scale=", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

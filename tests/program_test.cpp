@@ -90,7 +90,7 @@ TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
   const Failure cases[] = {
       {"no display and no terminal",
        {{"PERCEPT_VIDEO", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-       "PERCEPT_VIDEO=headless"},
+       "percept --video=headless --auto=1 --record=run.gif"},
       {"no font",
        {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FONT_PATH", "/nonexistent"}},
        "Font file not found (rowmant.jhf; searched: /nonexistent)"},

@@ -19,7 +19,7 @@ using platform::CellGrid;
 using platform::Picture;
 using platform::PictureGeometry;
 using platform::PictureMode;
-using platform::TerminalChoice;
+using platform::TerminalMode;
 using platform::TermSize;
 using testing_support::TermScreen;
 
@@ -79,47 +79,24 @@ TEST(FitPicture, LargestFourByThreeCentred) {
   }
 }
 
-TEST(TerminalChoice, ParsesTheSetting) {
-  const struct {
-    const char* value;
-    TerminalChoice want;
-  } valid[] = {{nullptr, TerminalChoice::kAuto},  {"", TerminalChoice::kAuto},
-               {"auto", TerminalChoice::kAuto},   {"kitty", TerminalChoice::kKitty},
-               {"sixel", TerminalChoice::kSixel}, {"symbols", TerminalChoice::kSymbols}};
-  for (const auto& c : valid) {
-    TerminalChoice choice = TerminalChoice::kAuto;
-    std::string error;
-    EXPECT_TRUE(platform::parse_terminal_choice(c.value, &choice, &error)) << c.value;
-    EXPECT_EQ(choice, c.want) << (c.value ? c.value : "unset");
-  }
-  for (const char* value : {"Sixel", "block", "kitty ", "six\033el"}) {
-    TerminalChoice choice;
-    std::string error;
-    EXPECT_FALSE(platform::parse_terminal_choice(value, &choice, &error)) << value;
-    EXPECT_NE(error.find("valid values are auto, kitty, sixel and symbols"), std::string::npos)
-        << error;
-    EXPECT_EQ(error.find('\033'), std::string::npos) << "control byte echoed: " << error;
-  }
-}
-
 TEST(TerminalChoice, AsksOnlyWhenTheAnswerMatters) {
   platform::TerminalEnvironment plain, tmux;
   tmux.multiplexer = true;
   const std::string kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   const struct {
     const char* name;
-    TerminalChoice choice;
+    TerminalMode choice;
     const platform::TerminalEnvironment& env;
     bool cells_known;
     std::string want;
   } cases[] = {
-      {"auto", TerminalChoice::kAuto, plain, true, kitty_query + "\x1b[c"},
-      {"auto, cell size unknown", TerminalChoice::kAuto, plain, false,
+      {"auto", TerminalMode::kAuto, plain, true, kitty_query + "\x1b[c"},
+      {"auto, cell size unknown", TerminalMode::kAuto, plain, false,
        kitty_query + "\x1b[16t\x1b[c"},
-      {"auto in tmux", TerminalChoice::kAuto, tmux, false, ""},
-      {"symbols", TerminalChoice::kSymbols, plain, false, ""},
-      {"sixel, cell size known", TerminalChoice::kSixel, plain, true, ""},
-      {"sixel, cell size unknown", TerminalChoice::kSixel, tmux, false, "\x1b[16t\x1b[c"},
+      {"auto in tmux", TerminalMode::kAuto, tmux, false, ""},
+      {"symbols", TerminalMode::kSymbols, plain, false, ""},
+      {"sixel, cell size known", TerminalMode::kSixel, plain, true, ""},
+      {"sixel, cell size unknown", TerminalMode::kSixel, tmux, false, "\x1b[16t\x1b[c"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::terminal_queries(c.choice, c.env, c.cells_known), c.want) << c.name;
@@ -136,22 +113,22 @@ TEST(TerminalChoice, PicksTheMode) {
   kitty_ok.kitty_graphics = da1_sixel.device_attributes = true;
   const struct {
     const char* name;
-    TerminalChoice choice;
+    TerminalMode choice;
     const platform::TerminalEnvironment& env;
     const platform::TerminalReplies& replies;
     PictureMode want;
   } cases[] = {
-      {"kitty answered", TerminalChoice::kAuto, plain, kitty_ok, PictureMode::kKitty},
-      {"sixel in the attributes", TerminalChoice::kAuto, plain, da1_sixel, PictureMode::kSixel},
-      {"only the attributes", TerminalChoice::kAuto, plain, da1, PictureMode::kSymbols},
-      {"no answer, the database knows sixel", TerminalChoice::kAuto, env_sixel, none,
+      {"kitty answered", TerminalMode::kAuto, plain, kitty_ok, PictureMode::kKitty},
+      {"sixel in the attributes", TerminalMode::kAuto, plain, da1_sixel, PictureMode::kSixel},
+      {"only the attributes", TerminalMode::kAuto, plain, da1, PictureMode::kSymbols},
+      {"no answer, the database knows sixel", TerminalMode::kAuto, env_sixel, none,
        PictureMode::kSixel},
-      {"no answer, the database knows kitty", TerminalChoice::kAuto, env_kitty, none,
+      {"no answer, the database knows kitty", TerminalMode::kAuto, env_kitty, none,
        PictureMode::kKitty},
-      {"inside tmux", TerminalChoice::kAuto, tmux, none, PictureMode::kSymbols},
-      {"forced sixel inside tmux", TerminalChoice::kSixel, tmux, none, PictureMode::kSixel},
-      {"forced kitty", TerminalChoice::kKitty, plain, da1_sixel, PictureMode::kKitty},
-      {"forced symbols", TerminalChoice::kSymbols, plain, kitty_ok, PictureMode::kSymbols},
+      {"inside tmux", TerminalMode::kAuto, tmux, none, PictureMode::kSymbols},
+      {"forced sixel inside tmux", TerminalMode::kSixel, tmux, none, PictureMode::kSixel},
+      {"forced kitty", TerminalMode::kKitty, plain, da1_sixel, PictureMode::kKitty},
+      {"forced symbols", TerminalMode::kSymbols, plain, kitty_ok, PictureMode::kSymbols},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::choose_mode(c.choice, c.env, c.replies), c.want) << c.name;

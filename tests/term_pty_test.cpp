@@ -322,10 +322,11 @@ TEST(TerminalDevice, ReadKeyWaitsAsLongAsAsked) {
     const int fd = open(slave.c_str(), O_RDWR);
     ioctl(fd, TIOCSCTTY, 0);
     dup2(fd, 0), dup2(fd, 1);
-    setenv("PERCEPT_TERMINAL", "symbols", 1);  // nothing to ask
-    signal(SIGHUP, SIG_IGN);                   // the hang-up is for the key read to see
+    signal(SIGHUP, SIG_IGN);  // the hang-up is for the key read to see
     std::string error;
-    std::unique_ptr<platform::Device> device = platform::open_terminal(&error);
+    // Symbols: nothing to ask.
+    std::unique_ptr<platform::Device> device =
+        platform::open_terminal(platform::TerminalMode::kSymbols, &error);
     if (!device) _exit(2);
     // Each result: the key and the milliseconds it took.
     auto timed = [&](int timeout_ms) {

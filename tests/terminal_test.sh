@@ -204,7 +204,7 @@ case_name=unknown-mode
 out=$(PERCEPT_VIDEO=terminal PERCEPT_TERMINAL=$'six\033el' "$prog" </dev/null 2>&1 >/dev/null)
 status=$?
 [ "$status" = 2 ] || fail "status $status, expected 2"
-expected='percept: bad value in PERCEPT_TERMINAL: "six\x1bel" (one of auto, kitty, sixel and symbols)'
+expected='percept: bad value in PERCEPT_TERMINAL: "six\x1bel" (one of auto, kitty, sixel, symbols and blocks)'
 [[ "$out" == "$expected"* ]] || fail "message: $out"
 
 # At the last pause the picture, built up from changed cells alone, must be

@@ -52,7 +52,7 @@ class Trace : public ::testing::Test {
   }
   void TearDown() override {
     std::memcpy(static_cast<void*>(&N1), saved_, sizeof N1);
-    platform::clear_settings();
+    platform::use_settings({});
   }
   testing_support::TempDir dir_;
   std::string path_;
@@ -62,7 +62,9 @@ class Trace : public ::testing::Test {
 };
 
 TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
-  platform::set_setting("PERCEPT_TRACE", path_);
+  platform::Settings settings;
+  settings.trace = path_;
+  platform::use_settings(settings);
   // At each pause: the unit's numbers, and the lines already in the file.
   std::vector<std::array<float, 3>> unit;
   std::vector<size_t> lines_written;
@@ -136,8 +138,10 @@ TEST_F(Trace, ARunEndedByEscKeepsTheCorrectionsSoFar) {
 }
 
 TEST_F(Trace, AFaultLeavesNoUnfinishedFiles) {
-  platform::set_setting("PERCEPT_TRACE", path_);
-  platform::set_setting("PERCEPT_RECORD", dir_ / "run.gif");
+  platform::Settings settings;
+  settings.trace = path_;
+  settings.record = dir_ / "run.gif";
+  platform::use_settings(settings);
   EXPECT_EXIT(
       {
         InstallFake(std::deque<int>(16, ' '));

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(name, "timeout") == 0) {
     std::string error;
-    std::unique_ptr<platform::Device> device = platform::open_device(&error);
+    std::unique_ptr<platform::Device> device =
+        platform::open_device(platform::Video::kWeb, platform::TerminalMode::kAuto, &error);
     Read(device.get(), 300);   // nothing comes
     Read(device.get(), 1000);  // only a modifier comes
     Read(device.get(), 5000);  // a key comes at once
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
     Read(device.get(), 0);
     return 0;
   }
-  if (std::strcmp(name, "font") == 0) platform::set_setting("PERCEPT_FONT_PATH", "/nowhere");
+  platform::Settings settings;
+  if (std::strcmp(name, "font") == 0) settings.font_path = "/nowhere";
+  platform::use_settings(settings);
   Initialize();
   ThisWindow("Neural Net Simulation");
   makegraph();

@@ -150,10 +150,21 @@ describe('the web page', () => {
     assert.deepEqual(page.errors, []);
   });
 
-  it('shows a bad ?auto as the program says it natively, with status 2', async () => {
-    const page = await open(programPage, '?auto=soon');
-    assert.equal(await exitStatus(page), '2');
-    assert.match(await statusText(page), /^percept: .*soon/);
+  it('names the bad setting and its valid values, with status 2', async () => {
+    for (const [query, words] of [['?auto=soon', /auto.*soon.*0\.05 to 3600/], ['?video=window', /video.*window.*web and auto/]]) {
+      const page = await open(programPage, query);
+      assert.equal(await exitStatus(page), '2', query);
+      const text = await statusText(page);
+      assert.match(text, words, query);
+      assert.doesNotMatch(text, /PERCEPT_|Usage/, query);
+    }
+  });
+
+  it('runs with ?video=web', async () => {
+    const page = await open(programPage, '?video=web');
+    await atPause(page, 1);
+    await page.keyboard.press('Escape');
+    assert.equal(await exitStatus(page), '1');
   });
 
   it('is driven by taps and the buttons on a phone, and runs again', async () => {

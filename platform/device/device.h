@@ -7,6 +7,7 @@
 #include <string>
 
 #include "screen.h"
+#include "settings.h"
 
 namespace platform {
 
@@ -41,15 +42,15 @@ class Device {
 // Each opener returns nullptr with the reason in *error on failure.
 std::unique_ptr<Device> open_headless(std::string* error);
 std::unique_ptr<Device> open_window(std::string* error);
-std::unique_ptr<Device> open_terminal(std::string* error);
+std::unique_ptr<Device> open_terminal(TerminalMode mode, std::string* error);
 // The web page's canvas and keys (the web build has only this device).
 std::unique_ptr<Device> open_web(std::string* error);
-// True when a desktop display is reachable (for PERCEPT_VIDEO=auto).
+// True when a desktop display is reachable (for --video=auto).
 bool desktop_display_reachable();
 
-// Picks the device named by the video setting (window, terminal, headless,
-// auto; web and auto in the web build).
-std::unique_ptr<Device> open_device(std::string* error);
+// Opens the device asked for; auto picks the best one this session can
+// reach. The terminal draws in the mode given.
+std::unique_ptr<Device> open_device(Video video, TerminalMode mode, std::string* error);
 
 // Tests: the next initgraph uses this device instead of the setting's.
 void set_next_device(std::unique_ptr<Device> device);

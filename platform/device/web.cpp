@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "device.h"
-#include "draw.h"
 #include "web_keys.h"
 
 namespace platform {
@@ -45,9 +44,6 @@ class WebDevice final : public Device {
       colors_[i][3] = 0xFF;
     }
   }
-
-  // The page keeps the last picture: the screen as the program left it.
-  ~WebDevice() override { show(framebuffer()); }
 
   void show(const uint8_t* pixels) override {
     uint8_t* out = rgba_.data();

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "device.h"
-#include "settings.h"
+#include "exit.h"
+#include "printable.h"
 #include "window_keys.h"
 
 namespace platform {
@@ -48,8 +49,9 @@ using XIOErrorHandler = int (*)(_XDisplay*);
 
 jmp_buf g_lost_jump;
 bool g_jump_armed = false;
-// What a loss outside any call under a jump point prints (there should be none).
-char g_lost_line[300] = " Graphics System Error: Lost the connection to the display\n";
+// What a loss outside any call under a jump point prints (there should be
+// none); made beforehand, as the handler may not.
+char g_lost_line[300] = "";
 
 int on_x_io_error(_XDisplay*) {
   if (g_jump_armed) {
@@ -57,7 +59,7 @@ int on_x_io_error(_XDisplay*) {
     longjmp(g_lost_jump, 1);
   }
   (void)!::write(STDOUT_FILENO, g_lost_line, std::strlen(g_lost_line));
-  _exit(1);
+  _exit(kExitEnded);
 }
 
 // The reason a lost X display gives, or empty when SDL will not use X.
@@ -71,7 +73,7 @@ std::string catch_x_io_errors() {
   using Setter = XIOErrorHandler (*)(XIOErrorHandler);
   if (auto set = reinterpret_cast<Setter>(dlsym(xlib, "XSetIOErrorHandler"))) set(on_x_io_error);
   const std::string reason = "Lost the connection to display " + printable(display);
-  std::snprintf(g_lost_line, sizeof g_lost_line, " Graphics System Error: %s\n", reason.c_str());
+  std::snprintf(g_lost_line, sizeof g_lost_line, "%s", graphics_error_line(reason).c_str());
   return reason;
 }
 

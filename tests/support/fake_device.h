@@ -11,6 +11,7 @@
 #include "device/device.h"
 #include "graphics.h"
 #include "pixels.h"
+#include "settings.h"
 
 namespace testing_support {
 
@@ -68,8 +69,11 @@ inline std::shared_ptr<FakeLog> InstallFake(std::deque<int> keys = {},
   return log;
 }
 
-// Opens the screen on a fake device; graphresult() then tells how it went.
-inline std::shared_ptr<FakeLog> OpenScreen(std::deque<int> keys = {}) {
+// Opens the screen on a fake device with the settings given; graphresult()
+// then tells how it went.
+inline std::shared_ptr<FakeLog> OpenScreen(std::deque<int> keys = {},
+                                           const platform::Settings& settings = {}) {
+  platform::use_settings(settings);
   auto log = InstallFake(std::move(keys));
   int driver = DETECT, mode = 0;
   initgraph(&driver, &mode, "");

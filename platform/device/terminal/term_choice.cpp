@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings.h"
 
 namespace platform {
 namespace {
@@ -26,24 +25,6 @@ const char* picture_mode_name(PictureMode mode) {
       break;
   }
   return "symbols";
-}
-
-bool parse_terminal_choice(const char* value, TerminalChoice* choice, std::string* error) {
-  const std::string v = value ? value : "";
-  if (v.empty() || v == "auto")
-    *choice = TerminalChoice::kAuto;
-  else if (v == "kitty")
-    *choice = TerminalChoice::kKitty;
-  else if (v == "sixel")
-    *choice = TerminalChoice::kSixel;
-  else if (v == "symbols")
-    *choice = TerminalChoice::kSymbols;
-  else {
-    *error = "Unknown PERCEPT_TERMINAL value \"" + printable(v) + "\"; valid values are " +
-             kTerminalChoices;
-    return false;
-  }
-  return true;
 }
 
 TerminalEnvironment read_environment(char** envp) {
@@ -69,11 +50,11 @@ TerminalEnvironment read_environment(char** envp) {
   return env;
 }
 
-std::string terminal_queries(TerminalChoice choice, const TerminalEnvironment& env,
+std::string terminal_queries(TerminalMode choice, const TerminalEnvironment& env,
                              bool cell_size_known) {
-  const bool ask_graphics = choice == TerminalChoice::kAuto && !env.multiplexer;
+  const bool ask_graphics = choice == TerminalMode::kAuto && !env.multiplexer;
   const bool images =
-      ask_graphics || choice == TerminalChoice::kKitty || choice == TerminalChoice::kSixel;
+      ask_graphics || choice == TerminalMode::kKitty || choice == TerminalMode::kSixel;
   std::string q;
   if (ask_graphics) {
     // A one-pixel query image: a kitty terminal answers OK, others ignore it.
@@ -84,16 +65,17 @@ std::string terminal_queries(TerminalChoice choice, const TerminalEnvironment& e
   return q;
 }
 
-PictureMode choose_mode(TerminalChoice choice, const TerminalEnvironment& env,
+PictureMode choose_mode(TerminalMode choice, const TerminalEnvironment& env,
                         const TerminalReplies& replies) {
   switch (choice) {
-    case TerminalChoice::kKitty:
+    case TerminalMode::kKitty:
       return PictureMode::kKitty;
-    case TerminalChoice::kSixel:
+    case TerminalMode::kSixel:
       return PictureMode::kSixel;
-    case TerminalChoice::kSymbols:
+    case TerminalMode::kSymbols:
+    case TerminalMode::kBlocks:
       return PictureMode::kSymbols;
-    case TerminalChoice::kAuto:
+    case TerminalMode::kAuto:
       break;
   }
   if (env.multiplexer) return PictureMode::kSymbols;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "settings.h"
 #include "term_keys.h"
 #include "term_tty.h"
 
@@ -14,12 +15,6 @@ namespace platform {
 
 enum class PictureMode { kSymbols, kSixel, kKitty };
 const char* picture_mode_name(PictureMode mode);
-
-// The PERCEPT_TERMINAL setting: auto, or a mode forced.
-enum class TerminalChoice { kAuto, kKitty, kSixel, kSymbols };
-constexpr char kTerminalChoices[] = "auto, kitty, sixel and symbols";
-// Unset or empty is auto. False, with the reason, for any other value.
-bool parse_terminal_choice(const char* value, TerminalChoice* choice, std::string* error);
 
 // What the environment tells of the terminal before it is asked.
 struct TerminalEnvironment {
@@ -32,12 +27,12 @@ TerminalEnvironment read_environment(char** envp);
 // The queries to send at open, or "" when no answer would change anything.
 // The device attributes request goes last: every terminal answers it, so
 // its reply ends the wait.
-std::string terminal_queries(TerminalChoice choice, const TerminalEnvironment& env,
+std::string terminal_queries(TerminalMode choice, const TerminalEnvironment& env,
                              bool cell_size_known);
 // Kitty images where the terminal answered the kitty query, sixels where its
 // attributes list them, else what the environment says; symbols inside a
 // multiplexer unless forced.
-PictureMode choose_mode(TerminalChoice choice, const TerminalEnvironment& env,
+PictureMode choose_mode(TerminalMode choice, const TerminalEnvironment& env,
                         const TerminalReplies& replies);
 
 // Where the picture goes, in cells, and the image pixels of one cell.

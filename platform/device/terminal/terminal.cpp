@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "device/device.h"
-#include "settings.h"
 #include "term_keys.h"
 #include "term_picture.h"
 #include "term_tty.h"
@@ -50,7 +49,7 @@ int shorter(int a, long b) {
 
 class TerminalDevice final : public Device {
  public:
-  TerminalDevice(TerminalChoice choice, const TerminalEnvironment& env)
+  TerminalDevice(TerminalMode choice, const TerminalEnvironment& env)
       : choice_(choice), env_(env) {}
 
   ~TerminalDevice() override { tty::close(); }
@@ -217,7 +216,7 @@ class TerminalDevice final : public Device {
     tty::write_all(out);
   }
 
-  const TerminalChoice choice_;
+  const TerminalMode choice_;
   const TerminalEnvironment env_;
   KeyDecoder decoder_;
   bool ended_ = false;
@@ -232,9 +231,7 @@ class TerminalDevice final : public Device {
 
 }  // namespace
 
-std::unique_ptr<Device> open_terminal(std::string* error) {
-  TerminalChoice choice;
-  if (!parse_terminal_choice(setting("PERCEPT_TERMINAL"), &choice, error)) return nullptr;
+std::unique_ptr<Device> open_terminal(TerminalMode choice, std::string* error) {
   if (!::isatty(tty::input())) {
     *error = "the terminal device needs a terminal on standard input";
     return nullptr;

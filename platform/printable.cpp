@@ -1,28 +1,8 @@
-#include "settings.h"
+#include "printable.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 
 namespace platform {
-namespace {
-
-std::map<std::string, std::string>& overrides() {
-  static std::map<std::string, std::string> values;
-  return values;
-}
-
-}  // namespace
-
-const char* setting(const char* name) {
-  const auto it = overrides().find(name);
-  if (it != overrides().end()) return it->second.c_str();
-  return std::getenv(name);
-}
-
-void set_setting(const char* name, const std::string& value) {
-  overrides()[name] = value;
-}
 
 std::string printable(const std::string& value) {
   constexpr size_t kMaxCharacters = 200;
@@ -63,10 +43,6 @@ std::string printable(const std::string& value) {
     ++shown;
   }
   return out;
-}
-
-void clear_settings() {
-  overrides().clear();
 }
 
 }  // namespace platform

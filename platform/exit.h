@@ -1,0 +1,36 @@
+// How the program ends when the graphics layer ends it: the graphics
+// failure's line, and standard output and error kept from ending it by
+// SIGPIPE first.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "exit_status.h"
+
+namespace platform {
+
+// " Graphics System Error: <reason>" and a line feed: what a graphics
+// failure prints on standard output.
+std::string graphics_error_line(const std::string& reason);
+
+// Prints that line and ends the program with kExitEnded.
+[[noreturn]] void exit_with_graphics_error(const std::string& reason);
+
+// The run-time's last words on a fault in the learning arithmetic: the
+// console given back and the unfinished files removed, graphics left open,
+// "Floating point error: <what>." and "Abnormal program termination" on
+// standard error, status kExitFpFault. Async-signal-safe.
+[[noreturn]] void exit_with_fp_fault(const char* what);
+
+// Standard output and error may be pipes whose reader has gone: a message
+// written there must fail quietly, not end the program by SIGPIPE before its
+// status is set. Keeps the action found the first time.
+void ignore_broken_pipes();
+
+// Runs `open` with SIGPIPE's action as found: what shows the screen may
+// take the signal for itself (to give the console back), and keeps it then;
+// otherwise it is ignored again.
+void with_found_pipe_action(const std::function<void()>& open);
+
+}  // namespace platform

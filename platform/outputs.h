@@ -1,0 +1,46 @@
+// What a run writes beside the screen: a PNG per picture, the GIF of the
+// run, the correction log; and the temporary files the fault path removes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "settings.h"
+
+namespace platform {
+namespace outputs {
+
+// Sets up what the settings ask for (frames, record, trace, auto_ms for the
+// GIF's delays). False with *error, nothing left open, on failure.
+bool open(const Settings& settings, std::string* error);
+
+// Earlier runs' frames would read as part of this one: they go once this
+// run is sure to start.
+bool start(std::string* error);
+
+// Whether anything takes the correction record (a log is open).
+bool takes_corrections();
+
+// One picture of the run: kScreenWidth * kScreenHeight palette indices, as
+// a frame file and a frame of the GIF.
+bool add_picture(const uint8_t* pixels, std::string* error);
+
+// One correction's line, after the header when it is the log's first;
+// written at once, unbuffered.
+bool add_correction(const char* header, const char* line, std::string* error);
+
+// The GIF and the log renamed into place. On failure, what could still be
+// kept is kept.
+bool finish(std::string* error);
+
+// After a failure: whatever can still be kept is, the rest is removed.
+void keep_what_can_be_kept();
+
+// The files of a run that did not end: left as they were before it.
+void drop();
+
+// Async-signal-safe: removes the unfinished files' temporary names.
+void emergency();
+
+}  // namespace outputs
+}  // namespace platform

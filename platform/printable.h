@@ -1,0 +1,13 @@
+// Values from outside (options, settings, paths, what a library says of
+// them) as they may be echoed in a message.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Control characters and bytes that are not UTF-8 escaped (\x1b), cut at
+// 200 characters with "…", so that a message never acts on a terminal.
+std::string printable(const std::string& value);
+
+}  // namespace platform
