@@ -13,7 +13,11 @@
 namespace platform {
 namespace {
 
-uint8_t g_pixels[kScreenWidth * kScreenHeight];
+// The screen, and the lesson's layer above it.
+uint8_t g_surfaces[2][kScreenWidth * kScreenHeight];
+// Where drawing goes now.
+uint8_t* g_pixels = g_surfaces[kScreenSurface];
+int g_surface = kScreenSurface;
 
 struct State {
   // Absolute screen coordinates, always within the screen.
@@ -25,6 +29,8 @@ struct State {
   int fill_color = kColors - 1;
 };
 State g_state;
+// The state of the surface not drawn on now, kept for when it is again.
+State g_other_state;
 
 // graphresult clears the code, but grapherrormsg(code) still has to give the
 // reason afterwards, so the message lives apart from the code.
@@ -91,7 +97,29 @@ void fill_absolute(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t color
 }  // namespace
 
 uint8_t* framebuffer() {
-  return g_pixels;
+  return g_surfaces[kScreenSurface];
+}
+
+uint8_t* layer_pixels() {
+  return g_surfaces[kLessonSurface];
+}
+
+void draw_on(int surface) {
+  if (surface == g_surface) return;
+  std::swap(g_state, g_other_state);
+  switch_text_state();
+  g_surface = surface;
+  g_pixels = g_surfaces[surface];
+}
+
+int drawing_on() {
+  return g_surface;
+}
+
+void reset_drawing_state() {
+  draw_on(kScreenSurface);
+  g_state = State{};
+  g_other_state = State{};
 }
 
 int current_color() {

@@ -7,8 +7,22 @@
 
 namespace platform {
 
-// kScreenWidth * kScreenHeight palette indices, row by row.
+// kScreenWidth * kScreenHeight palette indices, row by row: the screen the
+// program draws.
 uint8_t* framebuffer();
+
+// The lesson's layer above it, the same size; 0 is clear, showing the screen.
+uint8_t* layer_pixels();
+
+// Which surface drawing goes to. Each keeps its own viewport, colours and
+// styles, text style included, so drawing on one leaves the other's as it was.
+constexpr int kScreenSurface = 0;
+constexpr int kLessonSurface = 1;
+void draw_on(int surface);
+int drawing_on();
+
+// Both surfaces' drawing state as initgraph leaves it; drawing goes to the screen.
+void reset_drawing_state();
 
 // Current drawing colour (setcolor).
 int current_color();
@@ -31,7 +45,9 @@ void fill_rect(int x, int y, int w, int h, int color);
 void set_error(int code, const std::string& message);
 
 // Text state, owned by the text renderer: back to font 0, size 1,
-// horizontal, left/top (called by initgraph).
+// horizontal, left/top, for both surfaces (called by initgraph).
 void reset_text_state();
+// The other surface's text state becomes current (called by draw_on).
+void switch_text_state();
 
 }  // namespace platform

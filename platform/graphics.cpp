@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/device.h"
 #include "draw.h"
@@ -32,9 +33,41 @@ std::atomic<Device*> g_emergency_device{nullptr};
 // last whole key (-1 before the first).
 bool g_second_half = false;
 int g_last_key = -1;
+int g_pictures = 0;  // since initgraph
 
 // Kept for a device opened after it is given.
 std::string g_caption;
+
+// What draws the lesson's layer before each picture, if anything.
+void (*g_before_picture)(int moment) = nullptr;
+// The picture seen, screen and layer together, when there is a layer.
+uint8_t g_seen[kScreenWidth * kScreenHeight];
+const std::vector<ScreenText> g_no_texts;
+
+// The frame as it stands. Without a lesson what is seen is the screen itself.
+Frame current_frame() {
+  Frame frame;
+  frame.screen = framebuffer();
+  frame.seen = frame.screen;
+  frame.texts = &g_no_texts;
+  if (g_settings.lesson) {
+    const uint8_t* layer = layer_pixels();
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
+      g_seen[i] = frame.screen[i] != 0 ? frame.screen[i] : layer[i];
+    frame.layer = layer;
+    frame.seen = g_seen;
+  }
+  return frame;
+}
+
+// The layer brought up to date for the picture about to be taken.
+void before_picture(int moment) {
+  if (g_pictures++ == 0 && moment == PICTURE_PAUSE) moment = PICTURE_START;
+  if (!g_before_picture) return;
+  const int surface = drawing_on();
+  g_before_picture(moment);
+  draw_on(surface);
+}
 
 void release_device() {
   g_emergency_device.store(nullptr);
@@ -53,9 +86,9 @@ void release_device() {
 }
 
 // One picture of the run, for each of its outputs.
-void add_picture() {
+void add_picture(const Frame& frame) {
   std::string error;
-  if (!outputs::add_picture(framebuffer(), &error)) end_run(error);
+  if (!outputs::add_picture(frame.seen, &error)) end_run(error);
 }
 
 // A timed blocking wait; signals do not cut it short.
@@ -97,6 +130,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   graphresult();
   platform::g_second_half = false;
   platform::g_last_key = -1;
+  platform::g_pictures = 0;
   platform::set_font_path(g_settings.font_path);
 
   std::string error;
@@ -122,7 +156,9 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   platform::g_emergency_device.store(g_device.get());
   if (!platform::g_caption.empty()) g_device->set_caption(platform::g_caption);
 
+  platform::reset_drawing_state();
   std::memset(platform::framebuffer(), 0, platform::kScreenWidth * platform::kScreenHeight);
+  std::memset(platform::layer_pixels(), 0, platform::kScreenWidth * platform::kScreenHeight);
   setviewport(0, 0, getmaxx(), getmaxy(), 1);
   setcolor(getmaxcolor());
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
@@ -135,15 +171,17 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
 
 void closegraph(void) {
   if (!g_device) return;
-  platform::add_picture();
+  const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != 27;
+  platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
+  const platform::Frame frame = platform::current_frame();
+  platform::add_picture(frame);
   std::string error;
   if (!platform::outputs::finish(&error)) platform::end_run(error);
   // The device may keep the last picture (the web page does). A run that
-  // continued by itself ends on it until someone has seen it; not after Esc,
-  // and not where nothing is shown.
-  g_device->show(platform::framebuffer());
-  if (g_settings.auto_ms > 0 && platform::g_last_key >= 0 && platform::g_last_key != 27 &&
-      g_device->visible())
+  // continued by itself, or that teaches, ends on it until someone has seen
+  // it; not after Esc, and not where nothing is shown.
+  g_device->present(frame);
+  if ((g_settings.auto_ms > 0 || g_settings.lesson) && whole_run && g_device->visible())
     g_device->read_key(-1);
   platform::release_device();
 }
@@ -163,8 +201,10 @@ int getch(void) {
   const int auto_ms = g_settings.auto_ms;
   // The second half of an extended key is the same key press: no new picture.
   const bool second_half = platform::g_second_half;
-  if (!second_half) platform::add_picture();
-  g_device->show(platform::framebuffer());
+  if (!second_half) platform::before_picture(PICTURE_PAUSE);
+  const platform::Frame frame = platform::current_frame();
+  if (!second_half) platform::add_picture(frame);
+  g_device->present(frame);
   int key = g_device->read_key(auto_ms > 0 ? auto_ms : -1);
   if (key == platform::kKeysEnded) {
     const std::string failure = g_device->failure();
@@ -190,7 +230,27 @@ void setcaption(const char* caption) {
 }
 
 int graph_takes_corrections(void) {
-  return platform::outputs::takes_corrections() ? 1 : 0;
+  return platform::outputs::takes_corrections() || g_settings.lesson || graph_takes_notes();
+}
+
+int graph_lesson(void) {
+  return g_settings.lesson ? 1 : 0;
+}
+
+void setlayer(int layer) {
+  platform::draw_on(layer == LESSON_LAYER ? platform::kLessonSurface : platform::kScreenSurface);
+}
+
+void graph_before_picture(void (*draw)(int moment)) {
+  platform::g_before_picture = draw;
+}
+
+int graph_takes_notes(void) {
+  return g_device && g_device->takes_notes() ? 1 : 0;
+}
+
+void graph_note(const char* kind, const char* text) {
+  if (g_device && g_device->takes_notes()) g_device->note(kind, text);
 }
 
 void graph_log(const char* header, const char* line) {

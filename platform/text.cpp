@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "bitmap_font.h"
 #include "draw.h"
@@ -32,6 +33,7 @@ struct TextState {
   const StrokeFont* stroke = nullptr;  // fonts 1 and 2
 };
 TextState g_text;
+TextState g_other_text;  // the other surface's
 
 int round_px(double v) {
   return int(std::floor(v + 0.5));
@@ -169,6 +171,11 @@ void draw_stroked(int x, int y, const unsigned char* s, int color) {
 
 void reset_text_state() {
   g_text = TextState{};
+  g_other_text = TextState{};
+}
+
+void switch_text_state() {
+  std::swap(g_text, g_other_text);
 }
 
 }  // namespace platform

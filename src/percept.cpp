@@ -82,7 +82,7 @@ void Train() {
         guard.CheckValues(N1.Weights, N1.Length);
         guard.CheckValues(&N1.Threshold, 1);
       }
-      TraceCorrection(Trials, j, before, Slope(), Intercept());
+      TellCorrection(Trials, j, before, Slope(), Intercept());
       k = 0;
       Changes++;
       ShowCount(8, Clear, Changes);

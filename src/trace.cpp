@@ -6,18 +6,19 @@
 #include <string>
 
 #include "graphics.h"
+#include "lesson.h"
 #include "percept.h"
 
-namespace {
-
-const char kHeader[] =
+const char kLogHeader[] =
     "pass,row,x,y,class,output,w0_before,w1_before,threshold_before,w0,w1,threshold,slope,"
     "intercept";
+
+namespace {
 
 // The shortest text that reads back as the same float, in plain decimals
 // where they are no longer than an exponent. Every float reads back from 9
 // significant digits.
-void Append(std::string* line, float value) {
+std::string Shortest(float value) {
   std::string best;
   char text[64];
   auto consider = [&](const char* format, int digits) {
@@ -32,8 +33,12 @@ void Append(std::string* line, float value) {
   for (int digits = 1; digits <= 9; digits++) consider("%.*g", digits);
   for (int decimals = 0; decimals <= 9; decimals++) consider("%.*f", decimals);
   if (best.empty()) best = text;  // NaN never reads back equal
+  return best;
+}
+
+void Append(std::string* line, float value) {
   if (!line->empty()) *line += ',';
-  *line += best;
+  *line += Shortest(value);
 }
 
 void Append(std::string* line, int value) {
@@ -43,19 +48,33 @@ void Append(std::string* line, int value) {
 
 }  // namespace
 
-void TraceCorrection(int16_t pass, int16_t row, const float before[3], float slope,
-                     float intercept) {
+std::string LogNumber(float value) {
+  return Shortest(value);
+}
+
+void TellCorrection(int16_t pass, int16_t row, const float before[3], float slope,
+                    float intercept) {
   if (!graph_takes_corrections()) return;  // formatting is most of a run's work
+  const Correction c = {pass,
+                        row,
+                        Training_data[row][0],
+                        Training_data[row][1],
+                        Training_data[row][2],
+                        N1.out,
+                        {before[0], before[1], before[2]},
+                        {N1.Weights[0], N1.Weights[1], N1.Threshold},
+                        slope,
+                        intercept};
   std::string line;
-  Append(&line, pass);
-  Append(&line, row);
-  for (int i = 0; i < 3; i++) Append(&line, Training_data[row][i]);
-  Append(&line, N1.out);
-  for (int i = 0; i < 3; i++) Append(&line, before[i]);
-  Append(&line, N1.Weights[0]);
-  Append(&line, N1.Weights[1]);
-  Append(&line, N1.Threshold);
-  Append(&line, slope);
-  Append(&line, intercept);
-  graph_log(kHeader, line.c_str());
+  Append(&line, c.pass);
+  Append(&line, c.row);
+  for (float v : {c.x, c.y, c.cls}) Append(&line, v);
+  Append(&line, c.output);
+  for (float v : c.before) Append(&line, v);
+  for (float v : c.after) Append(&line, v);
+  Append(&line, c.slope);
+  Append(&line, c.intercept);
+  graph_log(kLogHeader, line.c_str());
+  graph_note("correction", (std::string(kLogHeader) + "\n" + line).c_str());
+  LessonCorrection(c);
 }

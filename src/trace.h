@@ -1,12 +1,28 @@
-// The correction log: one line per weight correction of the training run,
-// the numbers exactly as the unit holds them. Kept by the graphics layer's
-// run log when one is asked for.
+// A weight correction of the training run, told once: it feeds the
+// correction log (one line per correction, the numbers exactly as the unit
+// holds them), the lesson and the notes of a device that shows them. Made
+// only when something takes it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The correction just made to N1 on row `row` of pass `pass`: before holds
 // Weights[0], Weights[1] and Threshold as they were; slope and intercept
 // are the new line's.
-void TraceCorrection(int16_t pass, int16_t row, const float before[3], float slope,
-                     float intercept);
+void TellCorrection(int16_t pass, int16_t row, const float before[3], float slope, float intercept);
+
+// The correction as the lesson takes it.
+struct Correction {
+  int16_t pass, row;
+  float x, y, cls;  // the point presented
+  int16_t output;   // the unit's answer, which was wrong
+  float before[3];  // Weights[0], Weights[1], Threshold before the correction
+  float after[3];   // ... and after it
+  float slope, intercept;
+};
+
+// The log's header and a number as the log writes it: the shortest text
+// that reads back as the same float.
+extern const char kLogHeader[];
+std::string LogNumber(float value);

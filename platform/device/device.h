@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "screen.h"
 #include "settings.h"
@@ -15,13 +16,39 @@ namespace platform {
 constexpr int kNoKey = -1;      // the wait timed out
 constexpr int kKeysEnded = -2;  // the key source has ended, for good
 
+// A text drawn and still wholly there: what it says, its box in screen
+// pixels and its colour. A device may write it as characters.
+struct ScreenText {
+  std::string text;
+  int x = 0, y = 0, width = 0, height = 0;
+  uint8_t color = 0;
+};
+
+// What there is to show, each kScreenWidth * kScreenHeight palette indices,
+// row by row: the screen, the lesson's layer above it (0 where clear;
+// nullptr without a lesson) and what is seen of both, the layer showing only
+// where the screen is background; and the texts on what is seen, in the
+// order drawn.
+struct Frame {
+  const uint8_t* screen = nullptr;
+  const uint8_t* layer = nullptr;
+  const uint8_t* seen = nullptr;
+  const std::vector<ScreenText>* texts = nullptr;
+};
+
 // Destroying a device closes it: the console is given back.
 class Device {
  public:
   virtual ~Device() = default;
-  // Shows the screen as it stands: kScreenWidth * kScreenHeight palette
-  // indices, row by row. Called before every key read.
+  // Shows the picture as it stands: kScreenWidth * kScreenHeight palette
+  // indices, row by row.
   virtual void show(const uint8_t* pixels) = 0;
+  // Shows a frame: called before every key read and at the close. A device
+  // that shows only the picture seen needs nothing more.
+  virtual void present(const Frame& frame) { show(frame.seen); }
+  // Notes on the run (see graph_note) for a device that shows them.
+  virtual bool takes_notes() const { return false; }
+  virtual void note(const std::string& /*kind*/, const std::string& /*text*/) {}
   // Waits up to timeout_ms (for ever when negative) for one key code: 27 for
   // Esc, 0 then the scan code (on the next call) for an extended key;
   // kNoKey when the time ran out, kKeysEnded once the key source has ended.
