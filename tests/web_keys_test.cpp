@@ -72,8 +72,8 @@ TEST(WebKeys, KeysGiveTheWindowsCodes) {
       {"ab", 0, {}},
   };
   for (const KeyCase& c : cases) {
-    const WebKey key = web_key(c.key, c.modifiers);
-    EXPECT_EQ(std::vector<int>(key.codes, key.codes + key.count), c.codes)
+    const KeyPress press = web_key(c.key, c.modifiers);
+    EXPECT_EQ(std::vector<int>(press.begin(), press.end()), c.codes)
         << '"' << c.key << "\" with modifiers " << c.modifiers;
   }
 }

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 std::vector<int> reported(const WindowKey& key) {
-  return std::vector<int>(key.codes, key.codes + key.count);
+  return std::vector<int>(key.press.begin(), key.press.end());
 }
 
 struct KeyCase {
@@ -80,7 +80,7 @@ TEST(WindowKeys, KeysThatAreNotKeysForTheProgram) {
   for (const KeyCase& c : cases) {
     const WindowKey key = window_key_down(c.sym, c.mod);
     EXPECT_EQ(key.kind, WindowKey::kNone) << c.name;
-    EXPECT_EQ(key.count, 0) << c.name;
+    EXPECT_TRUE(key.press.empty()) << c.name;
   }
 }
 
@@ -95,7 +95,7 @@ TEST(WindowKeys, F11AndAltEnterToggleFullScreenInsteadOfReporting) {
   for (const KeyCase& c : cases) {
     const WindowKey key = window_key_down(c.sym, c.mod);
     EXPECT_EQ(key.kind, WindowKey::kToggleFullScreen) << c.name;
-    EXPECT_EQ(key.count, 0) << c.name;
+    EXPECT_TRUE(key.press.empty()) << c.name;
   }
 }
 
