@@ -47,6 +47,8 @@ KeyPress web_key(const std::string& key, unsigned modifiers) {
   if (modifiers & kWebMeta) return {};
   // Alt+Enter is the window's full-screen toggle, never a key.
   if (key == "Enter" && alt) return {};
+  // Shift+Tab as the PC console reports it, and the terminal too.
+  if (key == "Tab" && (modifiers & kWebShift)) return KeyPress::extended(keys::kShiftTab);
   for (const Named& named : kNamed)
     if (key == named.name) return named.press;
 

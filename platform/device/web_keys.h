@@ -13,6 +13,7 @@ namespace platform {
 constexpr unsigned kWebCtrl = 1;
 constexpr unsigned kWebAlt = 2;
 constexpr unsigned kWebMeta = 4;
+constexpr unsigned kWebShift = 8;
 
 // A key going down: `key` is the browser's name for it (KeyboardEvent.key,
 // UTF-8): one character for a printable key, a word such as "Escape" or

@@ -65,6 +65,8 @@ WindowKey window_key_down(SDL_Keycode sym, uint16_t mod) {
   const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
 
   if (sym == SDLK_F11 || (enter && alt)) return WindowKey{WindowKey::kToggleFullScreen, {}};
+  // Shift+Tab as the PC console reports it, and the terminal too.
+  if (sym == SDLK_TAB && (mod & KMOD_SHIFT)) return report(KeyPress::extended(keys::kShiftTab));
   if (const KeyRow* row = find_key(sym, mod & KMOD_NUM)) return report(row->press);
   // Control letters send no text. Ctrl and Alt together are AltGr on some
   // systems, whose character comes as text.
