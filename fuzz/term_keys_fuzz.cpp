@@ -11,6 +11,10 @@
 
 namespace {
 
+using platform::keys::is_scan_code;
+using platform::keys::kCtrlAt;
+using platform::keys::kEsc;
+
 std::vector<int> decode(const uint8_t* data, size_t size, size_t piece) {
   platform::KeyDecoder decoder;
   std::vector<int> keys;
@@ -22,11 +26,6 @@ std::vector<int> decode(const uint8_t* data, size_t size, size_t piece) {
   if (decoder.pending()) abort();
   while (decoder.has_key()) keys.push_back(decoder.next_key());
   return keys;
-}
-
-bool scan_code(int code) {
-  return code == 3 || code == 15 || (code >= 59 && code <= 68) || (code >= 71 && code <= 83) ||
-         code == 133 || code == 134;
 }
 
 }  // namespace
@@ -45,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t escs = 0, extended = 0, ctrl_at = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] < 0 || keys[i] > 255) abort();
-    if (keys[i] == 27) ++escs;
+    if (keys[i] == kEsc) ++escs;
     if (keys[i] == 0) {
       // A scan code follows at once.
-      if (i + 1 >= keys.size() || !scan_code(keys[i + 1])) abort();
+      if (i + 1 >= keys.size() || !is_scan_code(keys[i + 1])) abort();
       ++extended;
-      if (keys[i + 1] == 3) ++ctrl_at;
+      if (keys[i + 1] == kCtrlAt) ++ctrl_at;
       ++i;
     }
   }

@@ -1,4 +1,6 @@
 // The page's keys read as the window's: the same codes for the same key.
+// The keys every device has, in one common form each, are checked side by
+// side in keys_test.cpp.
 #include "device/web_keys.h"
 
 #include <gtest/gtest.h>
@@ -17,42 +19,24 @@ struct KeyCase {
 
 TEST(WebKeys, KeysGiveTheWindowsCodes) {
   const KeyCase cases[] = {
-      {"Escape", 0, {27}},
-      {"Enter", 0, {13}},
       {"Enter", kWebCtrl, {13}},
-      {"Backspace", 0, {8}},
-      {"Tab", 0, {9}},
-      {"F1", 0, {0, 59}},
       {"F5", 0, {0, 63}},
-      {"F10", 0, {0, 68}},
-      {"F12", 0, {0, 134}},
-      {"Home", 0, {0, 71}},
-      {"ArrowUp", 0, {0, 72}},
-      {"PageUp", 0, {0, 73}},
-      {"ArrowLeft", 0, {0, 75}},
-      {"ArrowRight", 0, {0, 77}},
-      {"End", 0, {0, 79}},
-      {"ArrowDown", 0, {0, 80}},
-      {"PageDown", 0, {0, 81}},
-      {"Insert", 0, {0, 82}},
-      {"Delete", 0, {0, 83}},
       {"ArrowDown", kWebAlt, {0, 80}},
+      {"F1", kWebShift, {0, 59}},  // only Tab has a code of its own with Shift
       // Characters as typed, shift and layout included.
       {" ", 0, {32}},
-      {"a", 0, {'a'}},
-      {"A", 0, {'A'}},
+      {"A", kWebShift, {'A'}},
+      {"A", 0, {'A'}},  // Caps Lock
       {"~", 0, {'~'}},
       {"a", kWebAlt, {'a'}},
       {"@", kWebCtrl | kWebAlt, {'@'}},  // AltGr
-      {"\xc3\xa9", 0, {0xE9}},           // é: its Latin-1 code
-      {"\xe2\x82\xac", 0, {'?'}},        // €: no Latin-1 code
       {"\xf0\x9f\x98\x80", 0, {'?'}},    // outside the BMP
       // Control letters, as the terminal reads them.
-      {"a", kWebCtrl, {1}},
       {"Z", kWebCtrl, {26}},
+      {"A", kWebCtrl | kWebShift, {1}},
       // Not keys: modifiers, the browser's own keys, names the program has
       // no code for, and malformed names.
-      {"Shift", 0, {}},
+      {"Shift", kWebShift, {}},
       {"Control", kWebCtrl, {}},
       {"Alt", kWebAlt, {}},
       {"Meta", kWebMeta, {}},
@@ -72,8 +56,8 @@ TEST(WebKeys, KeysGiveTheWindowsCodes) {
       {"ab", 0, {}},
   };
   for (const KeyCase& c : cases) {
-    const WebKey key = web_key(c.key, c.modifiers);
-    EXPECT_EQ(std::vector<int>(key.codes, key.codes + key.count), c.codes)
+    const KeyPress press = web_key(c.key, c.modifiers);
+    EXPECT_EQ(std::vector<int>(press.begin(), press.end()), c.codes)
         << '"' << c.key << "\" with modifiers " << c.modifiers;
   }
 }

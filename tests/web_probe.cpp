@@ -4,7 +4,8 @@
 //     that make its arithmetic fail at one place each;
 //   font: a stroked font that can't be found;
 //   echo: the options the page made of its query;
-//   timeout: the device's key reads with a time limit.
+//   timeout: the device's key reads with a time limit;
+//   keys: the codes of the next three key reads.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -57,6 +58,14 @@ int main(int argc, char** argv) {
     Read(device.get(), 5000);  // a key comes at once
     Read(device.get(), -1);    // an arrow: 0, then its scan code with no wait
     Read(device.get(), 0);
+    return 0;
+  }
+  if (std::strcmp(name, "keys") == 0) {
+    std::string error;
+    std::unique_ptr<platform::Device> device =
+        platform::open_device(platform::Video::kWeb, platform::TerminalMode::kAuto, &error);
+    for (int i = 0; i < 3; i++) std::printf("%s%d", i ? " " : "", device->read_key(-1));
+    std::printf("\n");
     return 0;
   }
   platform::Settings settings;

@@ -252,4 +252,16 @@ describe('the web page', () => {
     assert.ok(spent[2] < 5000, `a key ends the wait: ${spent}`);
     assert.equal(spent[4], 0, 'the second half of an extended key is at hand');
   });
+
+  it('tells Shift+Tab from Tab, as the terminal does', async () => {
+    const page = await open(probePage, '?case=keys');
+    await waitForWait(page, 1);
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Escape');  // ends the reads, should Shift+Tab be one code
+    assert.equal(await exitStatus(page), '0');
+    assert.equal(await statusText(page), '0 15 9 (exit status 0)');
+  });
 });

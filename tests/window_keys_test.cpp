@@ -1,4 +1,6 @@
 // The window's keys read as the terminal's: the same codes for the same key.
+// The keys every device has, in one common form each, are checked side by
+// side in keys_test.cpp.
 #include "device/window_keys.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@ namespace platform {
 namespace {
 
 std::vector<int> reported(const WindowKey& key) {
-  return std::vector<int>(key.codes, key.codes + key.count);
+  return std::vector<int>(key.press.begin(), key.press.end());
 }
 
 struct KeyCase {
@@ -21,33 +23,15 @@ struct KeyCase {
 
 TEST(WindowKeys, KeyDownGivesTheTerminalCodes) {
   const KeyCase cases[] = {
-      {"Esc", SDLK_ESCAPE, KMOD_NONE, {27}},
-      {"Enter", SDLK_RETURN, KMOD_NONE, {13}},
       {"keypad Enter", SDLK_KP_ENTER, KMOD_NUM, {13}},
       {"shifted Enter", SDLK_RETURN, KMOD_LSHIFT, {13}},
-      {"Backspace", SDLK_BACKSPACE, KMOD_NONE, {8}},
-      {"Tab", SDLK_TAB, KMOD_NONE, {9}},
-      {"F1", SDLK_F1, KMOD_NONE, {0, 59}},
       {"F5", SDLK_F5, KMOD_NONE, {0, 63}},
-      {"F10", SDLK_F10, KMOD_NONE, {0, 68}},
-      {"F12", SDLK_F12, KMOD_NONE, {0, 134}},
       {"shifted F1", SDLK_F1, KMOD_RSHIFT, {0, 59}},
-      {"Home", SDLK_HOME, KMOD_NONE, {0, 71}},
-      {"Up", SDLK_UP, KMOD_NONE, {0, 72}},
-      {"PgUp", SDLK_PAGEUP, KMOD_NONE, {0, 73}},
-      {"Left", SDLK_LEFT, KMOD_NONE, {0, 75}},
-      {"Right", SDLK_RIGHT, KMOD_NONE, {0, 77}},
-      {"End", SDLK_END, KMOD_NONE, {0, 79}},
-      {"Down", SDLK_DOWN, KMOD_NONE, {0, 80}},
-      {"PgDn", SDLK_PAGEDOWN, KMOD_NONE, {0, 81}},
-      {"Ins", SDLK_INSERT, KMOD_NONE, {0, 82}},
-      {"Del", SDLK_DELETE, KMOD_NONE, {0, 83}},
+      {"Shift+Tab, right Shift", SDLK_TAB, KMOD_RSHIFT, {0, 15}},
       {"Del with Num Lock", SDLK_DELETE, KMOD_NUM, {0, 83}},
       {"keypad 7, Num Lock off", SDLK_KP_7, KMOD_NONE, {0, 71}},
       {"keypad 2, Num Lock off", SDLK_KP_2, KMOD_NONE, {0, 80}},
       {"keypad ., Num Lock off", SDLK_KP_PERIOD, KMOD_NONE, {0, 83}},
-      {"Ctrl+A", SDLK_a, KMOD_LCTRL, {1}},
-      {"Ctrl+Z", SDLK_z, KMOD_RCTRL, {26}},
   };
   for (const KeyCase& c : cases) {
     const WindowKey key = window_key_down(c.sym, c.mod);
@@ -80,7 +64,7 @@ TEST(WindowKeys, KeysThatAreNotKeysForTheProgram) {
   for (const KeyCase& c : cases) {
     const WindowKey key = window_key_down(c.sym, c.mod);
     EXPECT_EQ(key.kind, WindowKey::kNone) << c.name;
-    EXPECT_EQ(key.count, 0) << c.name;
+    EXPECT_TRUE(key.press.empty()) << c.name;
   }
 }
 
@@ -95,7 +79,7 @@ TEST(WindowKeys, F11AndAltEnterToggleFullScreenInsteadOfReporting) {
   for (const KeyCase& c : cases) {
     const WindowKey key = window_key_down(c.sym, c.mod);
     EXPECT_EQ(key.kind, WindowKey::kToggleFullScreen) << c.name;
-    EXPECT_EQ(key.count, 0) << c.name;
+    EXPECT_TRUE(key.press.empty()) << c.name;
   }
 }
 
@@ -104,14 +88,11 @@ TEST(WindowKeys, TypedTextGivesOneCodePerCharacter) {
     const char* text;
     std::vector<int> codes;
   } cases[] = {
-      {"a", {'a'}},
       {"A", {'A'}},  // shift is honoured by the text, not by us
       {" ", {' '}},
       {"~", {'~'}},
       {"ab", {'a', 'b'}},           // an input method may commit several at once
-      {"\xC3\xA9", {0xE9}},         // é, Latin-1
       {"\xC3\xBF", {0xFF}},         // ÿ, the last Latin-1 code
-      {"\xE2\x82\xAC", {'?'}},      // €, no Latin-1 code
       {"\xF0\x9F\x98\x80", {'?'}},  // outside the BMP
       {"x\xE2\x82\xACy", {'x', '?', 'y'}},
       {"\xFF"

@@ -70,8 +70,7 @@ class WebDevice final : public Device {
       char key[64];
       const int modifiers = page_next_key(wait, key, sizeof key);
       if (modifiers < 0) return kNoKey;
-      const WebKey codes = web_key(key, static_cast<unsigned>(modifiers));
-      for (int i = 0; i < codes.count; i++) pending_.push_back(codes.codes[i]);
+      for (int code : web_key(key, static_cast<unsigned>(modifiers))) pending_.push_back(code);
     }
     const int code = pending_.front();
     pending_.pop_front();

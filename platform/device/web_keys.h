@@ -5,21 +5,20 @@
 
 #include <string>
 
+#include "keys.h"
+
 namespace platform {
 
 // Modifier bits held with a key, as the page reports them.
 constexpr unsigned kWebCtrl = 1;
 constexpr unsigned kWebAlt = 2;
 constexpr unsigned kWebMeta = 4;
-
-struct WebKey {
-  int count = 0;  // 0: not a key for the program (a modifier, a browser key)
-  int codes[2] = {0, 0};
-};
+constexpr unsigned kWebShift = 8;
 
 // A key going down: `key` is the browser's name for it (KeyboardEvent.key,
 // UTF-8): one character for a printable key, a word such as "Escape" or
-// "ArrowUp" otherwise.
-WebKey web_key(const std::string& key, unsigned modifiers);
+// "ArrowUp" otherwise. No codes: not a key for the program (a modifier, a
+// browser key).
+KeyPress web_key(const std::string& key, unsigned modifiers);
 
 }  // namespace platform

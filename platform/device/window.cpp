@@ -282,7 +282,7 @@ class WindowDevice final : public Device {
         if (key.kind == WindowKey::kToggleFullScreen) {
           if (!event.key.repeat) x_call([&] { toggle_full_screen(); });
         } else {
-          for (int i = 0; i < key.count; i++) pending_.push_back(key.codes[i]);
+          for (int code : key.press) pending_.push_back(code);
         }
         break;
       }

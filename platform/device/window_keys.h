@@ -8,17 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "keys.h"
+
 namespace platform {
 
 struct WindowKey {
   enum Kind {
     kNone,              // not a key for the program (a modifier, a printable key)
     kToggleFullScreen,  // F11 or Alt+Enter: handled by the window itself
-    kCodes,             // count codes to report, in order
+    kCodes,             // the codes of `press` to report
   };
   Kind kind = kNone;
-  int count = 0;
-  int codes[2] = {0, 0};
+  KeyPress press;
 };
 
 // A key going down. Printable keys give kNone here: their characters arrive
@@ -26,9 +27,8 @@ struct WindowKey {
 // SDL's modifier state (SDL_Keymod bits).
 WindowKey window_key_down(SDL_Keycode sym, uint16_t mod);
 
-// Typed text (UTF-8) as key codes, one per character: ASCII as itself, other
-// characters as their Latin-1 code when they have one and '?' otherwise, so
-// one key press is always one key read.
+// Typed text (UTF-8) as key codes, one per character (a stray byte is one
+// too), so one key press is always one key read.
 std::vector<int> text_key_codes(const char* utf8);
 
 }  // namespace platform

@@ -5,36 +5,11 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kBel = 0x07;
+using namespace keys;
 
-// PC scan codes of the extended keys.
-enum ScanCode : int {
-  kF1 = 59,
-  kF2 = 60,
-  kF3 = 61,
-  kF4 = 62,
-  kF5 = 63,
-  kF6 = 64,
-  kF7 = 65,
-  kF8 = 66,
-  kF9 = 67,
-  kF10 = 68,
-  kF11 = 133,
-  kF12 = 134,
-  kHome = 71,
-  kUp = 72,
-  kPageUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPageDown = 81,
-  kInsert = 82,
-  kDelete = 83,
-  kShiftTab = 15,
-  kCtrlAt = 3,  // Ctrl+@, which the terminal sends as NUL
-};
+// The bytes, not the key codes.
+constexpr uint8_t kEscByte = 0x1B;
+constexpr uint8_t kBelByte = 0x07;
 
 // The key maps, one row per key. clang-format would pack the rows.
 // clang-format off
@@ -42,7 +17,7 @@ enum ScanCode : int {
 // "Esc [ n ~" (VT220, xterm, rxvt, Linux console), by n.
 struct NumberedKey {
   int number;
-  int scan_code;
+  ScanCode scan_code;
 };
 constexpr NumberedKey kNumberedKeys[] = {
     {1, kHome},  // VT220 Find, xterm
@@ -70,7 +45,7 @@ constexpr NumberedKey kNumberedKeys[] = {
 // Keys that end in a letter, after "Esc [" or "Esc O" alike.
 struct LetterKey {
   uint8_t final_byte;
-  int scan_code;
+  ScanCode scan_code;
 };
 constexpr LetterKey kLetterKeys[] = {
     {'A', kUp},
@@ -105,7 +80,7 @@ struct KeypadKey {
   int code;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-    {'M', 13},  // Enter
+    {'M', kEnter},
     {'X', '='},
     {'j', '*'},
     {'k', '+'},
@@ -127,16 +102,16 @@ constexpr KeypadKey kKeypadKeys[] = {
 
 // clang-format on
 
-int numbered_scan_code(int number) {
+KeyPress numbered_key(int number) {
   for (const NumberedKey& k : kNumberedKeys)
-    if (k.number == number) return k.scan_code;
-  return 0;
+    if (k.number == number) return KeyPress::extended(k.scan_code);
+  return {};
 }
 
-int letter_scan_code(const LetterKey* table, size_t count, uint8_t final_byte) {
+KeyPress letter_key(const LetterKey* table, size_t count, uint8_t final_byte) {
   for (size_t i = 0; i < count; ++i)
-    if (table[i].final_byte == final_byte) return table[i].scan_code;
-  return 0;
+    if (table[i].final_byte == final_byte) return KeyPress::extended(table[i].scan_code);
+  return {};
 }
 
 bool is_continuation(uint8_t b) {
@@ -173,8 +148,8 @@ void KeyDecoder::feed(uint8_t byte) {
         state_ = State::kString;
         string_kind_ = byte;
         string_.clear();
-      } else if (byte == kEsc) {
-        key(27);  // Esc twice: the first one is a key of its own
+      } else if (byte == kEscByte) {
+        press(KeyPress::code(kEsc));  // Esc twice: the first one is a key of its own
       } else {
         // Alt with a key: the key as if Alt were not held.
         state_ = State::kGround;
@@ -186,9 +161,10 @@ void KeyDecoder::feed(uint8_t byte) {
       return;
     case State::kCsiLinux:
       state_ = State::kGround;
-      if (const int scan_code = letter_scan_code(
-              kLinuxConsoleKeys, sizeof kLinuxConsoleKeys / sizeof *kLinuxConsoleKeys, byte)) {
-        extended(scan_code);
+      if (const KeyPress found = letter_key(
+              kLinuxConsoleKeys, sizeof kLinuxConsoleKeys / sizeof *kLinuxConsoleKeys, byte);
+          !found.empty()) {
+        press(found);
       } else if (byte < 0x20 || byte >= 0x7F) {
         ground(byte);
       }
@@ -214,7 +190,7 @@ void KeyDecoder::feed(uint8_t byte) {
       if (!is_continuation(byte)) {
         // A character cut short, then the byte afresh.
         state_ = State::kGround;
-        key('?');
+        press(KeyPress::code(kUnknown));
         ground(byte);
         return;
       }
@@ -223,23 +199,23 @@ void KeyDecoder::feed(uint8_t byte) {
       code_point_ = (code_point_ << 6) | (byte & 0x3F);
       if (--utf8_left_ == 0) {
         state_ = State::kGround;
-        key(!malformed_ && code_point_ <= 0xFF ? static_cast<int>(code_point_) : '?');
+        press(malformed_ ? KeyPress::code(kUnknown) : KeyPress::character(code_point_));
       }
       return;
   }
 }
 
 void KeyDecoder::ground(uint8_t byte) {
-  if (byte == kEsc) {
+  if (byte == kEscByte) {
     state_ = State::kEscape;
   } else if (byte == 0x7F || byte == 0x08) {
-    key(8);
+    press(KeyPress::code(kBackspace));
   } else if (byte == 0) {
-    extended(kCtrlAt);
+    press(KeyPress::extended(kCtrlAt));  // the terminal sends Ctrl+@ as NUL
   } else if (byte < 0x80) {
-    key(byte);
+    press(KeyPress::character(byte));
   } else if (byte < 0xC0) {
-    key('?');  // a continuation byte with no character to continue
+    press(KeyPress::code(kUnknown));  // a continuation byte with no character to continue
   } else if (byte < 0xC2) {
     utf8_start(1, 0x80, 0xBF, byte & 0x1F, true);  // overlong: below U+0080
   } else if (byte < 0xE0) {
@@ -255,7 +231,7 @@ void KeyDecoder::ground(uint8_t byte) {
   } else if (byte < 0xF8) {
     utf8_start(3, 0x80, 0xBF, byte & 0x07, true);  // beyond U+10FFFF
   } else {
-    key('?');  // never part of UTF-8
+    press(KeyPress::code(kUnknown));  // never part of UTF-8
   }
 }
 
@@ -319,28 +295,27 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
     }
     return;
   }
-  int scan_code = 0;
   if (final_byte == '~' || final_byte == '$' || final_byte == '^' || final_byte == '@') {
     // The key number comes first; what follows ';' is the modifier.
-    if (first_ >= 0) scan_code = numbered_scan_code(first_);
+    if (first_ >= 0) press(numbered_key(first_));
   } else if (first_ <= 1) {
     // "Esc [ 1 ; 5 A" is Ctrl+Up: the modifier doesn't change the key. A
     // cursor position report ("Esc [ 12 ; 40 R") is no F3.
-    scan_code = letter_scan_code(kLetterKeys, sizeof kLetterKeys / sizeof *kLetterKeys, final_byte);
+    press(letter_key(kLetterKeys, sizeof kLetterKeys / sizeof *kLetterKeys, final_byte));
   }
-  if (scan_code) extended(scan_code);
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte) {
   state_ = State::kGround;
-  if (const int scan_code =
-          letter_scan_code(kLetterKeys, sizeof kLetterKeys / sizeof *kLetterKeys, final_byte)) {
-    extended(scan_code);
+  if (const KeyPress found =
+          letter_key(kLetterKeys, sizeof kLetterKeys / sizeof *kLetterKeys, final_byte);
+      !found.empty()) {
+    press(found);
     return;
   }
   for (const KeypadKey& k : kKeypadKeys) {
     if (k.final_byte == final_byte) {
-      key(k.code);
+      press(KeyPress::code(k.code));
       return;
     }
   }
@@ -358,9 +333,9 @@ void KeyDecoder::string_byte(uint8_t byte) {
     feed(byte);
     return;
   }
-  if (byte == kEsc) {
+  if (byte == kEscByte) {
     state_ = State::kStringEscape;
-  } else if (byte == kBel) {
+  } else if (byte == kBelByte) {
     finish_string();  // how OSC replies often end
   } else if (string_.size() < kKeptStringBytes) {
     string_ += static_cast<char>(byte);
@@ -387,31 +362,27 @@ void KeyDecoder::finish_string() {
   string_.clear();
 }
 
-void KeyDecoder::extended(int scan_code) {
-  key(0);
-  key(scan_code);
-}
-
 void KeyDecoder::timeout() {
   switch (state_) {
     case State::kEscape:
-      key(27);
+      press(KeyPress::code(kEsc));
       break;
     case State::kCsi:
-      if (params_ == 0 && value_ < 0 && !private_marker_ && !intermediate_) key('[');
+      if (params_ == 0 && value_ < 0 && !private_marker_ && !intermediate_)
+        press(KeyPress::character('['));
       break;
     case State::kSs3:
-      if (params_ == 0 && value_ < 0) key('O');
+      if (params_ == 0 && value_ < 0) press(KeyPress::character('O'));
       break;
     case State::kString:
-      if (string_.empty()) key(string_kind_);  // Alt with that letter
+      if (string_.empty()) press(KeyPress::character(string_kind_));  // Alt with that letter
       string_.clear();
       break;
     case State::kStringEscape:
       finish_string();  // most likely a reply whose end is late: no key
       break;
     case State::kUtf8:
-      key('?');
+      press(KeyPress::code(kUnknown));
       break;
     default:
       break;

@@ -1,7 +1,6 @@
 // Turns the bytes a terminal sends for key presses into the program's key
-// codes, the same ones the window reports: a character as itself, Esc 27,
-// Enter 13, Backspace 8 (also for DEL), Tab 9, and an extended key as 0
-// followed by its PC scan code. Pure: it never reads or waits itself.
+// codes (keys.h), the same ones the window reports; DEL is Backspace too.
+// Pure: it never reads or waits itself.
 //
 // The terminal's replies to queries (device attributes, the kitty graphics
 // answer) come in on the same stream; they are taken out and noted, never
@@ -19,6 +18,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+
+#include "device/keys.h"
 
 namespace platform {
 
@@ -67,8 +68,7 @@ class KeyDecoder {
   void string_byte(uint8_t byte);
   void finish_string();
   void utf8_start(int length, uint8_t low, uint8_t high, uint32_t bits, bool malformed);
-  void extended(int scan_code);
-  void key(int code) { keys_.push_back(code); }
+  void press(const KeyPress& codes) { keys_.insert(keys_.end(), codes.begin(), codes.end()); }
 
   State state_ = State::kGround;
 
