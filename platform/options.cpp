@@ -68,18 +68,10 @@ const Named<Video> kVideos[] = {{"window", Video::kWindow},
                                 {"headless", Video::kHeadless},
                                 {"auto", Video::kAuto}};
 #endif
-const Named<TerminalMode> kTerminalModes[] = {{"auto", TerminalMode::kAuto},
-                                              {"kitty", TerminalMode::kKitty},
-                                              {"sixel", TerminalMode::kSixel},
-                                              {"symbols", TerminalMode::kSymbols},
-                                              {"blocks", TerminalMode::kBlocks}};
 const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
 
 bool apply_video(const std::string& v, Settings* s, std::string* why) {
   return one_of(v, kVideos, &s->video, why);
-}
-bool apply_terminal(const std::string& v, Settings* s, std::string* why) {
-  return one_of(v, kTerminalModes, &s->terminal, why);
 }
 bool apply_auto(const std::string& v, Settings* s, std::string* why) {
   if (parse_auto_seconds(v, &s->auto_ms)) return true;
@@ -88,6 +80,16 @@ bool apply_auto(const std::string& v, Settings* s, std::string* why) {
 }
 bool apply_lesson(const std::string& v, Settings* s, std::string* why) {
   return one_of(v, kSwitch, &s->lesson, why);
+}
+#ifndef __EMSCRIPTEN__
+const Named<TerminalMode> kTerminalModes[] = {{"auto", TerminalMode::kAuto},
+                                              {"kitty", TerminalMode::kKitty},
+                                              {"sixel", TerminalMode::kSixel},
+                                              {"symbols", TerminalMode::kSymbols},
+                                              {"blocks", TerminalMode::kBlocks}};
+
+bool apply_terminal(const std::string& v, Settings* s, std::string* why) {
+  return one_of(v, kTerminalModes, &s->terminal, why);
 }
 bool apply_scale(const std::string& v, Settings* s, std::string* why) {
   if (v.empty()) {
@@ -117,6 +119,7 @@ bool apply_font_path(const std::string& v, Settings* s, std::string*) {
   s->font_path = v;
   return true;
 }
+#endif
 
 #ifdef __EMSCRIPTEN__
 // The page has no files to take away and no terminal.

@@ -23,6 +23,7 @@ std::unique_ptr<Device> open_device(Video video, TerminalMode mode, std::string*
 #ifdef __EMSCRIPTEN__
     case Video::kAuto:
     case Video::kWeb:
+      (void)mode;  // the page has no terminal
       return open_web(error);
     default:
       break;
