@@ -70,6 +70,13 @@ const Named<Video> kVideos[] = {{"window", Video::kWindow},
 #endif
 const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
 
+#ifdef __EMSCRIPTEN__
+// A page has no usage to print: help and version are settings it does not know.
+constexpr bool kHelpAndVersion = false;
+#else
+constexpr bool kHelpAndVersion = true;
+#endif
+
 bool apply_video(const std::string& v, Settings* s, std::string* why) {
   return one_of(v, kVideos, &s->video, why);
 }
@@ -191,7 +198,8 @@ std::string near_miss(const std::string& text, const std::vector<std::string>& c
 }
 
 std::vector<std::string> option_names() {
-  std::vector<std::string> names{"help", "version"};
+  std::vector<std::string> names;
+  if (kHelpAndVersion) names = {"help", "version"};
   for (const Option& option : kOptions) names.push_back(option.name);
   return names;
 }
@@ -204,14 +212,24 @@ std::string quoted(const std::string& value) {
 }
 
 CommandLine mistake(const std::string& error, const std::string& name = "",
-                    const std::string& why = "", const std::string& suggestion = "") {
+                    const std::string& why = "", const std::string& suggestion = "",
+                    const std::string& value = "") {
   CommandLine line;
   line.action = CommandLine::kError;
   line.error = error;
   line.name = name;
   line.why = why;
   line.suggestion = suggestion;
+  line.value = value;
   return line;
+}
+
+// What an option's value should be, as a value none takes would be told.
+std::string valid_values(const Option& option) {
+  Settings unused;
+  std::string why;
+  option.apply(std::string(1, '\0'), &unused, &why);
+  return why;
 }
 
 }  // namespace
@@ -251,8 +269,10 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
   std::vector<bool> given(sizeof kOptions / sizeof *kOptions, false);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return {CommandLine::kHelp, {}, {}, {}, {}, {}};
-    if (arg == "--version") return {CommandLine::kVersion, {}, {}, {}, {}, {}};
+    if (kHelpAndVersion && (arg == "--help" || arg == "-h"))
+      return {CommandLine::kHelp, {}, {}, {}, {}, {}, {}};
+    if (kHelpAndVersion && arg == "--version")
+      return {CommandLine::kVersion, {}, {}, {}, {}, {}, {}};
     if (arg == "--") {
       if (i + 1 < argc) return mistake("unexpected argument " + quoted(argv[i + 1]));
       break;
@@ -263,7 +283,8 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    if (name == "help" || name == "version") return mistake("--" + name + " takes no value", name);
+    if (kHelpAndVersion && (name == "help" || name == "version"))
+      return mistake("--" + name + " takes no value", name);
     const Option* option = find_option(name);
     if (option == nullptr) {
       const std::string meant = near_miss(name, option_names());
@@ -278,12 +299,13 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      return mistake("--" + name + " needs a value: --" + name + "=" + option->value, name);
+      return mistake("--" + name + " needs a value: --" + name + "=" + option->value, name,
+                     valid_values(*option));
     }
     std::string why;
     if (!option->apply(value, &line.settings, &why))
-      return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name,
-                     why);
+      return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name, why,
+                     "", value);
     given[static_cast<size_t>(option - kOptions)] = true;
   }
   for (const Option& option : kOptions) {
@@ -294,17 +316,39 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     if (!option.apply(value, &line.settings, &why))
       return mistake(
           std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
-          option.variable, why);
+          option.variable, why, "", value);
   }
   return line;
 }
 
 std::string usage_error_text(const CommandLine& line) {
 #ifdef __EMSCRIPTEN__
-  // The page's settings come from its address: one plain sentence.
-  std::string text = "The page's address has a setting it cannot use: " + line.error;
-  if (!line.suggestion.empty()) text += " (did you mean " + line.suggestion.substr(2) + "?)";
-  return text + ".\n";
+  // The page's settings come from its address: one plain sentence naming
+  // the setting and what it can be, in the address's own terms.
+  std::string values = line.why;
+  if (values.compare(0, 7, "one of ") == 0) {
+    values.erase(0, 7);
+    const size_t last = values.rfind(" and ");
+    if (last != std::string::npos) values.replace(last, 5, " or ");
+  }
+  std::string text;
+  if (find_option(line.name) == nullptr) {
+    const size_t count = sizeof kOptions / sizeof *kOptions;
+    std::string known;
+    for (size_t i = 0; i < count; ++i)
+      known += std::string(i == 0 ? "" : i + 1 == count ? " and " : ", ") + kOptions[i].name;
+    text = "The address has a setting this page does not know";
+    if (!line.name.empty()) text += ", " + quoted(line.name);
+    if (!line.suggestion.empty()) text += " (did you mean " + line.suggestion.substr(2) + "?)";
+    text += "; its settings are " + known + ".";
+  } else if (line.value.empty()) {
+    text = "The address names " + line.name + " without a value: " + line.name + " can be " +
+           values + ".";
+  } else {
+    text = "The address sets " + line.name + " to " + quoted(line.value) + ": " + line.name +
+           " can be " + values + ".";
+  }
+  return text + "\n";
 #else
   std::string text = "percept: " + line.error;
   if (!line.suggestion.empty()) text += "; did you mean " + line.suggestion + "?";

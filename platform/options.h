@@ -17,9 +17,9 @@ struct CommandLine {
   Action action = kRun;
   Settings settings;  // for kRun
   // For kError: what is wrong (values shown printable), the option or
-  // variable it is about, what its value should be, and the option meant
-  // when the name was a near miss.
-  std::string error, name, why, suggestion;
+  // variable it is about, what its value should be, the option meant when
+  // the name was a near miss, and the value given when it was a bad one.
+  std::string error, name, why, suggestion, value;
 };
 
 // An environment: the variable's value, or nullptr when it is not set.

@@ -5,7 +5,9 @@
 //   font: a stroked font that can't be found;
 //   echo: the options the page made of its query;
 //   timeout: the device's key reads with a time limit;
-//   keys: the codes of the next three key reads.
+//   keys: the codes of the next three key reads;
+//   layer: a screen with a frame on it and a lesson layer with a bar under
+//     the frame, for the page's switch between the two.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -70,6 +72,21 @@ int main(int argc, char** argv) {
   }
   platform::Settings settings;
   if (std::strcmp(name, "font") == 0) settings.font_path = "/nowhere";
+  if (std::strcmp(name, "layer") == 0) {
+    settings.lesson = true;
+    platform::use_settings(settings);
+    graph_before_picture(nullptr);  // the layer is this case's, not the lesson's
+    Initialize();
+    setcolor(15);
+    rectangle(160, 120, 479, 359);
+    setlayer(LESSON_LAYER);
+    setfillstyle(SOLID_FILL, 4);
+    bar(80, 60, 559, 419);
+    setlayer(SCREEN_LAYER);
+    getch();
+    closegraph();
+    return 0;
+  }
   platform::use_settings(settings);
   Initialize();
   ThisWindow("Neural Net Simulation");

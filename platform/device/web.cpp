@@ -1,9 +1,11 @@
 // The screen on the page's canvas, keys from the page. The page's script
-// (platform/web/page.html) owns the canvas and the key queue; this side
-// turns the screen into colours and waits for keys by suspending the
-// program (Asyncify) until the page has one.
+// (platform/web/page.html) owns the canvases, the panel and the key queue;
+// this side turns each frame into colours, passes the run's notes on as
+// they come, and waits for keys by suspending the program (Asyncify) until
+// the page has one.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -15,8 +17,16 @@ namespace platform {
 namespace {
 
 // clang-format off
-EM_JS(void, page_show, (const uint8_t* rgba, int width, int height), {
-  Module.perceptPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The screen, and what is seen of it with the lesson's layer (null while the
+// layer is clear), each as RGBA.
+EM_JS(void, page_show, (const uint8_t* screen, const uint8_t* seen, int width, int height), {
+  const size = width * height * 4;
+  Module.perceptPage.show(HEAPU8.subarray(screen, screen + size),
+                          seen ? HEAPU8.subarray(seen, seen + size) : null, width, height);
+});
+
+EM_JS(void, page_note, (const char* kind, const char* text), {
+  Module.perceptPage.note(UTF8ToString(kind), UTF8ToString(text));
 });
 
 EM_JS(void, page_caption, (const char* caption), {
@@ -36,7 +46,9 @@ EM_ASYNC_JS(int, page_next_key, (int timeout_ms, char* key, int key_size), {
 
 class WebDevice final : public Device {
  public:
-  WebDevice() : rgba_(size_t(kScreenWidth) * kScreenHeight * 4) {
+  WebDevice()
+      : screen_(size_t(kScreenWidth) * kScreenHeight * 4),
+        seen_(size_t(kScreenWidth) * kScreenHeight * 4) {
     for (int i = 0; i < kColors; i++) {
       colors_[i][0] = kPalette[i].r;
       colors_[i][1] = kPalette[i].g;
@@ -46,15 +58,24 @@ class WebDevice final : public Device {
   }
 
   void show(const uint8_t* pixels) override {
-    uint8_t* out = rgba_.data();
-    for (int i = 0; i < kScreenWidth * kScreenHeight; i++, out += 4) {
-      const uint8_t* color = colors_[pixels[i] & (kColors - 1)];
-      out[0] = color[0];
-      out[1] = color[1];
-      out[2] = color[2];
-      out[3] = color[3];
-    }
-    page_show(rgba_.data(), kScreenWidth, kScreenHeight);
+    colour(pixels, screen_.data());
+    page_show(screen_.data(), nullptr, kScreenWidth, kScreenHeight);
+  }
+
+  // The page shows the screen alone or with the layer, as the reader
+  // chooses, and keeps the plain screen for whoever reads its canvas.
+  void present(const Frame& frame) override {
+    const int size = kScreenWidth * kScreenHeight;
+    const bool layered =
+        frame.layer && std::any_of(frame.layer, frame.layer + size, [](uint8_t p) { return p; });
+    colour(frame.screen, screen_.data());
+    if (layered) colour(frame.seen, seen_.data());
+    page_show(screen_.data(), layered ? seen_.data() : nullptr, kScreenWidth, kScreenHeight);
+  }
+
+  bool takes_notes() const override { return true; }
+  void note(const std::string& kind, const std::string& text) override {
+    page_note(kind.c_str(), text.c_str());
   }
 
   // A page's keys never end. Events that are no key (a modifier) only
@@ -80,8 +101,18 @@ class WebDevice final : public Device {
   void set_caption(const std::string& caption) override { page_caption(caption.c_str()); }
 
  private:
+  void colour(const uint8_t* pixels, uint8_t* out) const {
+    for (int i = 0; i < kScreenWidth * kScreenHeight; i++, out += 4) {
+      const uint8_t* color = colors_[pixels[i] & (kColors - 1)];
+      out[0] = color[0];
+      out[1] = color[1];
+      out[2] = color[2];
+      out[3] = color[3];
+    }
+  }
+
   uint8_t colors_[kColors][4];
-  std::vector<uint8_t> rgba_;
+  std::vector<uint8_t> screen_, seen_;
   std::deque<int> pending_;
 };
 
