@@ -45,7 +45,9 @@ void Read(platform::Device* device, int timeout_ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* name = argc > 1 && std::strncmp(argv[1], "--case=", 7) == 0 ? argv[1] + 7 : "";
+  const char* name = "";
+  for (int i = 1; i < argc; i++)
+    if (std::strncmp(argv[i], "--case=", 7) == 0) name = argv[i] + 7;
   if (std::strcmp(name, "echo") == 0) {
     for (int i = 1; i < argc; i++) std::printf("%s[%s]", i > 1 ? " " : "", argv[i]);
     std::printf("\n");

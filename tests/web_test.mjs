@@ -1,7 +1,9 @@
-// The web page in headless Chromium, against the headless run's frames:
-// every pause by keys, Esc, extended and modifier keys, taps and buttons,
-// the page's words at the end, and the arithmetic faults of the web build.
-// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR
+// The web page in headless Chromium, against the headless run's frames and
+// correction log: every pause by Step and by all kinds of keys, Play, Pause,
+// Speed, Restart and Stop, the panel's numbers, the picture's size and
+// sharpness, the lesson switch, accessibility, the page's words at the end
+// and for a bad setting, and the arithmetic faults of the web build.
+// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
@@ -11,13 +13,17 @@ import {
   exitStatus,
   fileUrl,
   launch,
+  pageNumber,
+  pictureSharpness,
   readIndexedPng,
+  readLog,
+  seriousViolations,
   statusText,
   waitForWait,
   waits,
 } from './support/browser.mjs';
 
-const [webDir, framesDir] = process.argv.slice(2);
+const [webDir, framesDir, traceFile] = process.argv.slice(2);
 const programPage = path.join(webDir, 'percept.html');
 const probePage = path.join(webDir, 'web_probe.html');
 
@@ -26,6 +32,8 @@ for (let n = 1; n <= 17; n++) {
   frames[n] = readIndexedPng(path.join(framesDir, `frame-${String(n).padStart(4, '0')}.png`));
 }
 const palette = frames[1].palette;
+const log = readLog(traceFile);
+const finished = 'Finished: the unit gets all ten points right';
 
 let browser;
 before(async () => {
@@ -72,16 +80,79 @@ async function advance(page, from, to) {
   await atPause(page, to);
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const buttonName = (page, id) => page.$eval(id, (b) => b.textContent);
+const disabled = (page, ids) => page.evaluate((ids) => ids.map((id) => document.querySelector(id).disabled), ids);
+
+// The numbers the panel shows of a correction, by their log column, and
+// its point (numbered from 1, the log's row from 0).
+async function panelNumbers(page, selector) {
+  return page.$eval(selector, (box) => {
+    const numbers = {};
+    for (const e of box.querySelectorAll('[data-log]')) numbers[e.dataset.log] = e.textContent;
+    return { numbers, point: box.querySelector('[data-point]')?.textContent };
+  });
+}
+
+function expectLogRow(shown, row, when) {
+  assert.equal(Number(shown.point), row.row + 1, `${when}: the point`);
+  for (const [column, text] of Object.entries(shown.numbers)) {
+    assert.ok(column in row, `${when}: ${column} is a log column`);
+    // Two decimals: within half a hundredth of the log's number.
+    assert.ok(Math.abs(pageNumber(text) - row[column]) <= 0.005 + 1e-9,
+      `${when}: ${column} is ${text}, the log has ${row[column]}`);
+  }
+}
+
 describe('the web page', () => {
-  it('shows every pause as the headless run does, by all kinds of keys, offline from file://', async () => {
+  it('steps through every pause as the headless run does, the panel telling the log\'s numbers', async () => {
+    const page = await open(programPage);
+    await atPause(page, 1);
+    assert.equal(await page.$$eval('#history tbody tr', (rows) => rows.length), 0);
+    for (let n = 1; n <= 16; n++) {
+      await atPause(page, n);
+      // Pauses 3 to 16 follow corrections 1 to 14.
+      const corrections = Math.max(0, n - 2);
+      if (corrections > 0) {
+        const row = log[corrections - 1];
+        const shown = await panelNumbers(page, '#current');
+        assert.deepEqual(Object.keys(shown.numbers).sort(), Object.keys(row).filter((c) => c !== 'row').sort(),
+          `pause ${n}: the correction shows every number of its log line`);
+        expectLogRow(shown, row, `pause ${n}`);
+      }
+      // Each point right or wrong as the weights now answer for it.
+      const weights = corrections > 0 ? log[corrections - 1] : { w0: log[0].w0_before, w1: log[0].w1_before, threshold: log[0].threshold_before };
+      const marks = await page.$$eval('#points tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+      assert.equal(marks.length, 10);
+      for (const [, x, y, cls, , now] of marks) {
+        const [w0, w1, threshold] = [weights.w0, weights.w1, weights.threshold].map(Math.fround);
+        const sum = Math.fround(Math.fround(pageNumber(x) * w0 + threshold) + pageNumber(y) * w1);
+        const right = (sum > 0 ? 1 : -1) === pageNumber(cls);
+        assert.match(now, right ? /right/ : /wrong/, `pause ${n}: point (${x}, ${y})`);
+      }
+      const seen = await waits(page);
+      await page.click('#step');
+      if (n < 16) await waitForWait(page, seen + 1);
+    }
+    assert.equal(await exitStatus(page), '0');
+    await expectPicture(page, 17, 'the end');
+    assert.equal(await statusText(page), finished);
+    const history = await page.$$eval('#history tbody tr', (rows) => rows.map((r) => r.outerHTML));
+    assert.equal(history.length, log.length);
+    for (let i = 0; i < log.length; i++) {
+      expectLogRow(await panelNumbers(page, `#history tbody tr:nth-child(${i + 1})`), log[i], `history row ${i + 1}`);
+    }
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('shows every pause by all kinds of keys, offline from file://, and ends in words', async () => {
     const requests = [];
     const page = await open(programPage, '', async (page) => {
       await page.setOfflineMode(true);
       page.on('request', (request) => requests.push(request.url()));
-      await page.setViewport({ width: 1400, height: 1100 });
     });
     // Each continues one pause; the extended ones are 0 and a scan code.
-    const keys = ['Space', 'a', 'Enter', 'Tab', 'Backspace', 'F1', 'ArrowDown', 'PageUp',
+    const keys = ['Space', 'a', 'Enter', 'b', 'Backspace', 'F1', 'ArrowDown', 'PageUp',
       'Home', 'Delete', 'Z', '7', 'F12', 'Insert', 'End', 'F10'];
     for (let n = 1; n <= 16; n++) {
       await atPause(page, n);
@@ -91,24 +162,23 @@ describe('the web page', () => {
     }
     assert.equal(await exitStatus(page), '0');
     await expectPicture(page, 17, 'the end');
-    assert.equal(await statusText(page), 'Run complete (exit status 0)');
-    assert.equal(await page.title(), 'Neural Net Simulation');
-    assert.ok(await page.$eval('#again', (b) => !b.hidden), 'Run again is offered');
+    assert.equal(await statusText(page), finished);
+    assert.equal(await page.title(), 'Perceptron learning — percept');
+    assert.deepEqual(await disabled(page, ['#play', '#step', '#stop', '#restart']), [true, true, true, false]);
     for (const url of requests) assert.match(url, /^(file|data):/, 'nothing comes from the network');
-    // The largest whole scale that fits 1400 x 1100 with the bar: 2.
-    const box = await page.$eval('#screen', (c) => [c.clientWidth, c.clientHeight, getComputedStyle(c).imageRendering]);
-    assert.deepEqual(box, [1280, 960, 'pixelated']);
     assert.deepEqual(page.errors, []);
   });
 
-  for (const n of [1, 8, 16]) {
-    it(`ends with status 1 on Esc at pause ${n}, the picture as it stood`, async () => {
+  // [pause, how it is stopped]
+  for (const [n, how] of [[1, 'Escape'], [8, '#stop'], [16, 'Escape']]) {
+    it(`stops with status 1 by ${how} at pause ${n}, the picture as it stood`, async () => {
       const page = await open(programPage);
       await advance(page, 1, n);
-      await page.keyboard.press('Escape');
+      if (how.startsWith('#')) await page.click(how);
+      else await page.keyboard.press(how);
       assert.equal(await exitStatus(page), '1');
       await expectPicture(page, n, 'after Esc');
-      assert.equal(await statusText(page), 'Ended by Esc (exit status 1)');
+      assert.equal(await statusText(page), 'Stopped');
       assert.deepEqual(page.errors, []);
     });
   }
@@ -138,36 +208,223 @@ describe('the web page', () => {
     assert.equal(await exitStatus(page), '1');
   });
 
-  it('advances by itself with ?auto and holds the last picture until a key', async () => {
-    const page = await open(programPage, '?auto=0.05');
-    // Sixteen pauses that end by themselves, then the hold on the last picture.
-    await waitForWait(page, 17);
-    await expectPicture(page, 17, 'the hold');
-    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
-    await page.keyboard.press('Space');
-    assert.equal(await exitStatus(page), '0');
-    await expectPicture(page, 17, 'the end');
+  it('plays by itself on Play, one pause at a time, and holds on Pause', async () => {
+    const page = await open(programPage);
+    await atPause(page, 1);
+    assert.equal(await buttonName(page, '#play'), 'Play');
+    await page.click('#play');
+    assert.equal(await buttonName(page, '#play'), 'Pause');
+    // A second a step: every pause is shown, none skipped.
+    for (let n = 2; n <= 4; n++) await atPause(page, n);
+    await page.click('#play');
+    assert.equal(await buttonName(page, '#play'), 'Play');
+    const held = await waits(page);
+    await expectPicture(page, held, 'on Pause');
+    await sleep(2000);
+    assert.equal(await waits(page), held, 'no pause passes while paused');
+    await expectPicture(page, held, 'two seconds after Pause');
     assert.deepEqual(page.errors, []);
   });
 
-  it('names the bad setting and its valid values, with status 2', async () => {
-    for (const [query, words] of [['?auto=soon', /auto.*soon.*0\.05 to 3600/], ['?video=window', /video.*window.*web and auto/]]) {
+  it('takes Speed from ?auto, plays at once, and follows the slider mid-step', async () => {
+    const page = await open(programPage, '?auto=0.25');
+    assert.equal(await page.$eval('#speed', (s) => s.value), '0.25');
+    assert.equal(await buttonName(page, '#play'), 'Pause');
+    await atPause(page, 2);
+    const started = Date.now();
+    await atPause(page, 6);
+    const spent = Date.now() - started;
+    assert.ok(spent >= 4 * 250 - 50 && spent < 4000, `four steps of 0.25 s took ${spent} ms`);
+    // The slider's own keys set the speed and are no step.
+    await page.focus('#speed');
+    const seen = await waits(page);
+    await page.keyboard.press('End');
+    assert.equal(await page.$eval('#speed', (s) => s.value), '5');
+    await sleep(2000);
+    assert.equal(await waits(page), seen, 'a step of 5 s has not passed');
+    await page.keyboard.press('Home');
+    await waitForWait(page, seen + 1, 1000);  // 0.25 s from that step's start: past already
+    // To the end by itself.
+    assert.equal(await exitStatus(page, 20000), '0');
+    await expectPicture(page, 17, 'the end');
+    assert.equal(await statusText(page), finished);
+    assert.equal(await buttonName(page, '#play'), 'Play');
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('starts again from the first pause on Restart, mid-run, while playing and after the end', async () => {
+    const page = await open(programPage);
+    await advance(page, 1, 5);
+    await page.click('#restart');
+    await atPause(page, 1);  // the counters blank again
+    assert.equal(await waits(page), 1);
+    assert.equal(await page.$$eval('#history tbody tr', (rows) => rows.length), 0);
+    await page.click('#step');
+    await atPause(page, 2);
+    await page.click('#play');
+    await atPause(page, 3);
+    await page.click('#restart');
+    await atPause(page, 1);
+    await atPause(page, 2);  // still playing
+    await page.click('#play');
+    await page.click('#stop');
+    assert.equal(await exitStatus(page), '1');
+    await page.click('#restart');
+    await atPause(page, 1);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
+    assert.equal(await statusText(page), '');
+    await advance(page, 1, 3);
+    await expectPicture(page, 3, 'a whole new run');
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('leaves Tab and a focused control\'s own keys to the page, every other key to the program', async () => {
+    const page = await open(programPage);
+    await atPause(page, 1);
+    // Tab reaches every control, and steps nothing.
+    const reached = [];
+    for (let i = 0; i < 12; i++) {
+      await page.keyboard.press('Tab');
+      reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+    }
+    for (const id of ['play', 'step', 'restart', 'stop', 'speed', 'lesson']) assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached}`);
+    assert.equal(await waits(page), 1);
+    await page.focus('#step');
+    await page.keyboard.press('Space');
+    await atPause(page, 2);
+    await page.keyboard.press('Enter');
+    await atPause(page, 3);
+    assert.equal(await waits(page), 3, 'Space and Enter on Step were one step each');
+    await page.focus('#speed');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.$eval('#speed', (s) => s.value), '1.05');
+    await page.keyboard.press('x');  // no key of the slider's: the program's
+    await atPause(page, 4);
+    await page.focus('#lesson');
+    await page.keyboard.press('Space');
+    assert.equal(await page.$eval('#panel', (p) => p.hidden), true);
+    await page.keyboard.press('Space');
+    assert.equal(await page.$eval('#panel', (p) => p.hidden), false);
+    assert.equal(await waits(page), 4);
+    await page.keyboard.press('Escape');  // on a focused control still the program's Esc
+    assert.equal(await exitStatus(page), '1');
+    assert.deepEqual(page.errors, []);
+  });
+
+  // [width, height, the picture's share of the window it must have]
+  const windows = [
+    [1920, 969, 'height', 0.75],
+    [1366, 768, 'height', 0.75],
+    [1280, 720, 'height', 0.75],
+    [375, 667, 'width', 0.95],
+  ];
+  for (const [width, height, side, share] of windows) {
+    it(`fills ${width} x ${height} with the picture beside or under the panel, crisp`, async () => {
+      const phone = width < height;
+      const page = await open(programPage, '', (page) =>
+        page.setViewport({ width, height, isMobile: phone, hasTouch: phone }));
+      await atPause(page, 1);
+      await page.click('#step');
+      await atPause(page, 2);
+      const [picture, panel] = await page.evaluate(() =>
+        ['#picture', '#panel'].map((s) => document.querySelector(s).getBoundingClientRect().toJSON()));
+      const got = picture[side] / (side === 'width' ? width : height);
+      assert.ok(got >= share, `the picture's ${side} is ${picture[side]}: ${(got * 100).toFixed(1)} %`);
+      assert.ok(Math.abs(picture.width * 3 - picture.height * 4) <= 4, `4:3: ${picture.width} x ${picture.height}`);
+      assert.ok(picture.right <= width && picture.bottom <= (phone ? Infinity : height), 'the picture is whole');
+      if (phone) assert.ok(panel.top >= picture.bottom, 'the panel is under the picture');
+      else assert.ok(panel.left >= picture.right && panel.top < height, 'the panel is beside the picture');
+      assert.deepEqual(page.errors, []);
+      // Shrunk below the screen's size it is smooth, as it must be.
+      const sharp = await pictureSharpness(page, palette);
+      if (sharp.width < 640) return;
+      assert.equal(sharp.worst, null, `at most one blended pixel a change of colour: ${JSON.stringify(sharp.worst)}`);
+      assert.equal(sharp.strayBlend, null, `blends only at a change of colour: ${sharp.strayBlend}`);
+      assert.ok(sharp.blendedRows > 0, 'a fraction was drawn smoothly');
+    });
+  }
+
+  it('draws a whole factor nearest-neighbour, every pixel its screen pixel', async () => {
+    // 960 high leaves 1280 x 960 beside the panel: twice the screen.
+    const page = await open(programPage, '', (page) => page.setViewport({ width: 1700, height: 960 }));
+    await advance(page, 1, 3);
+    const sharp = await pictureSharpness(page, palette);
+    assert.deepEqual([sharp.width, sharp.height], [1280, 960]);
+    assert.equal(sharp.unlike, 0);
+    assert.equal(sharp.blendedRows, 0);
+  });
+
+  it('hides and shows the lesson\'s layer and panel by its switch, the plain screen underneath', async () => {
+    const page = await open(probePage, '?case=layer', (page) => page.setViewport({ width: 1700, height: 960 }));
+    await waitForWait(page, 1);
+    // The probe's screen: a white frame (160, 120)-(479, 359); its layer: a
+    // red bar (80, 60)-(559, 419), seen only where the screen is black.
+    const [black, red, white] = [[0, 0, 0], [0xaa, 0, 0], [0xff, 0xff, 0xff]];
+    const seen = () => page.evaluate(() => {
+      const c = document.getElementById('picture').getContext('2d');
+      const f = document.getElementById('picture').width / 640;
+      return [[100, 80], [320, 240], [160, 240], [600, 450]].map(([x, y]) =>
+        [...c.getImageData(Math.floor((x + 0.5) * f), Math.floor((y + 0.5) * f), 1, 1).data.slice(0, 3)]);
+    });
+    const plain = await canvasIndices(page, palette);
+    assert.deepEqual(await seen(), [red, red, white, black], 'the layer under the frame');
+    await page.click('#lesson');
+    assert.equal(await page.$eval('#panel', (p) => p.hidden), true);
+    assert.deepEqual(await seen(), [black, black, white, black], 'the screen alone');
+    assert.equal(await canvasIndices(page, palette), plain);
+    await page.click('#lesson');
+    assert.deepEqual(await seen(), [red, red, white, black], 'the layer again');
+    assert.equal(await canvasIndices(page, palette), plain);
+    assert.equal(plain[240 * 640 + 320], '0', '#screen is the plain screen');
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('reports no serious accessibility fault at the first pause or at the end', async () => {
+    const page = await open(programPage);
+    await atPause(page, 1);
+    assert.deepEqual(await seriousViolations(page), [], 'at the first pause');
+    await page.click('#play');
+    await page.$eval('#speed', (s) => {
+      s.value = '0.25';
+      s.dispatchEvent(new Event('input'));
+    });
+    assert.equal(await exitStatus(page, 20000), '0');
+    assert.deepEqual(await seriousViolations(page), [], 'at the end');
+    assert.equal(await page.$eval('#current', (e) => e.getAttribute('aria-live')), 'polite');
+  });
+
+  // [address, what the one sentence says]
+  const badSettings = [
+    ['?auto=soon', /^The address sets auto to "soon": .*seconds a step from 0\.25 to 5\.$/],
+    ['?auto=9', /auto to "9".*0\.25 to 5/],
+    ['?video=window', /^The address sets video to "window": video can be web or auto\.$/],
+    ['?video', /^The address names video without a value: video can be web or auto\.$/],
+    ['?lesson=2', /^The address sets lesson to "2": lesson can be 0 or 1\.$/],
+    ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto and lesson\.$/],
+    ['?vidoe=web', /"vidoe" \(did you mean video\?\)/],
+    ['?help', /does not know, "help"/],
+  ];
+  it('names a bad setting and its valid values in one sentence, with status 2', async () => {
+    for (const [query, words] of badSettings) {
       const page = await open(programPage, query);
       assert.equal(await exitStatus(page), '2', query);
       const text = await statusText(page);
       assert.match(text, words, query);
-      assert.doesNotMatch(text, /PERCEPT_|Usage/, query);
+      assert.doesNotMatch(text, /PERCEPT_|Usage|--|\n/, query);
     }
   });
 
-  it('runs with ?video=web', async () => {
-    const page = await open(programPage, '?video=web');
-    await atPause(page, 1);
-    await page.keyboard.press('Escape');
-    assert.equal(await exitStatus(page), '1');
+  it('runs with ?video=web and with ?lesson=0, the panel folded away then', async () => {
+    for (const [query, panel] of [['?video=web', true], ['?lesson=0', false]]) {
+      const page = await open(programPage, query);
+      await atPause(page, 1);
+      assert.equal(await page.$eval('#panel', (p) => !p.hidden), panel, query);
+      await page.keyboard.press('Escape');
+      assert.equal(await exitStatus(page), '1');
+    }
   });
 
-  it('is driven by taps and the buttons on a phone, and runs again', async () => {
+  it('is driven by taps and the buttons on a phone, and starts again', async () => {
     const page = await open(programPage, '', async (page) => {
       await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
       // A browser of before Uint8Array.fromBase64 decodes the wasm too.
@@ -176,24 +433,20 @@ describe('the web page', () => {
     for (let n = 1; n <= 16; n++) {
       await atPause(page, n);
       const seen = await waits(page);
-      if (n % 2) await page.tap('#screen');
-      else await page.tap('#next');
+      if (n % 2) await page.tap('#picture');
+      else await page.tap('#step');
       if (n < 16) await waitForWait(page, seen + 1);
     }
     assert.equal(await exitStatus(page), '0');
     await expectPicture(page, 17, 'the end');
-    // The whole screen fits the phone's width, smoothly scaled.
-    const box = await page.$eval('#screen', (c) => [c.clientWidth, c.clientHeight, getComputedStyle(c).imageRendering]);
-    assert.equal(box[0], 390);
-    assert.ok(Math.abs(box[1] - 292.5) <= 1, `height ${box[1]}`);
-    assert.equal(box[2], 'auto');
+    assert.equal(await statusText(page), finished);
 
-    await page.tap('#again');
+    await page.tap('#restart');
     await atPause(page, 1);
     assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
-    await page.tap('#esc');
+    await page.tap('#stop');
     assert.equal(await exitStatus(page), '1');
-    assert.equal(await statusText(page), 'Ended by Esc (exit status 1)');
+    assert.equal(await statusText(page), 'Stopped');
     assert.deepEqual(page.errors, []);
   });
 
@@ -216,8 +469,7 @@ describe('the web page', () => {
       }
       assert.equal(await exitStatus(page), '3');
       assert.equal(await waits(page), pauses);
-      assert.equal(await statusText(page),
-        `Floating point error: ${what}.\nAbnormal program termination (exit status 3)`);
+      assert.equal(await statusText(page), `Floating point error: ${what}.\nAbnormal program termination`);
       assert.deepEqual(page.errors, []);
     });
   }
@@ -226,14 +478,18 @@ describe('the web page', () => {
     const page = await open(probePage, '?case=font');
     assert.equal(await exitStatus(page), '1');
     assert.equal(await statusText(page),
-      'Graphics System Error: Font file not found (rowmant.jhf; searched: /nowhere) (exit status 1)');
+      'Graphics System Error: Font file not found (rowmant.jhf; searched: /nowhere)');
   });
 
-  it('passes the query to the program as options', async () => {
-    const page = await open(probePage, '?case=echo&auto=0.5&flag&text=a+b%20%C3%A9&=skipped&bad=%E0%A4%A');
-    assert.equal(await exitStatus(page), '0');
-    assert.equal(await statusText(page),
-      '[--case=echo] [--auto=0.5] [--flag] [--text=a b é] [--bad=%E0%A4%A] (exit status 0)');
+  it('passes the query to the program as options, the lesson on unless it says otherwise', async () => {
+    for (const [query, options] of [
+      ['?case=echo&auto=0.5&flag&text=a+b%20%C3%A9&=skipped&bad=%E0%A4%A', '[--lesson] [--case=echo] [--flag] [--text=a b é] [--bad=%E0%A4%A]'],
+      ['?case=echo&lesson=0', '[--case=echo] [--lesson=0]'],
+    ]) {
+      const page = await open(probePage, query);
+      assert.equal(await exitStatus(page), '0');
+      assert.equal(await statusText(page), options);
+    }
   });
 
   it('ends a key read with a time limit when the time is up, not on a modifier', async () => {
@@ -245,7 +501,7 @@ describe('the web page', () => {
     await waitForWait(page, 5);
     await page.keyboard.press('ArrowUp');
     assert.equal(await exitStatus(page), '0');
-    const reads = (await statusText(page)).replace(/ \(exit status 0\)$/, '').split('\n');
+    const reads = (await statusText(page)).split('\n');
     assert.deepEqual(reads.map((line) => line.replace(/ after \d+ ms$/, '')), ['-1', '-1', '120', '0', '72']);
     const spent = reads.map((line) => Number(line.match(/(\d+) ms$/)[1]));
     assert.ok(spent[0] >= 200 && spent[1] >= 900, `the limits were kept: ${spent}`);
@@ -253,15 +509,16 @@ describe('the web page', () => {
     assert.equal(spent[4], 0, 'the second half of an extended key is at hand');
   });
 
-  it('tells Shift+Tab from Tab, as the terminal does', async () => {
+  it('gives the program no code for Tab or for Space on a focused control', async () => {
     const page = await open(probePage, '?case=keys');
     await waitForWait(page, 1);
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Escape');  // ends the reads, should Shift+Tab be one code
+    await page.keyboard.press('Tab');  // to the first control: What this shows
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'SUMMARY');
+    await page.keyboard.press('Space');  // folds it
+    assert.equal(await page.$eval('#about', (d) => d.open), false);
+    await page.keyboard.press('a');
+    await page.keyboard.press('ArrowUp');
     assert.equal(await exitStatus(page), '0');
-    assert.equal(await statusText(page), '0 15 9 (exit status 0)');
+    assert.equal(await statusText(page), '97 0 72');
   });
 });

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The web page in headless Chromium (tests/web_test.mjs): builds it with
-# `make web`, records the headless run's frames to hold it against, runs it.
+# `make web`, records the headless run's frames and log to hold it against,
+# runs it.
 # Usage: web_test.sh PATH-TO-PERCEPT
 set -u
 
@@ -20,10 +21,12 @@ if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$root" --no-print-director
   exit 1
 fi
 
-# The frames of the same run, one per pause and the last picture.
-if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" "$percept"; then
+# The frames of the same run, one per pause and the last picture, and its
+# correction log for the page's panel.
+if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" \
+  PERCEPT_TRACE="$tmp/trace.csv" "$percept"; then
   echo "FAIL: the headless run that records the frames"
   exit 1
 fi
 
-node "$here/web_test.mjs" "$root/build-web" "$tmp/frames"
+node "$here/web_test.mjs" "$root/build-web" "$tmp/frames" "$tmp/trace.csv"

@@ -1,5 +1,5 @@
 // Debian's Chromium, headless, driven by puppeteer-core; and what the web
-// tests and the benchmark read from the page and from frame files.
+// tests and the benchmark read from the page and from frame and log files.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -89,6 +89,83 @@ export async function canvasIndices(page, palette) {
     kWidth,
     kHeight,
   );
+}
+
+// How the visible picture shows #screen: its size, and whether it is
+// crisp. A pixel is blended when its colour is not in the palette. On a
+// whole factor every pixel is the nearest screen pixel's colour; on a
+// fraction every pixel that is not blended is, and a row whose screen row
+// and its two neighbours are alike (so nothing blends it from above or
+// below) has no more blended pixels than its screen row has changes of
+// colour, each beside one.
+export async function pictureSharpness(page, palette) {
+  return page.evaluate((palette, width, height) => {
+    const picture = document.getElementById('picture');
+    const W = picture.width;
+    const H = picture.height;
+    const shown = picture.getContext('2d').getImageData(0, 0, W, H).data;
+    const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, width, height).data;
+    const colours = new Set(palette.map((c) => (c[0] << 16) | (c[1] << 8) | c[2]));
+    const at = (data, i) => (data[i * 4] << 16) | (data[i * 4 + 1] << 8) | data[i * 4 + 2];
+    const sx = (x) => Math.floor(((x + 0.5) * width) / W);
+    const sy = (y) => Math.floor(((y + 0.5) * height) / H);
+    const result = { width: W, height: H, unlike: 0, blendedRows: 0, worst: null, strayBlend: null };
+    const sameRow = (a, b) => {
+      if (b < 0 || b >= height) return true;
+      for (let x = 0; x < width; x++) if (at(screen, a * width + x) !== at(screen, b * width + x)) return false;
+      return true;
+    };
+    for (let y = 0; y < H; y++) {
+      const r = sy(y);
+      const still = sameRow(r, r - 1) && sameRow(r, r + 1);
+      let blended = 0;
+      for (let x = 0; x < W; x++) {
+        const colour = at(shown, y * W + x);
+        const nearest = at(screen, r * width + sx(x));
+        if (!colours.has(colour)) {
+          blended++;
+          // A blend lies at a change of colour in the screen row.
+          const c = sx(x);
+          const near = [c - 1, c, c + 1].some((n) => n >= 0 && n + 1 < width &&
+            at(screen, r * width + n) !== at(screen, r * width + n + 1));
+          if (still && !near && !result.strayBlend) result.strayBlend = [x, y];
+        } else if (colour !== nearest) {
+          result.unlike++;
+        }
+      }
+      if (!still || blended === 0) continue;
+      result.blendedRows++;
+      let changes = 0;
+      for (let x = 0; x + 1 < width; x++) if (at(screen, r * width + x) !== at(screen, r * width + x + 1)) changes++;
+      if (blended > changes && !result.worst) result.worst = { row: y, blended, changes };
+    }
+    return result;
+  }, palette, kWidth, kHeight);
+}
+
+// The correction log: its rows as objects of numbers by the header's names.
+export function readLog(file) {
+  const [header, ...lines] = fs.readFileSync(file, 'utf8').trim().split('\n');
+  const names = header.split(',');
+  return lines.map((line) => {
+    const values = line.split(',').map(Number);
+    return Object.fromEntries(names.map((name, i) => [name, values[i]]));
+  });
+}
+
+// A number as the page writes it (a true minus sign, a leading plus).
+export function pageNumber(text) {
+  return Number(text.trim().replace('\u2212', '-').replace(/^\+/, ''));
+}
+
+// axe-core's report on the page: the violations of impact serious or critical.
+export async function seriousViolations(page) {
+  const source = fs.readFileSync(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+  await page.evaluate(source);
+  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
+  return violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
 // An indexed-colour PNG as its palette and one hex digit per pixel.
