@@ -3,16 +3,23 @@
 //  - page load to the first picture (goal: within 3 times the blank page's);
 //  - the renderers' CPU over 3 s at a pause, beside the blank page idle
 //    (goal: within noise of it);
+//  - Restart 100 times: JS heap, wasm memory and live wasm instances after
+//    a garbage collection, before and after (goal: flat);
+//  - the picture's share of four windows (goal: 75 % of the height on
+//    landscape ones, 95 % of the width on a phone), with a screenshot of
+//    each in OUT-DIR;
 //  - the page's size (goal: 400 KB at most).
-// Usage: node bench/web_bench.mjs PERCEPT.HTML [RUNS]
+// Usage: node bench/web_bench.mjs PERCEPT.HTML [RUNS] [OUT-DIR]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileUrl, launch, waitForWait } from '../tests/support/browser.mjs';
 
-const [pageFile, runsArg] = process.argv.slice(2);
+const [pageFile, runsArg, outArg] = process.argv.slice(2);
 const runs = Number(runsArg || 15);
+const outDir = outArg || path.join(path.dirname(pageFile), 'bench');
+fs.mkdirSync(outDir, { recursive: true });
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'percept-web-bench-'));
 const blankFile = path.join(tmp, 'blank.html');
@@ -107,6 +114,82 @@ try {
   console.log(`first picture after navigation starts, median of ${runs} loads each:`);
   console.log(`  blank page with a canvas  ${median(blank).toFixed(1).padStart(7)} ms`);
   console.log(`  percept.html              ${median(ours).toFixed(1).padStart(7)} ms  (${ratio.toFixed(2)} times; goal 3)`);
+
+  // Restart, over and over: what an abandoned run held (its instance, its
+  // memory, its pending key promise, its timers) must all be let go.
+  {
+    const page = await browser.newPage();
+    // Each wasm instance the page makes, counted until it is collected.
+    await page.evaluateOnNewDocument(() => {
+      const Instance = WebAssembly.Instance;
+      let live = 0;
+      const gone = new FinalizationRegistry(() => live--);
+      WebAssembly.Instance = function (module, imports) {
+        const instance = new Instance(module, imports);
+        live++;
+        gone.register(instance, null);
+        return instance;
+      };
+      WebAssembly.Instance.prototype = Instance.prototype;
+      window.liveWasmInstances = () => live;
+    });
+    await page.goto(fileUrl(pageFile));
+    await waitForWait(page, 1);
+    const cdp = await page.createCDPSession();
+    async function memory() {
+      await cdp.send('HeapProfiler.collectGarbage');
+      await new Promise((resolve) => setTimeout(resolve, 200));  // finalizers run after it
+      await cdp.send('HeapProfiler.collectGarbage');
+      const heap = await cdp.send('Runtime.getHeapUsage');
+      return {
+        heap: heap.usedSize / 1e6,
+        backing: (heap.backingStorageSize ?? NaN) / 1e6,
+        instances: await page.evaluate(() => window.liveWasmInstances()),
+      };
+    }
+    const show = (m) =>
+      `JS heap ${m.heap.toFixed(2).padStart(6)} MB, array buffers and wasm memory ` +
+      `${m.backing.toFixed(2).padStart(6)} MB, live wasm instances ${m.instances}`;
+    const first = await memory();
+    const restarts = 100;
+    const started = Date.now();
+    for (let i = 0; i < restarts; i++) {
+      await page.click('#restart');
+      await waitForWait(page, 1);
+      // Half of them mid-step, half while playing, a key promise pending.
+      if (i % 2) {
+        await page.click('#step');
+        await waitForWait(page, 2);
+        await page.click('#play');
+      } else if (await page.$eval('#play', (b) => b.textContent === 'Pause')) {
+        await page.click('#play');
+      }
+    }
+    const spent = (Date.now() - started) / restarts;
+    const last = await memory();
+    console.log(`Restart ${restarts} times (${spent.toFixed(0)} ms each, to its first pause):`);
+    console.log(`  before  ${show(first)}`);
+    console.log(`  after   ${show(last)}`);
+    await page.close();
+  }
+
+  // The picture's share of a window, with the panel shown, and how it looks.
+  console.log(`the picture in four windows (screenshots in ${outDir}):`);
+  for (const [width, height, phone] of [[1920, 969], [1366, 768], [1280, 720], [375, 667, true]]) {
+    const page = await browser.newPage();
+    await page.setViewport({ width, height, isMobile: !!phone, hasTouch: !!phone });
+    await page.goto(fileUrl(pageFile));
+    await waitForWait(page, 1);
+    for (let n = 2; n <= 5; n++) {
+      await page.click('#step');
+      await waitForWait(page, n);
+    }
+    const box = await page.$eval('#picture', (c) => c.getBoundingClientRect().toJSON());
+    console.log(`  ${`${width} x ${height}`.padEnd(11)} picture ${box.width} x ${box.height}: ` +
+      `${((box.width / width) * 100).toFixed(1)} % of the width, ${((box.height / height) * 100).toFixed(1)} % of the height`);
+    await page.screenshot({ path: path.join(outDir, `pause-5-${width}x${height}.png`), fullPage: !!phone });
+    await page.close();
+  }
 } finally {
   await browser.close();
   fs.rmSync(tmp, { recursive: true, force: true });

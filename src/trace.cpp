@@ -1,5 +1,6 @@
 #include "trace.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,11 @@ namespace {
 // where they are no longer than an exponent. Every float reads back from 9
 // significant digits.
 std::string Shortest(float value) {
+  // A whole number of at most five digits: its digits are what the search
+  // below would find, without its twenty formattings, which are most of the
+  // cost of a note on the points.
+  const bool whole = std::fabs(value) < 1e5f && value == std::trunc(value);
+  if (whole && !(value == 0 && std::signbit(value))) return std::to_string(static_cast<int>(value));
   std::string best;
   char text[64];
   auto consider = [&](const char* format, int digits) {

@@ -360,7 +360,8 @@ describe('the web page', () => {
     // The probe's screen: a white frame (160, 120)-(479, 359); its layer: a
     // red bar (80, 60)-(559, 419), seen only where the screen is black.
     const [black, red, white] = [[0, 0, 0], [0xaa, 0, 0], [0xff, 0xff, 0xff]];
-    const seen = () => page.evaluate(() => {
+    const seen = () => page.evaluate(async () => {
+      await new Promise(requestAnimationFrame);  // the picture is drawn for the next frame
       const c = document.getElementById('picture').getContext('2d');
       const f = document.getElementById('picture').width / 640;
       return [[100, 80], [320, 240], [160, 240], [600, 450]].map(([x, y]) =>

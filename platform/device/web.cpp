@@ -5,8 +5,8 @@
 // the page has one.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -46,31 +46,28 @@ EM_ASYNC_JS(int, page_next_key, (int timeout_ms, char* key, int key_size), {
 
 class WebDevice final : public Device {
  public:
-  WebDevice()
-      : screen_(size_t(kScreenWidth) * kScreenHeight * 4),
-        seen_(size_t(kScreenWidth) * kScreenHeight * 4) {
+  WebDevice() : screen_(size_t(kScreenWidth) * kScreenHeight) {
     for (int i = 0; i < kColors; i++) {
-      colors_[i][0] = kPalette[i].r;
-      colors_[i][1] = kPalette[i].g;
-      colors_[i][2] = kPalette[i].b;
-      colors_[i][3] = 0xFF;
+      const uint8_t rgba[4] = {kPalette[i].r, kPalette[i].g, kPalette[i].b, 0xFF};
+      std::memcpy(&colors_[i], rgba, sizeof rgba);
     }
   }
 
   void show(const uint8_t* pixels) override {
     colour(pixels, screen_.data());
-    page_show(screen_.data(), nullptr, kScreenWidth, kScreenHeight);
+    page_show(bytes(screen_), nullptr, kScreenWidth, kScreenHeight);
   }
 
   // The page shows the screen alone or with the layer, as the reader
   // chooses, and keeps the plain screen for whoever reads its canvas.
   void present(const Frame& frame) override {
-    const int size = kScreenWidth * kScreenHeight;
-    const bool layered =
-        frame.layer && std::any_of(frame.layer, frame.layer + size, [](uint8_t p) { return p; });
+    const bool layered = frame.layer && !clear(frame.layer);
     colour(frame.screen, screen_.data());
-    if (layered) colour(frame.seen, seen_.data());
-    page_show(screen_.data(), layered ? seen_.data() : nullptr, kScreenWidth, kScreenHeight);
+    if (layered) {
+      seen_.resize(screen_.size());
+      colour(frame.seen, seen_.data());
+    }
+    page_show(bytes(screen_), layered ? bytes(seen_) : nullptr, kScreenWidth, kScreenHeight);
   }
 
   bool takes_notes() const override { return true; }
@@ -101,18 +98,30 @@ class WebDevice final : public Device {
   void set_caption(const std::string& caption) override { page_caption(caption.c_str()); }
 
  private:
-  void colour(const uint8_t* pixels, uint8_t* out) const {
-    for (int i = 0; i < kScreenWidth * kScreenHeight; i++, out += 4) {
-      const uint8_t* color = colors_[pixels[i] & (kColors - 1)];
-      out[0] = color[0];
-      out[1] = color[1];
-      out[2] = color[2];
-      out[3] = color[3];
-    }
+  static const uint8_t* bytes(const std::vector<uint32_t>& rgba) {
+    return reinterpret_cast<const uint8_t*>(rgba.data());
   }
 
-  uint8_t colors_[kColors][4];
-  std::vector<uint8_t> screen_, seen_;
+  // Whether nothing is drawn on the layer; word by word, as this comes
+  // before every picture.
+  static bool clear(const uint8_t* layer) {
+    uint64_t any = 0;
+    for (int i = 0; i < kScreenWidth * kScreenHeight; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, layer + i, sizeof word);
+      any |= word;
+    }
+    return any == 0;
+  }
+
+  void colour(const uint8_t* pixels, uint32_t* out) const {
+    for (int i = 0; i < kScreenWidth * kScreenHeight; i++)
+      out[i] = colors_[pixels[i] & (kColors - 1)];
+  }
+
+  uint32_t colors_[kColors];  // RGBA in memory order
+  // The screen and what is seen of it, as RGBA; seen_ once there is a layer.
+  std::vector<uint32_t> screen_, seen_;
   std::deque<int> pending_;
 };
 

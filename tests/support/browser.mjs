@@ -99,7 +99,8 @@ export async function canvasIndices(page, palette) {
 // below) has no more blended pixels than its screen row has changes of
 // colour, each beside one.
 export async function pictureSharpness(page, palette) {
-  return page.evaluate((palette, width, height) => {
+  return page.evaluate(async (palette, width, height) => {
+    await new Promise(requestAnimationFrame);  // the picture is drawn for the next frame
     const picture = document.getElementById('picture');
     const W = picture.width;
     const H = picture.height;
