@@ -119,52 +119,89 @@ try {
   // memory, its pending key promise, its timers) must all be let go.
   {
     const page = await browser.newPage();
-    // Each wasm instance the page makes, counted until it is collected.
+    // Each wasm instance the page makes and its memory, counted until they
+    // are collected.
     await page.evaluateOnNewDocument(() => {
       const Instance = WebAssembly.Instance;
-      let live = 0;
-      const gone = new FinalizationRegistry(() => live--);
+      const live = { instances: 0, memoryBytes: 0 };
+      const gone = new FinalizationRegistry((bytes) => {
+        if (bytes === null) live.instances--;
+        else live.memoryBytes -= bytes;
+      });
       WebAssembly.Instance = function (module, imports) {
         const instance = new Instance(module, imports);
-        live++;
+        live.instances++;
         gone.register(instance, null);
+        for (const value of Object.values(instance.exports)) {
+          if (!(value instanceof WebAssembly.Memory)) continue;
+          live.memoryBytes += value.buffer.byteLength;
+          gone.register(value, value.buffer.byteLength);
+        }
         return instance;
       };
       WebAssembly.Instance.prototype = Instance.prototype;
-      window.liveWasmInstances = () => live;
+      window.liveWasm = () => live;
     });
     await page.goto(fileUrl(pageFile));
     await waitForWait(page, 1);
     const cdp = await page.createCDPSession();
+    // The JS heap from a snapshot, compiled code apart: the JIT adds code
+    // as functions get hot, which is no run's leftover.
+    async function heap() {
+      const chunks = [];
+      const take = (e) => chunks.push(e.chunk);
+      cdp.on('HeapProfiler.addHeapSnapshotChunk', take);
+      await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
+      cdp.off('HeapProfiler.addHeapSnapshotChunk', take);
+      const { snapshot, nodes } = JSON.parse(chunks.join(''));
+      const fields = snapshot.meta.node_fields;
+      const types = snapshot.meta.node_types[0];
+      const [type, size] = [fields.indexOf('type'), fields.indexOf('self_size')];
+      // Native memory (array buffers' stores, the wasm memory) is counted
+      // apart, from the instances themselves.
+      const sums = { code: 0, native: 0, objects: 0 };
+      for (let i = 0; i < nodes.length; i += fields.length) {
+        const kind = types[nodes[i + type]];
+        sums[kind === 'code' || kind === 'native' ? kind : 'objects'] += nodes[i + size];
+      }
+      return sums;
+    }
     async function memory() {
       await cdp.send('HeapProfiler.collectGarbage');
       await new Promise((resolve) => setTimeout(resolve, 200));  // finalizers run after it
       await cdp.send('HeapProfiler.collectGarbage');
-      const heap = await cdp.send('Runtime.getHeapUsage');
-      return {
-        heap: heap.usedSize / 1e6,
-        backing: (heap.backingStorageSize ?? NaN) / 1e6,
-        instances: await page.evaluate(() => window.liveWasmInstances()),
-      };
+      const { objects, code } = await heap();
+      const wasm = await page.evaluate(() => ({ ...window.liveWasm() }));
+      return { objects: objects / 1e6, code: code / 1e6, ...wasm };
     }
     const show = (m) =>
-      `JS heap ${m.heap.toFixed(2).padStart(6)} MB, array buffers and wasm memory ` +
-      `${m.backing.toFixed(2).padStart(6)} MB, live wasm instances ${m.instances}`;
+      `JS objects ${m.objects.toFixed(2).padStart(5)} MB (compiled code apart, ${m.code.toFixed(2)} MB), ` +
+      `wasm memory ${(m.memoryBytes / 1e6).toFixed(1).padStart(5)} MB in ${m.instances} live instance(s)`;
     const first = await memory();
     const restarts = 100;
     const started = Date.now();
-    for (let i = 0; i < restarts; i++) {
-      await page.click('#restart');
-      await waitForWait(page, 1);
-      // Half of them mid-step, half while playing, a key promise pending.
-      if (i % 2) {
-        await page.click('#step');
-        await waitForWait(page, 2);
-        await page.click('#play');
-      } else if (await page.$eval('#play', (b) => b.textContent === 'Pause')) {
-        await page.click('#play');
+    // All in the page, so that nothing of the benchmark's own piles up in
+    // it: half of the runs left at their first pause, half at their second
+    // while playing, a key promise and a timer pending.
+    await page.evaluate(async (restarts) => {
+      const pause = (n) => new Promise((resolve) => {
+        const look = () => {
+          if (document.body.dataset.waiting === '1' && Number(document.body.dataset.waits) >= n) resolve();
+          else setTimeout(look, 1);
+        };
+        look();
+      });
+      const click = (id) => document.getElementById(id).click();
+      for (let i = 0; i < restarts; i++) {
+        click('restart');
+        await pause(1);
+        if (i % 2 === 0) continue;
+        click('step');
+        await pause(2);
+        click('play');
       }
-    }
+      if (document.getElementById('play').textContent === 'Pause') click('play');
+    }, restarts);
     const spent = (Date.now() - started) / restarts;
     const last = await memory();
     console.log(`Restart ${restarts} times (${spent.toFixed(0)} ms each, to its first pause):`);
