@@ -287,7 +287,7 @@ describe('the web page', () => {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
     }
-    for (const id of ['play', 'step', 'restart', 'stop', 'speed', 'lesson']) assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached}`);
+    for (const id of ['play', 'step', 'restart', 'stop', 'speed', 'lesson', 'history-box']) assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached}`);
     assert.equal(await waits(page), 1);
     await page.focus('#step');
     await page.keyboard.press('Space');
@@ -300,6 +300,8 @@ describe('the web page', () => {
     assert.equal(await page.$eval('#speed', (s) => s.value), '1.05');
     await page.keyboard.press('x');  // no key of the slider's: the program's
     await atPause(page, 4);
+    await page.focus('#history-box');
+    await page.keyboard.press('ArrowDown');  // scrolls the table
     await page.focus('#lesson');
     await page.keyboard.press('Space');
     assert.equal(await page.$eval('#panel', (p) => p.hidden), true);
