@@ -337,7 +337,9 @@ describe('the web page', () => {
       if (phone) assert.ok(panel.top >= picture.bottom, 'the panel is under the picture');
       else assert.ok(panel.left >= picture.right && panel.top < height, 'the panel is beside the picture');
       assert.deepEqual(page.errors, []);
+      // Held against #screen, the plain screen: the lesson's marks hidden.
       // Shrunk below the screen's size it is smooth, as it must be.
+      await page.click('#lesson');
       const sharp = await pictureSharpness(page, palette);
       if (sharp.width < 640) return;
       assert.equal(sharp.worst, null, `at most one blended pixel a change of colour: ${JSON.stringify(sharp.worst)}`);
@@ -350,6 +352,7 @@ describe('the web page', () => {
     // 960 high leaves 1280 x 960 beside the panel: twice the screen.
     const page = await open(programPage, '', (page) => page.setViewport({ width: 1700, height: 960 }));
     await advance(page, 1, 3);
+    await page.click('#lesson');  // the plain screen, as #screen holds it
     const sharp = await pictureSharpness(page, palette);
     assert.deepEqual([sharp.width, sharp.height], [1280, 960]);
     assert.equal(sharp.unlike, 0);
