@@ -16,8 +16,16 @@ function(percept_web_page target)
     list(APPEND fonts "--embed-file=${PERCEPT_HERSHEY_DIR}/${f}@${PERCEPT_HERSHEY_DIR}/${f}")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PERCEPT_HERSHEY_DIR}/${f})
   endforeach()
+  # Asyncify instruments every function that may be on the stack while a key
+  # is awaited, and takes any that makes an indirect call for one. The
+  # library's functions in asyncify_remove.txt (printf, strtof, operator new,
+  # libc++...) make such calls but never lead to a key read: left alone, the
+  # wasm is a quarter smaller and the first picture comes sooner. The
+  # program's own functions are still found by the analysis.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PERCEPT_WEB_DIR}/asyncify_remove.txt)
   target_link_options(${target} PRIVATE
     -sASYNCIFY=1
+    -sASYNCIFY_REMOVE=@${PERCEPT_WEB_DIR}/asyncify_remove.txt
     -sEXIT_RUNTIME=1
     # The page calls main itself (ccall async), to learn when it returns.
     -sINVOKE_RUN=0
