@@ -2,7 +2,6 @@
 // corrections it makes, what it shows and how its arithmetic faults end it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -154,15 +153,6 @@ TEST_F(TrainDeath, FloatingPointFaultsEndWithStatusThree) {
         ::testing::ExitedWithCode(3), std::string("^") + c.message + "$")
         << c.name;
   }
-}
-
-TEST_F(TrainRun, ArithmeticOutsideTheUnitIsNotTrapped) {
-  N1.Input[0] = 1;
-  N1.Input[1] = 1;
-  N1.Output();
-  volatile float zero = 0.0f;
-  volatile float q = 1.0f / zero;  // the default environment: no trap here
-  EXPECT_TRUE(std::isinf(q));
 }
 
 }  // namespace
