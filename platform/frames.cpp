@@ -129,7 +129,7 @@ bool remove_frames(const std::string& dir, std::string* error) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      *error = "Cannot remove the earlier frame " + path + ": " + std::strerror(errno);
+      *error = "Cannot remove the earlier frame " + printable(path) + ": " + std::strerror(errno);
       ok = false;
       break;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "printable.h"
 #include "screen.h"
 
 namespace platform {
@@ -24,7 +25,8 @@ bool GifRecording::fail(std::string* error) {
   if (!write_error_.empty())
     *error = write_error_;
   else
-    *error = "Cannot write " + file_.path() + ": " + GifErrorString(gif_ ? gif_->Error : 0);
+    *error =
+        "Cannot write " + printable(file_.path()) + ": " + GifErrorString(gif_ ? gif_->Error : 0);
   discard();
   return false;
 }
@@ -39,7 +41,7 @@ bool GifRecording::open(const std::string& path, int delay_cs, std::string* erro
   int code = 0;
   gif_ = EGifOpen(this, write_out, &code);
   if (gif_ == nullptr) {
-    *error = "Cannot write " + path + ": " + GifErrorString(code);
+    *error = "Cannot write " + printable(path) + ": " + GifErrorString(code);
     file_.discard();
     return false;
   }
@@ -130,7 +132,7 @@ bool GifRecording::finish(std::string* error) {
   gif_ = nullptr;
   // giflib does not check the write of the trailer: the writer does.
   if (closed != GIF_OK && write_error_.empty())
-    write_error_ = "Cannot write " + file_.path() + ": " + GifErrorString(code);
+    write_error_ = "Cannot write " + printable(file_.path()) + ": " + GifErrorString(code);
   if (!write_error_.empty()) {
     *error = write_error_;
     file_.discard();

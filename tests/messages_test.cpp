@@ -143,6 +143,11 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
   std::ofstream(fonts + "/locked/rowmant.jhf", std::ios::binary) << good;
   chmod((fonts + "/locked/rowmant.jhf").c_str(), 0);
   std::ofstream(fonts + "/plain") << "";
+  // A shared directory (sticky, as /tmp is) with a frame another user left.
+  const std::string shared = fonts + "/shared\x1b[5m";
+  fs::create_directories(shared);
+  chmod(shared.c_str(), 01777);
+  std::ofstream(shared + "/frame-0001.png") << "";
 
   const std::string keys(16, ' ');
   const std::string error = " Graphics System Error: ";
@@ -206,6 +211,14 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
        Out::kCaptured,
        1,
        error + "Cannot write frames to DIR/plain/\\x1b[5m: Not a directory\n"},
+      {"control characters in a frame that cannot be removed",
+       {{"PERCEPT_FRAMES", "DIR/shared\x1b[5m"}},
+       In::kKeys,
+       Out::kCaptured,
+       1,
+       error + "Cannot remove the earlier frame DIR/shared\\x1b[5m/frame-0001.png: Operation not "
+               "permitted\n",
+       true},
       {"error line into a broken pipe",
        {{"PERCEPT_FONT_PATH", "/nowhere"}},
        In::kKeys,
