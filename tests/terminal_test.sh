@@ -268,9 +268,11 @@ wait_until 10 catches_fpe || fail "no handler for SIGFPE after the first key"
 kill -FPE "$(pid)"
 expect_end 3 "Abnormal program termination"
 
-# A missing stroked font: graphics is closed, then the error.
-NO_PICTURE=1 start font-failure 100 40 PERCEPT_FONT_PATH=/nonexistent
+# A missing stroked font: graphics is closed, then the error; the run never
+# started, so no frame is written.
+launch font-failure 100 40 PERCEPT_FONT_PATH=/nonexistent
 expect_end 1 "Graphics System Error: .*rowmant"
+[ "$(frames)" = 0 ] || fail "a run that never started wrote $(frames) frames"
 
 # Resized during a pause: drawn again at once at the new size.
 start resize 60 20
