@@ -68,29 +68,6 @@ void forget(int* slot) {
   *slot = -1;
 }
 
-// "-", /dev/stdout, /dev/stderr and /dev/fd/N, as other tools read them.
-bool names_a_descriptor(const std::string& path, int* fd) {
-  if (path == "-" || path == "/dev/stdout") {
-    *fd = STDOUT_FILENO;
-    return true;
-  }
-  if (path == "/dev/stderr") {
-    *fd = STDERR_FILENO;
-    return true;
-  }
-  const std::string prefix = "/dev/fd/";
-  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
-      path.size() > prefix.size() + 9)
-    return false;
-  int n = 0;
-  for (size_t i = prefix.size(); i < path.size(); ++i) {
-    if (path[i] < '0' || path[i] > '9') return false;
-    n = n * 10 + (path[i] - '0');
-  }
-  *fd = n;
-  return true;
-}
-
 bool write_all(int fd, const char* p, size_t size, int* err) {
   while (size > 0) {
     const ssize_t n = ::write(fd, p, size);

@@ -14,6 +14,24 @@
 
 namespace platform {
 
+// Whether path names a descriptor, as other tools read "-" (standard
+// output), /dev/stdout, /dev/stderr and /dev/fd/N; *fd is it.
+inline bool names_a_descriptor(const std::string& path, int* fd) {
+  if (path == "-" || path == "/dev/stdout") return *fd = 1, true;
+  if (path == "/dev/stderr") return *fd = 2, true;
+  const std::string prefix = "/dev/fd/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+      path.size() > prefix.size() + 9)
+    return false;
+  int n = 0;
+  for (size_t i = prefix.size(); i < path.size(); ++i) {
+    if (path[i] < '0' || path[i] > '9') return false;
+    n = n * 10 + (path[i] - '0');
+  }
+  *fd = n;
+  return true;
+}
+
 class AtomicFile {
  public:
   AtomicFile() = default;

@@ -104,14 +104,6 @@ void pack(const uint8_t* pixels, size_t count, const uint8_t* entry, uint8_t* ou
   }
 }
 
-bool is_frame_name(const char* name) {
-  if (std::strncmp(name, "frame-", 6) != 0) return false;
-  const char* p = name + 6;
-  int digits = 0;
-  while (*p >= '0' && *p <= '9') ++p, ++digits;
-  return digits >= 4 && std::strcmp(p, ".png") == 0;
-}
-
 }  // namespace
 
 bool FrameDir::take(const std::string& dir, std::string* error) {

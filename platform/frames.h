@@ -37,6 +37,16 @@ class FrameDir {
   int lock_ = -1;
 };
 
+// A frame's name: frame- and four or more digits, .png.
+inline bool is_frame_name(const char* name) {
+  for (const char* p = "frame-"; *p; ++p, ++name)
+    if (*name != *p) return false;
+  int digits = 0;
+  while (*name >= '0' && *name <= '9') ++name, ++digits;
+  return digits >= 4 && name[0] == '.' && name[1] == 'p' && name[2] == 'n' && name[3] == 'g' &&
+         name[4] == '\0';
+}
+
 // dir/frame-0001.png for number 1, and so on.
 std::string frame_path(const std::string& dir, int number);
 
