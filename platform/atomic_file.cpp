@@ -238,14 +238,32 @@ bool AtomicFile::commit(std::string* error) {
   }
   int err = 0;
   if (unnamed_) {
+    // Where nothing is there yet the file takes its name at once and never
+    // has another.
+    const std::string self = proc_fd(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      unnamed_ = false;
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) {
+        err = errno;
+        ::unlink(path_.c_str());
+        return fail(err, error);
+      }
+      return true;
+    }
+    if (errno != EEXIST) {
+      err = errno;
+      discard_temp();
+      return fail(err, error);
+    }
     // linkat cannot replace: a hidden name first, then the rename over path.
     std::random_device seed;
     std::minstd_rand next(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp_ = random_temp_name(path_, &next);
       slot_ = keep(temp_);
-      if (::linkat(AT_FDCWD, proc_fd(fd_).c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        break;
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
       err = errno;
       forget(&slot_);
       temp_.clear();

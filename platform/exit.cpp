@@ -92,32 +92,47 @@ void ignore_broken_pipes() {
   if (sigaction(SIGPIPE, &ignore, g_pipe_saved ? nullptr : &g_pipe_found) == 0) g_pipe_saved = true;
 }
 
+namespace {
+
+bool g_ending_active = false;
+
+bool ours(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == on_ending_signal;
+}
+
+// Ours over a signal left at its default; true when taken now.
+bool take(int sig) {
+  if (g_ending_taken[sig]) return false;
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+      old.sa_handler != SIG_DFL)
+    return false;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_sigaction = on_ending_signal;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  if (sigaction(sig, &sa, nullptr) != 0) return false;
+  g_ending_old[sig] = old;
+  g_ending_taken[sig] = true;
+  return true;
+}
+
+}  // namespace
+
 void take_ending_signals() {
-  for_each_ending_signal([](int sig) {
-    if (g_ending_taken[sig]) return;
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-        old.sa_handler != SIG_DFL)
-      return;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_sigaction = on_ending_signal;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    if (sigaction(sig, &sa, nullptr) != 0) return;
-    g_ending_old[sig] = old;
-    g_ending_taken[sig] = true;
-  });
+  g_ending_active = true;
+  for_each_ending_signal(take);
 }
 
 void release_ending_signals() {
+  g_ending_active = false;
   for_each_ending_signal([](int sig) {
     if (!g_ending_taken[sig]) return;
     g_ending_taken[sig] = false;
     // Unless someone has put in their own since.
     struct sigaction now;
-    if (sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) &&
-        now.sa_sigaction == on_ending_signal)
+    if (sigaction(sig, nullptr, &now) == 0 && ours(now))
       sigaction(sig, &g_ending_old[sig], nullptr);
   });
 }
@@ -125,10 +140,15 @@ void release_ending_signals() {
 void with_found_pipe_action(const std::function<void()>& open) {
   ignore_broken_pipes();
   sigaction(SIGPIPE, &g_pipe_found, nullptr);
+  // Under a handler the device may put in, which passes the signal on.
+  const bool taken = g_ending_active && take(SIGPIPE);
   open();
   struct sigaction now;
-  if (sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler == g_pipe_found.sa_handler)
+  if (sigaction(SIGPIPE, nullptr, &now) != 0 || ours(now) ||
+      (!taken && now.sa_handler == g_pipe_found.sa_handler)) {
+    if (taken) g_ending_taken[SIGPIPE] = false;
     ignore_broken_pipes();
+  }
 }
 
 }  // namespace platform

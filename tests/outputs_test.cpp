@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "device/terminal/term_tty.h"
 #include "graphic.h"
 #include "percept.h"
 #include "settings.h"
@@ -307,9 +308,12 @@ TEST(Outputs, ASecondRunCannotTakeTheFramesDirectory) {
 // The program's run until its fourth pause, where the signal comes; a run
 // that goes on past it ends with 101, one without the named temporary files
 // it should have with 100.
-void EndBySignalAtTheFourthPause(bool named, const platform::Settings& settings, int sig) {
+enum class Temporary { kUnnamed, kNamed, kNamedUnderTheTerminal };
+
+void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& settings, int sig) {
   const rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  const bool named = temporary != Temporary::kUnnamed;
   platform::AtomicFile::always_named(named);
   platform::use_settings(settings);
   int pauses = 0;
@@ -320,6 +324,16 @@ void EndBySignalAtTheFourthPause(bool named, const platform::Settings& settings,
     raise(sig);
   });
   Initialize();
+  if (temporary == Temporary::kNamedUnderTheTerminal) {
+    // The terminal's own handlers, over the run's, on a terminal of its own.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(102);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    std::string error;
+    if (!platform::tty::open(&error)) _exit(103);
+  }
   ThisWindow("Neural Net Simulation");
   makegraph();
   ShowPoints();
@@ -330,19 +344,24 @@ void EndBySignalAtTheFourthPause(bool named, const platform::Settings& settings,
 
 // A run ended by a signal at a pause leaves no temporary file, whether the
 // file system gives unnamed ones or they have names (checked to be there
-// just before the signal). The program's own run, in process.
+// just before the signal), also where the terminal's handlers come first.
+// The program's own run, in process.
 TEST(Outputs, AnEndingSignalLeavesNoTemporaryFile) {
-  for (const bool named : {false, true}) {
+  const std::pair<Temporary, const char*> temporaries[] = {
+      {Temporary::kUnnamed, "unnamed"},
+      {Temporary::kNamed, "named"},
+      {Temporary::kNamedUnderTheTerminal, "named, under the terminal's handlers"}};
+  for (const auto& [temporary, name] : temporaries) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGABRT}) {
-      SCOPED_TRACE(std::string(named ? "named, " : "unnamed, ") + strsignal(sig));
+      SCOPED_TRACE(std::string(name) + ", " + strsignal(sig));
       const TempDir tmp;
       const std::string& dir = tmp.path();
       platform::Settings settings;
       settings.frames = dir + "/frames";
       settings.record = dir + "/run.gif";
       settings.trace = dir + "/run.csv";
-      EXPECT_EXIT(EndBySignalAtTheFourthPause(named, settings, sig), ::testing::KilledBySignal(sig),
-                  "");
+      EXPECT_EXIT(EndBySignalAtTheFourthPause(temporary, settings, sig),
+                  ::testing::KilledBySignal(sig), "");
       EXPECT_FALSE(AnyTemporary(dir));
       EXPECT_FALSE(fs::exists(dir + "/run.gif"));
       EXPECT_FALSE(fs::exists(dir + "/run.csv"));
