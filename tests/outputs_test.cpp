@@ -170,13 +170,16 @@ TEST(Outputs, EachPathIsWrittenAsUnixToolsWould) {
       }
       std::string path = c.path;
       if (path.rfind("DIR", 0) == 0) path.replace(0, 3, dir);
-      // A reader for the FIFO; it gets end of file if the run never opens it.
-      std::string from_fifo;
-      std::thread reader;
-      if (c.got == kFifo) reader = std::thread([&] { from_fifo = Slurp(dir + "/out"); });
+      // The FIFO's reader, there before the run; what it gets fits in the
+      // pipe, so it is read once the run has ended.
+      const int fifo = c.got == kFifo ? open((dir + "/out").c_str(), O_RDONLY | O_NONBLOCK) : -1;
       const RunResult r = RunWithFd3({"--" + option + "=" + path, "--frames=" + dir + "/frames"},
                                      c.got == kFd3 ? dir + "/fd3" : "");
-      if (reader.joinable()) reader.join();
+      std::string from_fifo;
+      char buffer[4096];
+      for (ssize_t n; fifo >= 0 && (n = read(fifo, buffer, sizeof buffer)) > 0;)
+        from_fifo.append(buffer, static_cast<size_t>(n));
+      if (fifo >= 0) close(fifo);
       const std::string& want = Reference().at(option);
       if (!c.refusal.empty()) {
         EXPECT_EQ(r.status, 1);
