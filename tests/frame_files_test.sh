@@ -60,7 +60,7 @@ disk=$tmp/disk
 mkdir -p "$disk"
 if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=24k tmpfs "$disk" 2>/dev/null; then
   mounts+=("$disk")
-  # Room for a few of the 17 frames, about 3 kB each.
+  # Room for a few of the 17 frames, about 2 kB each.
   run "fills up" "$disk"
   check_failed "disk fills up" "$disk" "No space left on device"
   n=$(count_frames "$disk")

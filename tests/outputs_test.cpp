@@ -208,6 +208,24 @@ TEST(Outputs, EachPathIsWrittenAsUnixToolsWould) {
   }
 }
 
+// A terminal would show the GIF's bytes as text: refused before drawing,
+// where the log is welcome.
+TEST(Outputs, TheGifIsNotWrittenToATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  const RunResult gif = RunWithFd3({"--record=/dev/fd/3"}, terminal);
+  EXPECT_EQ(gif.status, 1);
+  EXPECT_EQ(gif.out, kError +
+                         "Cannot write the GIF to a terminal: name a file, or send it through a "
+                         "pipe\n");
+  const RunResult log = RunWithFd3({"--trace=/dev/fd/3"}, terminal);
+  EXPECT_EQ(log.status, 0) << log.out;
+  close(master);
+}
+
 // Files an earlier run left, and a start that fails after graphics opened
 // (a missing font) or before (no display, a directory held by another
 // run): all is left as it was, with no new file or directory.
