@@ -106,12 +106,11 @@ bool finish(std::string* error) {
   }
   g_started = false;
   g_frame_dir.release();
-  if (g_recording.is_open() && !g_recording.finish(error)) {
-    keep_what_can_be_kept();
-    return false;
-  }
-  if (g_log.is_open() && !g_log.commit(error)) return false;
-  return true;
+  // A GIF that fails still leaves the log kept; the first failure is told.
+  std::string later;
+  bool ok = !g_recording.is_open() || g_recording.finish(error);
+  if (g_log.is_open() && !g_log.commit(ok ? error : &later)) ok = false;
+  return ok;
 }
 
 void keep_what_can_be_kept() {
