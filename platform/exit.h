@@ -28,6 +28,15 @@ std::string graphics_error_line(const std::string& reason);
 // status is set. Keeps the action found the first time.
 void ignore_broken_pipes();
 
+// While graphics is open: each catchable signal that would end the program
+// first gives the console back and removes the run's unfinished files
+// (graph_emergency_release), then ends it as it would have. A signal
+// handled or ignored when taken is left alone (nohup, a sanitizer); a
+// device that puts its own handler over these passes the signal on to
+// them. Taken before the device opens, released after it closes.
+void take_ending_signals();
+void release_ending_signals();
+
 // Runs `open` with SIGPIPE's action as found: what shows the screen may
 // take the signal for itself (to give the console back), and keeps it then;
 // otherwise it is ignored again.

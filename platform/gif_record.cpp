@@ -1,6 +1,7 @@
 #include "gif_record.h"
 
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,16 +26,26 @@ bool GifRecording::fail(std::string* error) {
   if (!write_error_.empty())
     *error = write_error_;
   else
-    *error =
-        "Cannot write " + printable(file_.path()) + ": " + GifErrorString(gif_ ? gif_->Error : 0);
+    *error = "Cannot write " + printable_whole(file_.path()) + ": " +
+             GifErrorString(gif_ ? gif_->Error : 0);
   discard();
   return false;
 }
 
-bool GifRecording::open(const std::string& path, int delay_cs, std::string* error) {
+bool GifRecording::prepare(const std::string& path, int delay_cs, std::string* error) {
   discard();
-  if (!file_.open(path, error)) return false;
   delay_cs_ = delay_cs;
+  return file_.prepare(path, AtomicFile::kWholeAtCommit, error);
+}
+
+bool GifRecording::to_terminal() const {
+  return file_.streams() && ::isatty(file_.fd());
+}
+
+bool GifRecording::open(std::string* error) {
+  if (gif_) return true;
+  if (!file_.begin(error)) return false;
+  const std::string path = printable_whole(file_.path());
   write_error_.clear();
   shown_.clear();
   pending_ = false;
@@ -132,7 +143,7 @@ bool GifRecording::finish(std::string* error) {
   gif_ = nullptr;
   // giflib does not check the write of the trailer: the writer does.
   if (closed != GIF_OK && write_error_.empty())
-    write_error_ = "Cannot write " + printable(file_.path()) + ": " + GifErrorString(code);
+    write_error_ = "Cannot write " + printable_whole(file_.path()) + ": " + GifErrorString(code);
   if (!write_error_.empty()) {
     *error = write_error_;
     file_.discard();

@@ -1,6 +1,7 @@
 // The run as an animated GIF: one frame per picture given, in the screen's
 // 16-colour palette, each frame only the rectangle that changed since the
-// one before. Written under a temporary name and renamed when finished.
+// one before. Written under a temporary name and renamed when finished; to
+// a stream (standard output, a FIFO) it goes whole when finished.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,15 @@ class GifRecording {
   GifRecording(const GifRecording&) = delete;
   GifRecording& operator=(const GifRecording&) = delete;
 
-  // Starts the file beside path. Every frame but the last is shown for
+  // Finds where path leads and checks it can be written, creating nothing
+  // (see AtomicFile::prepare). Every frame but the last is shown for
   // delay_cs hundredths of a second; the animation loops for ever.
-  bool open(const std::string& path, int delay_cs, std::string* error);
+  bool prepare(const std::string& path, int delay_cs, std::string* error);
+  // After prepare: the file is started.
+  bool open(std::string* error);
   bool is_open() const { return gif_ != nullptr; }
+  // A terminal would show the GIF's bytes as text.
+  bool to_terminal() const;
 
   // One more frame: kScreenWidth * kScreenHeight palette indices. A frame
   // goes to the file once the next one (or finish) tells its delay.
@@ -36,9 +42,6 @@ class GifRecording {
 
   // Drops the recording; path is left as it was.
   void discard();
-
-  // The file being written, for removal on the fault path.
-  const std::string& temp_path() const { return file_.temp_path(); }
 
   static constexpr int kLastDelayCs = 400;
 

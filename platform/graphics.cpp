@@ -69,9 +69,14 @@ void before_picture(int moment) {
   draw_on(surface);
 }
 
+// Whether the run has shown a picture since initgraph: only then has it
+// started, and only then does closegraph write the last one.
+bool g_shown = false;
+
 void release_device() {
   g_emergency_device.store(nullptr);
   g_device.reset();
+  release_ending_signals();
 }
 
 // A failure the program's units have no way to see (a file of the run that
@@ -87,6 +92,7 @@ void release_device() {
 
 // One picture of the run, for each of its outputs.
 void add_picture(const Frame& frame) {
+  g_shown = true;
   std::string error;
   if (!outputs::add_picture(frame.seen, &error)) end_run(error);
 }
@@ -131,10 +137,14 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   platform::g_second_half = false;
   platform::g_last_key = -1;
   platform::g_pictures = 0;
+  platform::g_shown = false;
   platform::set_font_path(g_settings.font_path);
 
+  // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
+  platform::take_ending_signals();
   if (!platform::outputs::open(g_settings, &error)) {
+    platform::release_ending_signals();
     platform::set_error(grIOerror, error);
     *graphdriver = grIOerror;
     return;
@@ -142,14 +152,9 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::unique_ptr<platform::Device> device = platform::open_the_device(&error);
   if (!device) {
     platform::outputs::drop();
+    platform::release_ending_signals();
     platform::set_error(grNotDetected, error);
     *graphdriver = grNotDetected;
-    return;
-  }
-  if (!platform::outputs::start(&error)) {
-    platform::outputs::drop();
-    platform::set_error(grIOerror, error);
-    *graphdriver = grIOerror;
     return;
   }
   g_device = std::move(device);
@@ -171,10 +176,12 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
 
 void closegraph(void) {
   if (!g_device) return;
+  // A run closed before its first picture (a font that fails at the start)
+  // leaves the outputs of the run before as they were.
   const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != 27;
-  platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
+  if (platform::g_shown) platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
   const platform::Frame frame = platform::current_frame();
-  platform::add_picture(frame);
+  if (platform::g_shown) platform::add_picture(frame);
   std::string error;
   if (!platform::outputs::finish(&error)) platform::end_run(error);
   // The device may keep the last picture (the web page does). A run that

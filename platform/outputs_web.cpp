@@ -13,6 +13,9 @@ bool open(const Settings& settings, std::string* error) {
 bool start(std::string*) {
   return true;
 }
+bool started() {
+  return false;
+}
 bool takes_corrections() {
   return false;
 }

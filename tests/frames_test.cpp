@@ -163,10 +163,11 @@ TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
 
   OpenScreen({'k'}, FramesTo(dir));
   ASSERT_EQ(graphresult(), grOk);
-  // Gone before the first frame.
-  EXPECT_FALSE(exists(frame(dir, 1)));
-  EXPECT_FALSE(exists(dir + "/frame-12345.png"));
+  // Untouched until the run shows its first picture, gone from then on.
+  EXPECT_EQ(read_file(frame(dir, 30)), "an earlier run");
   getch();
+  EXPECT_FALSE(exists(frame(dir, 30)));
+  EXPECT_FALSE(exists(dir + "/frame-12345.png"));
   closegraph();
 
   EXPECT_EQ(decode(frame(dir, 1)), Snapshot());

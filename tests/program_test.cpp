@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,24 @@ TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
     EXPECT_EQ(r.out.back(), '\n') << c.name;
   }
+}
+
+// The command "No display found" suggests works as written, where it is
+// shown: a script's run, keys or none on standard input.
+TEST(Program, TheCommandSuggestedWithoutADisplayWorks) {
+  const auto failed =
+      RunProgram(Keys(16), {{"PERCEPT_VIDEO", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  const std::string try_this = "try: percept ";
+  const size_t at = failed.out.find(try_this);
+  ASSERT_NE(at, std::string::npos) << failed.out;
+  std::vector<std::string> args;
+  std::istringstream words(failed.out.substr(at + try_this.size()));
+  for (std::string word; words >> word;) args.push_back(word);
+  const TempDir cwd;
+  const auto r = RunProgram(Keys(16), {{"PERCEPT_VIDEO", ""}}, cwd.path(), args);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(Slurp(cwd / "run.gif").substr(0, 6), "GIF89a");
 }
 
 // The reviewed pictures of a whole run, one table for the check and for

@@ -243,11 +243,14 @@ tm send-keys -t "$case_name" C-c
 expect_end 130
 
 # Every catchable signal whose default ends the process, sent from outside
-# at the first pause: the terminal is given back and the process ends by
-# that same signal (128 + its number). The runs go side by side.
+# at the first pause: the terminal is given back, the run's unfinished GIF
+# and log leave nothing behind, and the process ends by that same signal
+# (128 + its number). The runs go side by side.
 signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKFLT
   XCPU XFSZ VTALRM PROF IO PWR SYS RTMIN RTMIN+1 RTMAX)
-for sig in "${signals[@]}"; do launch "kill-$sig" 100 40; done
+for sig in "${signals[@]}"; do
+  launch "kill-$sig" 100 40 PERCEPT_RECORD=run.gif PERCEPT_TRACE=run.csv
+done
 for sig in "${signals[@]}"; do
   at "kill-$sig"
   wait_picture
@@ -256,6 +259,8 @@ done
 for sig in "${signals[@]}"; do
   at "kill-$sig"
   expect_end $((128 + $(kill -l "$sig")))
+  left=$(find "$dir" -name '*.tmp-*' -printf '%P ')
+  [ -z "$left" ] || fail "left $left"
 done
 
 # The floating-point fault path: its handler gives the terminal back and
@@ -268,9 +273,11 @@ wait_until 10 catches_fpe || fail "no handler for SIGFPE after the first key"
 kill -FPE "$(pid)"
 expect_end 3 "Abnormal program termination"
 
-# A missing stroked font: graphics is closed, then the error.
-NO_PICTURE=1 start font-failure 100 40 PERCEPT_FONT_PATH=/nonexistent
+# A missing stroked font: graphics is closed, then the error; the run never
+# started, so no frame is written.
+launch font-failure 100 40 PERCEPT_FONT_PATH=/nonexistent
 expect_end 1 "Graphics System Error: .*rowmant"
+[ "$(frames)" = 0 ] || fail "a run that never started wrote $(frames) frames"
 
 # Resized during a pause: drawn again at once at the new size.
 start resize 60 20

@@ -37,10 +37,16 @@ float Number(const std::string& text) {
   return value;
 }
 
-// The unfinished log beside the target, or "" when there is none.
+// The unfinished log beside the target, or "" when there is none: under a
+// hidden name, or without a name yet and open in this process.
 std::string Unfinished(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().rfind(".run.csv.tmp-", 0) == 0) return e.path();
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const std::string target = fs::read_symlink(e.path(), ignored).string();
+    if (target.rfind(dir + "/#", 0) == 0) return e.path();
+  }
   return "";
 }
 
