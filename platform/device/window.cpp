@@ -1,9 +1,6 @@
 // The screen in a desktop window (or full screen on a Linux console, through
 // SDL's KMS/DRM driver), keys from the same window.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <setjmp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "exit.h"
 #include "printable.h"
 #include "window_keys.h"
+#include "window_x.h"
 
 namespace platform {
 
@@ -38,65 +36,6 @@ int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
   return std::max(1, std::min(by_width, by_height));
 }
 
-// When the connection to the X display breaks (the server is gone, the window
-// was killed), Xlib calls its I/O error handler from inside whatever call
-// found out, and by default ends the process there; SDL used on the broken
-// connection afterwards, as a destructor at exit would, can spin for ever.
-// So every SDL call runs under a jump point, and the handler jumps back to
-// it: whoever made the call then never touches SDL again.
-struct _XDisplay;
-using XIOErrorHandler = int (*)(_XDisplay*);
-
-jmp_buf g_lost_jump;
-bool g_jump_armed = false;
-// What a loss outside any call under a jump point prints (there should be
-// none); made beforehand, as the handler may not.
-char g_lost_line[300] = "";
-
-int on_x_io_error(_XDisplay*) {
-  if (g_jump_armed) {
-    g_jump_armed = false;
-    longjmp(g_lost_jump, 1);
-  }
-  (void)!::write(STDOUT_FILENO, g_lost_line, std::strlen(g_lost_line));
-  _exit(kExitEnded);
-}
-
-// The reason a lost X display gives, or empty when SDL will not use X.
-// Loads Xlib before SDL does (SDL then shares it) and puts the handler
-// above in place of Xlib's, so that it holds from the first connection.
-std::string catch_x_io_errors() {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return {};
-  static void* xlib = dlopen("libX11.so.6", RTLD_LAZY);  // kept: the handler lives in it
-  if (!xlib) return {};
-  using Setter = XIOErrorHandler (*)(XIOErrorHandler);
-  if (auto set = reinterpret_cast<Setter>(dlsym(xlib, "XSetIOErrorHandler"))) set(on_x_io_error);
-  const std::string reason = "Lost the connection to display " + printable(display);
-  std::snprintf(g_lost_line, sizeof g_lost_line, "%s", graphics_error_line(reason).c_str());
-  return reason;
-}
-
-// Runs call, which holds nothing with a destructor, under the jump point;
-// false, and *lost set, when the connection broke in it or had before. A
-// call inside another runs under the outer one's jump point.
-template <typename Call>
-bool x_call(bool* lost, Call&& call) {
-  if (*lost) return false;
-  if (g_jump_armed) {
-    call();
-    return true;
-  }
-  if (setjmp(g_lost_jump) != 0) {
-    *lost = true;
-    return false;
-  }
-  g_jump_armed = true;
-  call();
-  g_jump_armed = false;
-  return true;
-}
-
 class WindowDevice final : public Device {
  public:
   // A lost connection is left alone.
@@ -110,7 +49,7 @@ class WindowDevice final : public Device {
   }
 
   bool open(std::string* error) {
-    lost_reason_ = catch_x_io_errors();
+    lost_reason_ = catch_x_errors();
     bool made = false;
     const char* why = nullptr;
     if (!x_call([&] { made = start_video(&why) && make_window(&why); })) {
@@ -328,7 +267,7 @@ bool desktop_display_reachable() {
   if (!(x && *x) && !(wayland && *wayland)) return false;
   // A set variable may name a display that is gone: connect once to be sure.
   prefer_visible_drivers(false);
-  catch_x_io_errors();
+  catch_x_errors();
   bool desktop = false, lost = false;
   x_call(&lost, [&] {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;

@@ -1,0 +1,30 @@
+// What the window needs from X itself, past SDL: its own handling of X's
+// errors, and a look at the display SDL cannot give.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <type_traits>
+
+namespace platform {
+
+// Loads Xlib before SDL does (SDL then shares it) and puts this program's
+// error handlers in place of Xlib's, which end the process. Returns the
+// reason a lost display gives, or empty when SDL will not use X.
+std::string catch_x_errors();
+
+// Runs fn(context), which holds nothing with a destructor, under a jump
+// point that a broken X connection jumps back to; false, and *lost set, when
+// the connection broke in it or had before. A call inside another runs under
+// the outer one's jump point.
+bool x_call(bool* lost, void (*fn)(void*), void* context);
+
+template <typename Call>
+bool x_call(bool* lost, Call&& call) {
+  using Fn = std::remove_reference_t<Call>;
+  return x_call(
+      lost, [](void* c) { (*static_cast<Fn*>(c))(); }, &call);
+}
+
+}  // namespace platform
