@@ -82,13 +82,15 @@ timeout 10 xdotool getdisplaygeometry >/dev/null || {
 }
 
 run=0
+# What the program runs under (strace, for one test).
+wrap=()
 # Starts the program in a window (PERCEPT_VIDEO $1, window by default); sets
 # $pid, $frames and $window.
 start() {
   run=$((run + 1))
   frames=$tmp/frames-$run
   mkdir -p "$frames"
-  PERCEPT_VIDEO=${1:-window} PERCEPT_FRAMES=$frames "$percept" </dev/null >"$tmp/out-$run" 2>&1 &
+  PERCEPT_VIDEO=${1:-window} PERCEPT_FRAMES=$frames "${wrap[@]}" "$percept" </dev/null >"$tmp/out-$run" 2>&1 &
   pid=$!
   pids+=($pid)
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Neural Net Simulation$' | head -1)
@@ -191,6 +193,26 @@ if start auto; then
   key Escape
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "auto: Esc gave status $status, expected 1"
+fi
+
+# --- ... opening the display once, as window does: as many X connections. ---
+if command -v strace >/dev/null; then
+  declare -A connections
+  for video in window auto; do
+    wrap=(strace -f -qq -e trace=connect -o "$tmp/connect-$video")
+    if start $video; then
+      wait_frames 1
+      key Escape
+      wait_exit $pid 10
+    fi
+    wrap=()
+    connections[$video]=$(grep -cE 'X11-unix/X[0-9]+"}, [0-9]+\) = 0$' "$tmp/connect-$video")
+  done
+  ((connections[window] > 0)) || fail "window: no X connection seen by strace"
+  [ "${connections[auto]}" = "${connections[window]}" ] ||
+    fail "auto made ${connections[auto]} X connections, window ${connections[window]}"
+else
+  echo "SKIP: strace is not installed, X connections not counted"
 fi
 
 # --- Modifiers alone and F11 are not keys; the next real key is. ---

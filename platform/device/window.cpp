@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -18,14 +19,42 @@ namespace platform {
 
 namespace {
 
-// SDL's own fallbacks (offscreen, dummy) would wait for keys in a window no
-// one can see. A Wayland session always names its display, and trying one
-// that isn't there only makes noise. SDL_VIDEODRIVER still wins over these.
-void prefer_visible_drivers(bool with_console) {
+// How long a display may take to greet us before it is given up on.
+constexpr int kAnswerMs = 2000;
+
+// The program has its own signal policy, and a window that only waits for
+// keys should neither keep the screen saver away nor turn off the desktop's
+// compositor. SDL takes the signals on its first start, so these come before
+// any other SDL call.
+void set_hints() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+}
+
+// The drivers SDL may try, in order. Its own fallbacks (offscreen, dummy)
+// would wait for keys in a window no one can see. A Wayland session always
+// names its display, and trying one that isn't there only makes noise. An
+// X display that does not answer is gone as far as we are concerned. Empty
+// when there is nothing to try. SDL_VIDEODRIVER still wins over these.
+std::string visible_drivers(bool with_console) {
+  std::string drivers;
+  const auto add = [&](const char* driver) {
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  };
+  const char* x = std::getenv("DISPLAY");
+  if (!x || !*x || x_display_answers(kAnswerMs)) {
+    add("x11");
+  } else {
+    std::fprintf(stderr, "percept: the display %s did not answer; going on without it\n",
+                 printable(x).c_str());
+  }
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string drivers = wayland && *wayland ? "x11,wayland" : "x11";
-  if (with_console) drivers += ",KMSDRM";
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (wayland && *wayland) add("wayland");
+  if (with_console) add("KMSDRM");
+  return drivers;
 }
 
 // The largest whole scale at which the window, frame included, fits the
@@ -49,10 +78,14 @@ class WindowDevice final : public Device {
   }
 
   bool open(std::string* error) {
+    set_hints();
     lost_reason_ = catch_x_errors();
+    // Asking whether a desktop is there (for auto) leaves SDL started on it.
+    const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    const std::string drivers = started ? std::string() : visible_drivers(true);
     bool made = false;
     const char* why = nullptr;
-    if (!x_call([&] { made = start_video(&why) && make_window(&why); })) {
+    if (!x_call([&] { made = start_video(started, drivers.c_str(), &why) && make_window(&why); })) {
       *error = lost_reason_;
       return false;
     }
@@ -111,18 +144,15 @@ class WindowDevice final : public Device {
  private:
   // These two run under a jump point, so they hold nothing with a
   // destructor; on failure *why is SDL's message.
-  bool start_video(const char** why) {
-    // The program has its own signal policy, and a window that only waits
-    // for keys should neither keep the screen saver away nor turn off the
-    // desktop's compositor.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    prefer_visible_drivers(true);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      *why = SDL_GetError();
-      return false;
+  bool start_video(bool started, const char* drivers, const char** why) {
+    if (!started) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+      const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      x_drop_greeting();
+      if (!up) {
+        *why = SDL_GetError();
+        return false;
+      }
     }
     video_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -265,17 +295,22 @@ bool desktop_display_reachable() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!(x && *x) && !(wayland && *wayland)) return false;
-  // A set variable may name a display that is gone: connect once to be sure.
-  prefer_visible_drivers(false);
+  // A set variable may name a display that is gone: start SDL on it to be
+  // sure, and keep it started for the window.
+  set_hints();
   catch_x_errors();
+  const std::string drivers = visible_drivers(false);
+  if (drivers.empty()) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   bool desktop = false, lost = false;
   x_call(&lost, [&] {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    x_drop_greeting();
+    if (!up) return;
     const char* driver = SDL_GetCurrentVideoDriver();
     desktop = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!desktop) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   });
-  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   // A display lost while being asked is not reachable (and SDL is left alone).
   return desktop && !lost;
 }

@@ -14,6 +14,13 @@ namespace platform {
 // reason a lost display gives, or empty when SDL will not use X.
 std::string catch_x_errors();
 
+// Whether the X display DISPLAY names greets a new connection within
+// limit_ms. A refusal counts as an answer, and so does a display that can't
+// be asked: SDL will say what is wrong with them. The connection is kept
+// until x_drop_greeting, to be called once SDL has started.
+bool x_display_answers(int limit_ms);
+void x_drop_greeting();
+
 // Runs fn(context), which holds nothing with a destructor, under a jump
 // point that a broken X connection jumps back to; false, and *lost set, when
 // the connection broke in it or had before. A call inside another runs under
