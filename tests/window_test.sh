@@ -53,7 +53,7 @@ if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed, no window to test"
   exit $((failures > 0))
 fi
-for tool in xdotool xwd convert compare cc; do
+for tool in xdotool xwd convert compare identify cc; do
   command -v $tool >/dev/null || {
     echo "FAIL: $tool is missing"
     exit 1
@@ -166,6 +166,27 @@ if start; then
   "$tmp/window_close" "$window"
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "close button: status $status, expected 1"
+fi
+
+# --- A window destroyed by another client (no window manager here to see
+# it first) ends the run as the close button does, its files kept. ---
+if PERCEPT_RECORD=$tmp/destroyed.gif PERCEPT_TRACE=$tmp/destroyed.csv start; then
+  # At the third pause: one correction logged, three pictures taken.
+  for i in 1 2; do
+    wait_frames $i
+    key space
+  done
+  wait_frames 3 || fail "destroyed window: third pause not reached"
+  timeout 10 xdotool windowclose "$window"
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "destroyed window: status $status, expected 1"
+  [ -s "$tmp/out-$run" ] && fail "destroyed window: printed '$(cat "$tmp/out-$run")', expected nothing"
+  # Frames 1 to 3, and the one closegraph writes, are the GIF's pictures.
+  pictures=$(identify "$tmp/destroyed.gif" 2>/dev/null | wc -l)
+  [ "$(frame_count)" = 4 ] && [ "$pictures" = 4 ] ||
+    fail "destroyed window: $(frame_count) frames and a GIF of $pictures pictures, expected 4 and 4"
+  { head -1 "$tmp/destroyed.csv" 2>/dev/null | grep -q '^pass,row,' && [ "$(wc -l <"$tmp/destroyed.csv")" = 2 ]; } ||
+    fail "destroyed window: the log is '$(cat "$tmp/destroyed.csv" 2>&1)', expected its header and one correction"
 fi
 
 # --- Advancing by itself, the run holds its last picture until a key. ---

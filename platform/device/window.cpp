@@ -75,6 +75,7 @@ class WindowDevice final : public Device {
       if (window_) SDL_DestroyWindow(window_);
       if (video_) SDL_Quit();
     });
+    x_watch_window(nullptr);
   }
 
   bool open(std::string* error) {
@@ -96,7 +97,7 @@ class WindowDevice final : public Device {
   std::string failure() const override { return lost_ ? lost_reason_ : std::string(); }
 
   void show(const uint8_t* pixels) override {
-    if (!texture_) return;
+    if (!texture_ || x_window_gone()) return;
     x_call([&] {
       void* target;
       int pitch;
@@ -114,7 +115,10 @@ class WindowDevice final : public Device {
 
   int read_key(int timeout_ms) override {
     const Uint32 start = SDL_GetTicks();
-    while (pending_.empty()) {
+    for (;;) {
+      // A window destroyed by another client is closed too.
+      if (x_window_gone()) close_window();
+      if (!pending_.empty()) break;
       if (ended_ || lost_) return kKeysEnded;
       SDL_Event event;
       int wait = -1;
@@ -130,6 +134,7 @@ class WindowDevice final : public Device {
         if (timeout_ms < 0) ended_ = true;
         continue;
       }
+      x_see_event(event);
       handle(event);
     }
     const int code = pending_.front();
@@ -189,6 +194,7 @@ class WindowDevice final : public Device {
       }
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    x_watch_window(window_);
 
     renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags_);
     if (!renderer_) {

@@ -14,6 +14,14 @@ namespace platform {
 // reason a lost display gives, or empty when SDL will not use X.
 std::string catch_x_errors();
 
+// The window SDL shows the screen in, when on X: once another client has
+// destroyed it, errors about it are expected, not fatal. Null for none.
+void x_watch_window(SDL_Window* window);
+// Looks for the watched window's destruction in one of SDL's events.
+void x_see_event(const SDL_Event& event);
+// Whether the watched window has been destroyed by another client.
+bool x_window_gone();
+
 // Whether the X display DISPLAY names greets a new connection within
 // limit_ms. A refusal counts as an answer, and so does a display that can't
 // be asked: SDL will say what is wrong with them. The connection is kept
