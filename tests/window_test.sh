@@ -112,6 +112,26 @@ wait_frames() {
 
 key() { timeout 10 xdotool key --delay 20 "$@"; }
 
+# Whether X window $1 (or root, the whole screen) comes to show image $2
+# within 5 s, once sampled to its size; the last difference is in $ae.
+shows() {
+  local size
+  size=$(identify -format '%wx%h' "$2")
+  ae=unknown
+  for _ in $(seq 50); do
+    if [ "$1" = root ]; then xwd -silent -root; else xwd -silent -id "$1"; fi |
+      convert xwd:- -sample "$size!" "$tmp/shot.png" &&
+      ae=$(compare -metric AE "$tmp/shot.png" "$2" null: 2>&1) && [ "$ae" = 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sets $geometry to X window $1's place and size.
+geometry() {
+  geometry=$(timeout 10 xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')
+}
+
 # --- The window at the first pause is the headless frame, scaled by 2. ---
 if start; then
   wait_frames 1 || fail "first pause: no frame"
@@ -120,13 +140,8 @@ if start; then
   # 1280 x 1024 fits 640 x 480 twice, not three times.
   [ "$w x $h" = "1280 x 960" ] || fail "window is $w x $h, expected 1280 x 960"
   # The picture comes with the first key wait; give it a moment to be presented.
-  ae=unknown
-  for _ in $(seq 50); do
-    xwd -silent -id "$window" | convert xwd:- -sample '640x480!' "$tmp/shot.png" &&
-      ae=$(compare -metric AE "$tmp/shot.png" "$frames/frame-0001.png" null: 2>&1) && break
-    sleep 0.1
-  done
-  [ "$ae" = 0 ] || fail "first pause: window and frame-0001.png differ in $ae pixels"
+  shows "$window" "$frames/frame-0001.png" ||
+    fail "first pause: window and frame-0001.png differ in $ae pixels"
   key Escape
   wait_exit $pid 10
 fi
@@ -234,6 +249,32 @@ if command -v strace >/dev/null; then
     fail "auto made ${connections[auto]} X connections, window ${connections[window]}"
 else
   echo "SKIP: strace is not installed, X connections not counted"
+fi
+
+# --- F11 with no window manager (a bare X server, as in a kiosk): the
+# window covers the screen, the picture whole at twice its size and black
+# above and below; F11 again gives the window back as it was. ---
+# The window is made smaller and moved first, so that the screen shows
+# something else until the full screen is right.
+if start; then
+  wait_frames 1
+  convert "$frames/frame-0001.png" -sample 200% -background black -gravity center \
+    -extent 1280x1024 "$tmp/full-screen.png"
+  timeout 10 xdotool windowsize "$window" 640 480 windowmove "$window" 100 60
+  shows "$window" "$frames/frame-0001.png" || fail "F11: the window at 640 x 480 differs in $ae pixels"
+  geometry "$window"
+  before=$geometry
+  key F11
+  shows root "$tmp/full-screen.png" ||
+    fail "F11: the screen and the picture letterboxed on it differ in $ae pixels"
+  key F11
+  shows "$window" "$frames/frame-0001.png" ||
+    fail "F11 twice: window and frame-0001.png differ in $ae pixels"
+  geometry "$window"
+  [ "$geometry" = "$before" ] || fail "F11 twice: the window is at $geometry, was at $before"
+  key Escape
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "F11 twice, Esc: status $status, expected 1"
 fi
 
 # --- Modifiers alone and F11 are not keys; the next real key is. ---

@@ -271,10 +271,34 @@ class WindowDevice final : public Device {
     ended_ = true;
   }
 
+  // Full screen is the window manager's to give. A bare X server (a kiosk)
+  // has none, and asking SDL for it there only confuses SDL about the
+  // window's size; the window simply covers the screen then.
   void toggle_full_screen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (covering_ || (!full && !x_window_manager_here(window_))) {
+      cover_screen(!covering_);
+    } else {
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     present();
+  }
+
+  void cover_screen(bool cover) {
+    if (cover) {
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0)
+        return;
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+    } else {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    covering_ = cover;
   }
 
   bool video_ = false;
@@ -284,6 +308,9 @@ class WindowDevice final : public Device {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // Covering the screen in place of full screen, and where the window was.
+  bool covering_ = false;
+  SDL_Rect windowed_{};
   uint32_t argb_[kColors] = {};
   std::deque<int> pending_;
   bool ended_ = false;

@@ -22,6 +22,9 @@ void x_see_event(const SDL_Event& event);
 // Whether the watched window has been destroyed by another client.
 bool x_window_gone();
 
+// Whether the window's display has a window manager (always, off X).
+bool x_window_manager_here(SDL_Window* window);
+
 // Whether the X display DISPLAY names greets a new connection within
 // limit_ms. A refusal counts as an answer, and so does a display that can't
 // be asked: SDL will say what is wrong with them. The connection is kept
