@@ -31,7 +31,9 @@ cc -O2 -o "$tmp/first_picture" "$here/first_picture.c" -lX11
 # shellcheck disable=SC2046
 cc -O2 -o "$tmp/sdl_first_picture" "$here/sdl_first_picture.c" $(pkg-config --cflags --libs sdl2)
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# -noreset: between two runs the server has no client, and one that starts
+# over then refuses the next run's connection.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || {
