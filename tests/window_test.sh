@@ -1,7 +1,9 @@
 #!/bin/bash
-# The program in a real X window on a virtual display: what the window shows
-# at the first pause is the headless frame of the same moment, the run is
-# played by keys, and Esc, the close button and modifiers behave.
+# The program in a real X window on a virtual display with no window
+# manager: what the window shows at the first pause is the headless frame of
+# the same moment, the run is played by keys, and Esc, the close button,
+# the window destroyed by another client, F11 and modifiers behave; auto
+# opens the display no more often than window does.
 # Usage: window_test.sh PATH-TO-PERCEPT
 set -u
 
