@@ -297,3 +297,7 @@ unsigned getpixel(int x, int y) {
   if (ax < 0 || ay < 0 || ax >= platform::kScreenWidth || ay >= platform::kScreenHeight) return 0;
   return platform::g_pixels[ay * platform::kScreenWidth + ax];
 }
+
+void putpixel(int x, int y, int color) {
+  platform::put_pixel(x, y, color);
+}

@@ -104,6 +104,8 @@ int textwidth(const char* textstring);
 
 // Viewport-relative pixel colour; 0 outside the screen.
 unsigned getpixel(int x, int y);
+// Sets one viewport-relative pixel, clipped as lines are.
+void putpixel(int x, int y, int color);
 
 // Console keyboard: one key, no echo. Esc is 27; an extended key is 0, then
 // its scan code on the next call. When the key source ends it reads as 27.
