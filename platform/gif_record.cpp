@@ -29,12 +29,14 @@ bool GifRecording::fail(std::string* error) {
   return false;
 }
 
-bool GifRecording::open(const std::string& path, int delay_cs, std::string* error) {
+bool GifRecording::open(const std::string& path, int delay_cs, int scale, std::string* error) {
   discard();
   if (!file_.open(path, error)) return false;
   delay_cs_ = delay_cs;
+  scale_ = scale;
   write_error_.clear();
   shown_.clear();
+  before_.clear();
   pending_ = false;
   int code = 0;
   gif_ = EGifOpen(this, write_out, &code);
@@ -52,7 +54,8 @@ bool GifRecording::open(const std::string& path, int delay_cs, std::string* erro
     return false;
   }
   EGifSetGifVersion(gif_, true);
-  const bool started = EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, 4, 0, map) == GIF_OK;
+  const bool started =
+      EGifPutScreenDesc(gif_, kScreenWidth * scale_, kScreenHeight * scale_, 4, 0, map) == GIF_OK;
   GifFreeMapObject(map);
   if (!started) return fail(error);
   // The Netscape extension: loop for ever.
@@ -66,24 +69,274 @@ bool GifRecording::open(const std::string& path, int delay_cs, std::string* erro
   return true;
 }
 
+namespace {
+
+// GIF's LZW, minimum code size 4: the code size giflib announces for the
+// screen's 16-colour table.
+constexpr int kCodeSize = 4;
+constexpr int kClear = 1 << kCodeSize;
+constexpr int kMaxCode = 4095;
+// How many dictionary nodes one longest-match search may visit.
+constexpr int kSearchBudget = 4096;
+// How many of the strings matching at a pixel are weighed, coded without
+// choices the second time.
+constexpr size_t kLookBack = 4;
+
+class Lzw {
+ public:
+  Lzw() : child_(static_cast<size_t>(kMaxCode + 1) * kColors) {}
+
+  // The codes of pixels[0..n), packed as GIF packs them. Where loose[i] is
+  // set, pixel i may be coded as transparent (not -1) instead: at each
+  // string the longest match through either is taken.
+  std::vector<uint8_t> code(const uint8_t* pixels, const uint8_t* loose, size_t n, int transparent,
+                            size_t look_back = 1) {
+    look_back_ = look_back;
+    pixels_ = pixels;
+    loose_ = loose;
+    n_ = n;
+    transparent_ = transparent;
+    bytes_.clear();
+    acc_ = 0;
+    bits_ = 0;
+    reset();
+    put(kClear);
+    int pending = -1;  // the last string coded: its entry waits for the next pixel
+    for (size_t i = 0; i < n;) {
+      // The string's first pixel is also the last of the pending entry.
+      int first = pixels[i];
+      if (may_be_transparent(i) && reach(pending, i, transparent) >= reach(pending, i, first))
+        first = transparent;
+      if (pending >= 0) add(pending, first);
+      size_t length = 0;
+      const int string = loose ? longest(i, first, &length) : flexible(i, &length);
+      put(string);
+      pending = string;
+      i += length;
+    }
+    put(kClear + 1);
+    if (bits_ > 0) bytes_.push_back(static_cast<uint8_t>(acc_));
+    return bytes_;
+  }
+
+ private:
+  bool may_be_transparent(size_t i) const {
+    return transparent_ >= 0 && loose_ != nullptr && loose_[i] && pixels_[i] != transparent_;
+  }
+
+  int16_t& child(int string, int pixel) {
+    return child_[static_cast<size_t>(string) * kColors + pixel];
+  }
+
+  // The deepest string of the dictionary that matches from pixel i on and
+  // begins with first; its length in *length.
+  int longest(size_t i, int first, size_t* length) {
+    int best = first;
+    size_t best_length = 1;
+    stack_.assign(1, {first, 1});
+    for (int visited = 0; !stack_.empty() && visited < kSearchBudget; ++visited) {
+      const Step step = stack_.back();
+      stack_.pop_back();
+      if (step.depth > best_length) best = step.string, best_length = step.depth;
+      const size_t j = i + step.depth;
+      if (j >= n_) continue;
+      if (may_be_transparent(j)) {
+        const int t = child(step.string, transparent_);
+        if (t >= 0) stack_.push_back({t, step.depth + 1});
+      }
+      const int c = child(step.string, pixels_[j]);
+      if (c >= 0) stack_.push_back({c, step.depth + 1});
+    }
+    *length = best_length;
+    return best;
+  }
+
+  // Without choices of pixels: of the strings that match from pixel i, the
+  // one that lets the next string reach farthest, among the look_back_
+  // longest (the longest on a tie). Sometimes better than the longest alone.
+  int flexible(size_t i, size_t* length) {
+    path_.assign(1, pixels_[i]);
+    for (size_t j = i + 1; j < n_; ++j) {
+      const int c = child(path_.back(), pixels_[j]);
+      if (c < 0) break;
+      path_.push_back(c);
+    }
+    size_t best = path_.size(), best_reach = 0;
+    for (size_t d = path_.size(); d >= 1 && d + look_back_ > path_.size(); --d) {
+      const size_t reach = d + match(i + d);
+      if (reach > best_reach) best = d, best_reach = reach;
+    }
+    *length = best;
+    return path_[best - 1];
+  }
+
+  // How many pixels from i on the longest string matches.
+  size_t match(size_t i) {
+    if (i >= n_) return 0;
+    size_t length = 1;
+    for (int string = pixels_[i]; i + length < n_; ++length) {
+      string = child(string, pixels_[i + length]);
+      if (string < 0) break;
+    }
+    return length;
+  }
+
+  // How far a string beginning with first matches from pixel i, with the
+  // pending entry there as it will be.
+  size_t reach(int pending, size_t i, int first) {
+    int16_t* entry = pending >= 0 ? &child(pending, first) : nullptr;
+    const bool added = entry != nullptr && *entry < 0;
+    if (added) *entry = static_cast<int16_t>(last_ + 1);
+    size_t length = 0;
+    longest(i, first, &length);
+    if (added) *entry = -1;
+    return length;
+  }
+
+  // The entry string + pixel, as the decoder makes it; a string already
+  // there keeps its code. A full dictionary starts again.
+  void add(int string, int pixel) {
+    int16_t& entry = child(string, pixel);
+    ++last_;
+    if (entry < 0) entry = static_cast<int16_t>(last_);
+    if (last_ >= (1 << width_) && width_ < 12) ++width_;
+    if (last_ < kMaxCode) return;
+    put(kClear);
+    reset();
+  }
+
+  void reset() {
+    std::fill(child_.begin(), child_.end(), -1);
+    width_ = kCodeSize + 1;
+    last_ = kClear + 1;
+  }
+
+  void put(int code) {
+    acc_ |= static_cast<uint32_t>(code) << bits_;
+    bits_ += width_;
+    for (; bits_ >= 8; bits_ -= 8, acc_ >>= 8) bytes_.push_back(static_cast<uint8_t>(acc_));
+  }
+
+  struct Step {
+    int string;
+    size_t depth;
+  };
+  std::vector<int16_t> child_;  // (string, pixel) -> code, -1 where none
+  std::vector<Step> stack_;
+  std::vector<int> path_;
+  size_t look_back_ = 1;
+  std::vector<uint8_t> bytes_;
+  uint32_t acc_ = 0;
+  int bits_ = 0, width_ = 0, last_ = 0;
+  const uint8_t* pixels_ = nullptr;
+  const uint8_t* loose_ = nullptr;
+  size_t n_ = 0;
+  int transparent_ = -1;
+};
+
+}  // namespace
+
+// A colour the changed pixels do not use, to mark the unchanged ones; -1
+// when they use all.
+int GifRecording::unused_colour() const {
+  unsigned used = 0;
+  for (int y = top_; y <= bottom_; ++y) {
+    const size_t row = static_cast<size_t>(y) * kScreenWidth;
+    for (int x = left_; x <= right_; ++x)
+      if (shown_[row + x] != before_[row + x]) used |= 1u << shown_[row + x];
+  }
+  for (int c = 0; c < kColors; ++c)
+    if (!(used >> c & 1)) return c;
+  return -1;
+}
+
+// The changed rectangle, each pixel a scale_ square. Its unchanged pixels
+// may be written as they are or as a transparent colour; which way is
+// shortest depends on the picture, so each of these is coded and the
+// shortest written:
+//  - every pixel as it is;
+//  - each unchanged pixel either way, as the longest matches go;
+//  - a gap of one colour between changed pixels of a row as it is (an
+//    erased line, the space between dots), every other unchanged pixel
+//    transparent;
+//  - those gaps as they are, the other unchanged pixels either way.
 bool GifRecording::put_frame(int delay_cs) {
+  const int width = (right_ - left_ + 1) * scale_, height = (bottom_ - top_ + 1) * scale_;
+  const size_t count = static_cast<size_t>(width) * height;
+  pixels_.resize(count);
+  loose_.resize(count);
+  for (int y = 0; y < height; ++y) {
+    const size_t from = static_cast<size_t>(top_ + y / scale_) * kScreenWidth + left_;
+    for (int x = 0; x < width; ++x) {
+      const size_t at = static_cast<size_t>(y) * width + x;
+      pixels_[at] = shown_[from + x / scale_];
+      loose_[at] = !before_.empty() && shown_[from + x / scale_] == before_[from + x / scale_];
+    }
+  }
+  static Lzw lzw;
+  std::vector<uint8_t> data = lzw.code(pixels_.data(), nullptr, count, -1);
+  {
+    std::vector<uint8_t> flexible = lzw.code(pixels_.data(), nullptr, count, -1, kLookBack);
+    if (flexible.size() < data.size()) data.swap(flexible);
+  }
+  int transparent = before_.empty() ? -1 : unused_colour();
+  if (transparent >= 0) {
+    // The gaps, and the picture with everything else unchanged transparent.
+    gaps_ = pixels_;
+    outside_ = loose_;
+    for (size_t row = 0; row < count; row += static_cast<size_t>(width)) {
+      for (int x = 0; x < width;) {
+        if (!loose_[row + x]) {
+          ++x;
+          continue;
+        }
+        int end = x;
+        bool one_colour = true;
+        for (; end < width && loose_[row + end]; ++end)
+          one_colour = one_colour && pixels_[row + end] == pixels_[row + x];
+        const bool gap = one_colour && x > 0 && end < width;
+        for (int k = x; k < end; ++k) {
+          if (gap)
+            outside_[row + k] = 0;
+          else
+            gaps_[row + k] = static_cast<uint8_t>(transparent);
+        }
+        x = end;
+      }
+    }
+    const std::vector<uint8_t> ways[] = {
+        lzw.code(pixels_.data(), loose_.data(), count, transparent),
+        lzw.code(gaps_.data(), nullptr, count, -1),
+        lzw.code(gaps_.data(), nullptr, count, -1, kLookBack),
+        lzw.code(pixels_.data(), outside_.data(), count, transparent),
+    };
+    bool better = false;
+    for (const std::vector<uint8_t>& way : ways)
+      if (way.size() < data.size()) data = way, better = true;
+    if (!better) transparent = -1;
+  }
+
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = delay_cs;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) return false;
-  const int width = right_ - left_ + 1;
-  if (EGifPutImageDesc(gif_, left_, top_, width, bottom_ - top_ + 1, false, nullptr) != GIF_OK)
+  // giflib writes the descriptor and the code size; the codes go as they
+  // are, in blocks of up to 255 bytes behind their length.
+  if (EGifPutImageDesc(gif_, left_ * scale_, top_ * scale_, width, height, false, nullptr) !=
+      GIF_OK)
     return false;
-  // giflib masks the line it is given in place: hand it a copy.
-  row_.resize(static_cast<size_t>(width));
-  for (int y = top_; y <= bottom_; ++y) {
-    std::memcpy(row_.data(), shown_.data() + y * kScreenWidth + left_, row_.size());
-    if (EGifPutLine(gif_, row_.data(), width) != GIF_OK) return false;
+  GifByteType block[256];
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t size = std::min<size_t>(255, data.size() - at);
+    block[0] = static_cast<GifByteType>(size);
+    std::memcpy(block + 1, data.data() + at, size);
+    if (EGifPutCodeNext(gif_, block) != GIF_OK) return false;
   }
+  if (EGifPutCodeNext(gif_, nullptr) != GIF_OK) return false;
   pending_ = false;
   return true;
 }
@@ -117,6 +370,7 @@ bool GifRecording::add(const uint8_t* pixels, std::string* error) {
     // The same picture again is still a frame: one unchanged pixel.
     if (right_ < 0) left_ = top_ = right_ = bottom_ = 0;
   }
+  before_.swap(shown_);
   shown_.assign(pixels, pixels + count);
   pending_ = true;
   return true;

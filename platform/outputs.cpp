@@ -16,6 +16,8 @@ namespace {
 // Empty when no frames are written.
 std::string g_frame_dir;
 int g_frames_written = 0;
+// Frames and the GIF, each pixel a square this wide.
+int g_scale = 1;
 GifRecording g_recording;
 AtomicFile g_log;
 bool g_log_started = false;
@@ -42,6 +44,7 @@ void forget_temporaries() {
 bool open(const Settings& settings, std::string* error) {
   drop();
   g_frame_dir = settings.frames;
+  g_scale = settings.scale;
   g_frames_written = 0;
   if (!g_frame_dir.empty() && !prepare_frame_dir(g_frame_dir, error)) {
     drop();
@@ -50,7 +53,7 @@ bool open(const Settings& settings, std::string* error) {
   if (!settings.record.empty()) {
     // Each frame stands for one pause.
     const int delay_cs = settings.auto_ms > 0 ? (settings.auto_ms + 5) / 10 : 100;
-    if (!g_recording.open(settings.record, delay_cs < 65535 ? delay_cs : 65535, error)) {
+    if (!g_recording.open(settings.record, delay_cs < 65535 ? delay_cs : 65535, g_scale, error)) {
       drop();
       return false;
     }
@@ -77,7 +80,7 @@ bool takes_corrections() {
 
 bool add_picture(const uint8_t* pixels, std::string* error) {
   if (!g_frame_dir.empty() &&
-      !write_png(frame_path(g_frame_dir, ++g_frames_written), pixels, error))
+      !write_png(frame_path(g_frame_dir, ++g_frames_written), pixels, g_scale, error))
     return false;
   return !g_recording.is_open() || g_recording.add(pixels, error);
 }

@@ -118,13 +118,18 @@ TEST(Record, TheGifHoldsTheFramesOfTheRun) {
       ASSERT_EQ(DGifSavedExtensionToGCB(gif, n, &control), GIF_OK);
       EXPECT_EQ(control.DelayTime, n + 1 == c.frames ? 400 : c.delay_cs);
       EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-      EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+      if (n == 0) {
+        EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR) << "nothing under the first";
+      }
       EXPECT_EQ(d.ColorMap, nullptr) << "the one palette";
 
       std::vector<uint8_t> next = canvas;
       for (int y = 0; y < d.Height; y++)
         for (int x = 0; x < d.Width; x++) {
-          const GifColorType& rgb = gif->SColorMap->Colors[image.RasterBits[y * d.Width + x]];
+          // A transparent pixel leaves what was there.
+          const int index = image.RasterBits[y * d.Width + x];
+          if (index == control.TransparentColor) continue;
+          const GifColorType& rgb = gif->SColorMap->Colors[index];
           uint8_t* p = &next[((d.Top + y) * kScreenWidth + d.Left + x) * 3];
           p[0] = rgb.Red;
           p[1] = rgb.Green;
