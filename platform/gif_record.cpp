@@ -93,7 +93,7 @@ class Lzw {
                             size_t look_back = 1) {
     look_back_ = look_back;
     pixels_ = pixels;
-    loose_ = loose;
+    loose_ = transparent >= 0 ? loose : nullptr;
     n_ = n;
     transparent_ = transparent;
     bytes_.clear();
@@ -104,12 +104,19 @@ class Lzw {
     int pending = -1;  // the last string coded: its entry waits for the next pixel
     for (size_t i = 0; i < n;) {
       // The string's first pixel is also the last of the pending entry.
-      int first = pixels[i];
-      if (may_be_transparent(i) && reach(pending, i, transparent) >= reach(pending, i, first))
-        first = transparent;
-      if (pending >= 0) add(pending, first);
+      int first = pixels[i], string = -1;
       size_t length = 0;
-      const int string = loose ? longest(i, first, &length) : flexible(i, &length);
+      if (may_be_transparent(i)) {
+        size_t as_is = 0;
+        const int t = reach(pending, i, transparent, &length), p = reach(pending, i, first, &as_is);
+        if (length >= as_is)
+          first = transparent, string = t;
+        else
+          string = p, length = as_is;
+      }
+      // A dictionary started again holds no string found before.
+      if (pending >= 0 && add(pending, first)) string = -1;
+      if (string < 0) string = loose ? longest(i, first, &length) : flexible(i, &length);
       put(string);
       pending = string;
       i += length;
@@ -121,7 +128,7 @@ class Lzw {
 
  private:
   bool may_be_transparent(size_t i) const {
-    return transparent_ >= 0 && loose_ != nullptr && loose_[i] && pixels_[i] != transparent_;
+    return loose_ != nullptr && loose_[i] && pixels_[i] != transparent_;
   }
 
   int16_t& child(int string, int pixel) {
@@ -133,19 +140,33 @@ class Lzw {
   int longest(size_t i, int first, size_t* length) {
     int best = first;
     size_t best_length = 1;
-    stack_.assign(1, {first, 1});
-    for (int visited = 0; !stack_.empty() && visited < kSearchBudget; ++visited) {
-      const Step step = stack_.back();
-      stack_.pop_back();
-      if (step.depth > best_length) best = step.string, best_length = step.depth;
-      const size_t j = i + step.depth;
-      if (j >= n_) continue;
-      if (may_be_transparent(j)) {
-        const int t = child(step.string, transparent_);
-        if (t >= 0) stack_.push_back({t, step.depth + 1});
+    stack_.clear();
+    int string = first;
+    size_t depth = 1;
+    // Along the pixels as they are first; the other way is tried after.
+    for (int visited = 0; visited < kSearchBudget; ++visited) {
+      if (depth > best_length) best = string, best_length = depth;
+      const size_t j = i + depth;
+      int next = -1;
+      if (j < n_) {
+        next = child(string, pixels_[j]);
+        if (may_be_transparent(j)) {
+          const int t = child(string, transparent_);
+          if (next < 0)
+            next = t;
+          else if (t >= 0)
+            stack_.push_back({t, depth + 1});
+        }
       }
-      const int c = child(step.string, pixels_[j]);
-      if (c >= 0) stack_.push_back({c, step.depth + 1});
+      if (next >= 0) {
+        string = next;
+        ++depth;
+        continue;
+      }
+      if (stack_.empty()) break;
+      string = stack_.back().string;
+      depth = stack_.back().depth;
+      stack_.pop_back();
     }
     *length = best_length;
     return best;
@@ -155,19 +176,22 @@ class Lzw {
   // one that lets the next string reach farthest, among the look_back_
   // longest (the longest on a tie). Sometimes better than the longest alone.
   int flexible(size_t i, size_t* length) {
-    path_.assign(1, pixels_[i]);
-    for (size_t j = i + 1; j < n_; ++j) {
-      const int c = child(path_.back(), pixels_[j]);
+    // No string is longer than the dictionary has codes.
+    int* path = path_;
+    size_t size = 1;
+    path[0] = pixels_[i];
+    for (size_t j = i + 1; j < n_; ++j, ++size) {
+      const int c = child(path[size - 1], pixels_[j]);
       if (c < 0) break;
-      path_.push_back(c);
+      path[size] = c;
     }
-    size_t best = path_.size(), best_reach = 0;
-    for (size_t d = path_.size(); d >= 1 && d + look_back_ > path_.size(); --d) {
+    size_t best = size, best_reach = 0;
+    for (size_t d = size; d >= 1 && d + look_back_ > size; --d) {
       const size_t reach = d + match(i + d);
       if (reach > best_reach) best = d, best_reach = reach;
     }
     *length = best;
-    return path_[best - 1];
+    return path[best - 1];
   }
 
   // How many pixels from i on the longest string matches.
@@ -181,28 +205,28 @@ class Lzw {
     return length;
   }
 
-  // How far a string beginning with first matches from pixel i, with the
-  // pending entry there as it will be.
-  size_t reach(int pending, size_t i, int first) {
+  // The longest string beginning with first that matches from pixel i,
+  // with the pending entry there as it will be.
+  int reach(int pending, size_t i, int first, size_t* length) {
     int16_t* entry = pending >= 0 ? &child(pending, first) : nullptr;
     const bool added = entry != nullptr && *entry < 0;
     if (added) *entry = static_cast<int16_t>(last_ + 1);
-    size_t length = 0;
-    longest(i, first, &length);
+    const int string = longest(i, first, length);
     if (added) *entry = -1;
-    return length;
+    return string;
   }
 
   // The entry string + pixel, as the decoder makes it; a string already
-  // there keeps its code. A full dictionary starts again.
-  void add(int string, int pixel) {
+  // there keeps its code. A full dictionary starts again: then true.
+  bool add(int string, int pixel) {
     int16_t& entry = child(string, pixel);
     ++last_;
     if (entry < 0) entry = static_cast<int16_t>(last_);
     if (last_ >= (1 << width_) && width_ < 12) ++width_;
-    if (last_ < kMaxCode) return;
+    if (last_ < kMaxCode) return false;
     put(kClear);
     reset();
+    return true;
   }
 
   void reset() {
@@ -223,7 +247,7 @@ class Lzw {
   };
   std::vector<int16_t> child_;  // (string, pixel) -> code, -1 where none
   std::vector<Step> stack_;
-  std::vector<int> path_;
+  int path_[kMaxCode + 2];
   size_t look_back_ = 1;
   std::vector<uint8_t> bytes_;
   uint32_t acc_ = 0;
@@ -254,33 +278,39 @@ int GifRecording::unused_colour() const {
 // may be written as they are or as a transparent colour; which way is
 // shortest depends on the picture, so each of these is coded and the
 // shortest written:
-//  - every pixel as it is;
-//  - each unchanged pixel either way, as the longest matches go;
+//  - every pixel as it is (the only way for the first picture);
 //  - a gap of one colour between changed pixels of a row as it is (an
 //    erased line, the space between dots), every other unchanged pixel
-//    transparent;
-//  - those gaps as they are, the other unchanged pixels either way.
+//    transparent; coded twice, with the longest matches and looking ahead;
+//  - those gaps as they are, the other unchanged pixels either way, as the
+//    longest matches go.
 bool GifRecording::put_frame(int delay_cs) {
   const int width = (right_ - left_ + 1) * scale_, height = (bottom_ - top_ + 1) * scale_;
   const size_t count = static_cast<size_t>(width) * height;
   pixels_.resize(count);
   loose_.resize(count);
-  for (int y = 0; y < height; ++y) {
-    const size_t from = static_cast<size_t>(top_ + y / scale_) * kScreenWidth + left_;
-    for (int x = 0; x < width; ++x) {
-      const size_t at = static_cast<size_t>(y) * width + x;
-      pixels_[at] = shown_[from + x / scale_];
-      loose_[at] = !before_.empty() && shown_[from + x / scale_] == before_[from + x / scale_];
+  uint8_t* pixel = pixels_.data();
+  uint8_t* loose = loose_.data();
+  for (int y = top_; y <= bottom_; ++y) {
+    const uint8_t* now = shown_.data() + static_cast<size_t>(y) * kScreenWidth;
+    const uint8_t* was = before_.empty() ? now : before_.data() + (now - shown_.data());
+    for (int x = left_; x <= right_; ++x)
+      for (int copy = 0; copy < scale_; ++copy) {
+        *pixel++ = now[x];
+        *loose++ = !before_.empty() && now[x] == was[x];
+      }
+    for (int copy = 1; copy < scale_; ++copy, pixel += width, loose += width) {
+      std::memcpy(pixel, pixel - width, static_cast<size_t>(width));
+      std::memcpy(loose, loose - width, static_cast<size_t>(width));
     }
   }
   static Lzw lzw;
   std::vector<uint8_t> data = lzw.code(pixels_.data(), nullptr, count, -1);
-  {
+  int transparent = before_.empty() ? -1 : unused_colour();
+  if (transparent < 0) {
     std::vector<uint8_t> flexible = lzw.code(pixels_.data(), nullptr, count, -1, kLookBack);
     if (flexible.size() < data.size()) data.swap(flexible);
-  }
-  int transparent = before_.empty() ? -1 : unused_colour();
-  if (transparent >= 0) {
+  } else {
     // The gaps, and the picture with everything else unchanged transparent.
     gaps_ = pixels_;
     outside_ = loose_;
@@ -305,7 +335,6 @@ bool GifRecording::put_frame(int delay_cs) {
       }
     }
     const std::vector<uint8_t> ways[] = {
-        lzw.code(pixels_.data(), loose_.data(), count, transparent),
         lzw.code(gaps_.data(), nullptr, count, -1),
         lzw.code(gaps_.data(), nullptr, count, -1, kLookBack),
         lzw.code(pixels_.data(), outside_.data(), count, transparent),

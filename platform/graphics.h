@@ -134,6 +134,8 @@ int graph_takes_corrections(void);
 // at once; the file is renamed into place at closegraph. Does nothing when
 // no log is kept.
 void graph_log(const char* header, const char* line);
+// Whether a log is kept.
+int graph_takes_log(void);
 
 // The lesson (--lesson): a layer above the screen, drawn by what lives
 // beside the program's units with the same operations, and shown only where

@@ -66,6 +66,13 @@ std::string Two(double value) {
   return s;
 }
 
+// A short number: the points' whole coordinates, the rate.
+std::string Short(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
 // " + 0.04" or " - 0.04": a term after the first.
 std::string Term(double value) {
   const std::string s = Two(value);
@@ -95,15 +102,14 @@ struct Panel {
   bool exists() const { return width > 0 && height > 0; }
   int X(float x) const { return PixelX(x, width); }
   int Y(float y) const { return PixelY(y, height); }
-  double DataX(int px) const { return (px - X(0)) * (2.0 * kEdge) / (X(kEdge) - X(-kEdge)); }
-  double DataY(int py) const { return (py - Y(0)) * (2.0 * kEdge) / (Y(kEdge) - Y(-kEdge)); }
+  // The data point at a pixel: the mapping's origin and data units a pixel.
+  int x0 = exists() ? X(0) : 0, y0 = exists() ? Y(0) : 0;
+  double per_x = exists() ? 2.0 * kEdge / (X(kEdge) - X(-kEdge)) : 0;
+  double per_y = exists() ? 2.0 * kEdge / (Y(kEdge) - Y(-kEdge)) : 0;
+  double DataX(int px) const { return (px - x0) * per_x; }
+  double DataY(int py) const { return (py - y0) * per_y; }
   void Enter() const { setviewport(graph.left, graph.top, graph.right, graph.bottom, 1); }
 };
-
-// What the unit answers at (x, y) with these weights: the sign of its sum.
-bool AnswersPlus(const float w[3], double x, double y) {
-  return w[0] * x + w[1] * y + w[2] > 0;
-}
 
 // Where the +1 side lies, in words.
 std::string PlusSide(const float w[3]) {
@@ -112,11 +118,13 @@ std::string PlusSide(const float w[3]) {
   return w[0] > 0 ? "right of the line" : "left of the line";
 }
 
+// Along a row the unit's sum is a + b * px.
 void ShadePlusSide(const Panel& p, const float w[3]) {
+  const double b = w[0] * p.per_x;
   for (int py = kDot / 2, row = 0; py <= p.height; py += kDot, ++row) {
-    const double y = p.DataY(py);
+    const double a = w[0] * p.DataX(0) + w[1] * p.DataY(py) + w[2];
     for (int px = (row % 2) * kDot / 2; px <= p.width; px += kDot)
-      if (AnswersPlus(w, p.DataX(px), y)) putpixel(px, py, kPlusSide);
+      if (a + b * px > 0) putpixel(px, py, kPlusSide);
   }
 }
 
@@ -211,8 +219,7 @@ void Draw(int moment) {
 
   // The story, in the main window under the panel.
   Lines story{vp.left + 8, (graph.bottom + 8 + kPitch - 1) / kPitch * kPitch};
-  story.Say(kText,
-            "Rule at a wrong answer: w <- w + " + LogNumber(2 * N1.nu) + " * class * (x, y, 1)");
+  story.Say(kText, "Rule at a wrong answer: w <- w + " + Short(2 * N1.nu) + " * class * (x, y, 1)");
   story.Say(kText, "w = (w0, w1, threshold). Answer +1 where w0*x + w1*y + threshold > 0");
   story.Skip();
   const Correction& c = g_run.last;
@@ -241,8 +248,8 @@ void Draw(int moment) {
     story.Say(kCorrected, "Correction " + std::to_string(g_run.corrections) + ", pass " +
                               std::to_string(c.pass) + ": point " + std::to_string(c.row + 1) +
                               " of " + std::to_string(NoPoints) + " (ringed)");
-    story.Say(kText, "x = " + LogNumber(c.x) + ", y = " + LogNumber(c.y) + ", class " +
-                         Sign(c.cls) + "; the unit answered " + Sign(c.output));
+    story.Say(kText, "x = " + Short(c.x) + ", y = " + Short(c.y) + ", class " + Sign(c.cls) +
+                         "; the unit answered " + Sign(c.output));
     story.Say(kText, Change("w0", c.before[0], c.after[0]));
     story.Say(kText, Change("w1", c.before[1], c.after[1]));
     story.Say(kText, Change("threshold", c.before[2], c.after[2]));

@@ -216,7 +216,7 @@ TEST(Program, APlainRunWritesWhatItAlwaysHas) {
       "267c058f893b93fe", "737547be287dceda", "8ca084100a046406", "52e7b19bae964082",
       "c46d9a5321bbe1a4",
   };
-  const char kGif[] = "973d9f73041bf55a";
+  const char kGif[] = "f353873b42c89fa2";
   const TempDir dir;
   auto r = RunProgram(
       Keys(16), {{"PERCEPT_VIDEO", "headless"}}, "",
