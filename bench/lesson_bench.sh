@@ -1,8 +1,10 @@
 #!/bin/bash
 # What the lesson (--lesson) costs, and how small the GIF is:
-#  1. wall time of whole headless runs (16 keys) with the lesson beside the
-#     same runs without it, median of many, plain and with frames and the
-#     GIF written (goal: the lesson at most 1.2 times the plain run);
+#  1. whole headless runs (16 keys) with the lesson beside the same runs
+#     without it: the instructions they execute (callgrind, the same every
+#     time) and their wall time (median of many), without files and with
+#     frames and the GIF written (goal: the lesson's headless run at most
+#     1.2 times the plain one in wall time);
 #  2. the GIF of a run against what `gifsicle -O3` makes of that same file,
 #     without and with the lesson, and at --scale=2 (goal: at most 1.0 times
 #     gifsicle's).
@@ -22,10 +24,12 @@ if [ "${BASH_VERSINFO[0]}" -lt 5 ]; then
   echo "needs bash 5 (EPOCHREALTIME)" >&2
   exit 2
 fi
-if ! command -v gifsicle >/dev/null; then
-  echo "needs gifsicle (in deps/debian-packages.txt): run scripts/setup" >&2
-  exit 2
-fi
+for tool in gifsicle valgrind; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "needs $tool (in deps/debian-packages.txt): run scripts/setup" >&2
+    exit 2
+  fi
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,8 +59,26 @@ compare() {
   }'
 }
 
-echo "program: $bin (median of $runs runs each)"
-echo "cost of the lesson, headless, 16 keys:"
+# Instructions of one run, counted by callgrind.
+instructions() {
+  printf '%016d' 0 | valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" \
+    "$bin" --video=headless "$@" 2>&1 >/dev/null | awk '/Collected/ { print $NF }'
+}
+count() {
+  local label=$1 p l
+  shift
+  p=$(instructions "$@")
+  l=$(instructions --lesson "$@")
+  awk -v p="$p" -v l="$l" -v label="$label" 'BEGIN {
+    printf "  %-22s plain %6.1f M  lesson %6.1f M  lesson/plain %.3f\n", label, p / 1e6, l / 1e6, l / p
+  }'
+}
+
+echo "program: $bin"
+echo "instructions, headless, 16 keys (callgrind):"
+count "no files"
+count "frames and the GIF" --frames="$work/frames" --record="$work/cost.gif"
+echo "wall time, headless, 16 keys (median of $runs runs each):"
 compare "no files"
 compare "frames and the GIF" --frames="$work/frames" --record="$work/cost.gif"
 
