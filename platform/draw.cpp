@@ -131,6 +131,22 @@ void put_pixel(int x, int y, int color) {
                 static_cast<uint8_t>(color & (kColors - 1)));
 }
 
+// Text is most of what is drawn: a row wholly inside is written at once.
+void put_row(int x, int y, uint8_t bits, int color) {
+  if (bits == 0) return;
+  const Box box = clip_box();
+  const int64_t ax = int64_t{g_state.left} + x, ay = int64_t{g_state.top} + y;
+  const uint8_t c = static_cast<uint8_t>(color & (kColors - 1));
+  if (ay >= box.y0 && ay <= box.y1 && ax >= box.x0 && ax + 7 <= box.x1) {
+    uint8_t* row = g_pixels + ay * kScreenWidth + ax;
+    for (int i = 0; i < 8; ++i)
+      if (bits & (0x80 >> i)) row[i] = c;
+    return;
+  }
+  for (int i = 0; i < 8; ++i)
+    if (bits & (0x80 >> i)) plot_absolute(ax + i, ay, box, c);
+}
+
 void fill_rect(int x, int y, int w, int h, int color) {
   if (w < 1 || h < 1) return;
   const int64_t left = int64_t{g_state.left} + x, top = int64_t{g_state.top} + y;
@@ -296,4 +312,8 @@ unsigned getpixel(int x, int y) {
   const int64_t ax = int64_t{g_state.left} + x, ay = int64_t{g_state.top} + y;
   if (ax < 0 || ay < 0 || ax >= platform::kScreenWidth || ay >= platform::kScreenHeight) return 0;
   return platform::g_pixels[ay * platform::kScreenWidth + ax];
+}
+
+void putpixel(int x, int y, int color) {
+  platform::put_pixel(x, y, color);
 }

@@ -31,6 +31,10 @@ int current_color();
 // its clip flag is on and always to the screen.
 void put_pixel(int x, int y, int color);
 
+// Sets the pixels of a row of eight from viewport-relative (x, y) where
+// bits has them, the highest bit leftmost; clipped like put_pixel.
+void put_row(int x, int y, uint8_t bits, int color);
+
 // A solid one-pixel line between viewport-relative points, clipped like
 // put_pixel. The same segment always sets the same pixels, whichever end
 // comes first.

@@ -169,8 +169,31 @@ bool remove_frames(const std::string& dir, std::string* error) {
   return ok;
 }
 
-bool write_png(const std::string& path, const uint8_t* pixels, std::string* error) {
-  const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+namespace {
+
+// Each pixel a square of scale x scale.
+std::vector<uint8_t> enlarged(const uint8_t* pixels, int scale) {
+  const size_t width = static_cast<size_t>(kScreenWidth) * scale;
+  std::vector<uint8_t> out(width * kScreenHeight * scale);
+  uint8_t* to = out.data();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* from = pixels + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x, to += scale) std::memset(to, from[x], scale);
+    for (int copy = 1; copy < scale; ++copy, to += width) std::memcpy(to, to - width, width);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const uint8_t* pixels, int scale, std::string* error) {
+  std::vector<uint8_t> large;
+  if (scale > 1) {
+    large = enlarged(pixels, scale);
+    pixels = large.data();
+  }
+  const int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  const size_t count = static_cast<size_t>(width) * height;
   // The palette holds the colours used, in the screen's order.
   static_assert(kScreenWidth % kRun == 0, "rows of whole runs");
   const unsigned used = colours_used(pixels, count);
@@ -196,8 +219,8 @@ bool write_png(const std::string& path, const uint8_t* pixels, std::string* erro
 
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!encode_png(packed.data(), kScreenWidth * depth / 8, kScreenWidth, kScreenHeight, depth,
-                  palette, colors, false, &bytes, &why)) {
+  if (!encode_png(packed.data(), width * depth / 8, width, height, depth, palette, colors, false,
+                  &bytes, &why)) {
     *error = "Cannot write " + printable_whole(path) + ": " + why;
     return false;
   }

@@ -56,7 +56,7 @@ bool remove_frames(const std::string& dir, std::string* error);
 
 // Writes kScreenWidth * kScreenHeight palette indices as a paletted PNG
 // holding just the colours used, at the smallest bit depth for them (1, 2
-// or 4). On failure *error says why.
-bool write_png(const std::string& path, const uint8_t* pixels, std::string* error);
+// or 4), each pixel a square of scale x scale. On failure *error says why.
+bool write_png(const std::string& path, const uint8_t* pixels, int scale, std::string* error);
 
 }  // namespace platform

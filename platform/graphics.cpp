@@ -44,6 +44,20 @@ void (*g_before_picture)(int moment) = nullptr;
 uint8_t g_seen[kScreenWidth * kScreenHeight];
 const std::vector<ScreenText> g_no_texts;
 
+// The screen where it is lit, the layer elsewhere, sixteen pixels at a
+// time in the compiler's vectors: it is done for every picture.
+void see(const uint8_t* screen, const uint8_t* layer, uint8_t* seen) {
+  typedef uint8_t Pixels __attribute__((vector_size(16)));
+  for (int i = 0; i < kScreenWidth * kScreenHeight; i += 16) {
+    Pixels s, l;
+    std::memcpy(&s, screen + i, 16);
+    std::memcpy(&l, layer + i, 16);
+    const Pixels clear = (Pixels)(s == 0);  // all ones where the screen is background
+    const Pixels out = s | (l & clear);
+    std::memcpy(seen + i, &out, 16);
+  }
+}
+
 // The frame as it stands. Without a lesson what is seen is the screen itself.
 Frame current_frame() {
   Frame frame;
@@ -51,10 +65,8 @@ Frame current_frame() {
   frame.seen = frame.screen;
   frame.texts = &g_no_texts;
   if (g_settings.lesson) {
-    const uint8_t* layer = layer_pixels();
-    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
-      g_seen[i] = frame.screen[i] != 0 ? frame.screen[i] : layer[i];
-    frame.layer = layer;
+    frame.layer = layer_pixels();
+    see(frame.screen, frame.layer, g_seen);
     frame.seen = g_seen;
   }
   return frame;
@@ -258,6 +270,10 @@ int graph_takes_notes(void) {
 
 void graph_note(const char* kind, const char* text) {
   if (g_device && g_device->takes_notes()) g_device->note(kind, text);
+}
+
+int graph_takes_log(void) {
+  return platform::outputs::takes_corrections() ? 1 : 0;
 }
 
 void graph_log(const char* header, const char* line) {

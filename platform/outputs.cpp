@@ -17,6 +17,8 @@ namespace {
 FrameDir g_frame_dir;
 int g_frames_written = 0;
 bool g_record = false, g_trace = false;
+// Frames and the GIF, each pixel a square this wide.
+int g_scale = 1;
 GifRecording g_recording;
 AtomicFile g_log;
 bool g_log_started = false;
@@ -26,6 +28,7 @@ bool g_started = false;
 
 bool open(const Settings& settings, std::string* error) {
   drop();
+  g_scale = settings.scale;
   g_frames_written = 0;
   g_log_started = false;
   if (!settings.frames.empty() && !g_frame_dir.take(settings.frames, error)) {
@@ -36,7 +39,8 @@ bool open(const Settings& settings, std::string* error) {
   if (g_record) {
     // Each frame stands for one pause.
     const int delay_cs = settings.auto_ms > 0 ? (settings.auto_ms + 5) / 10 : 100;
-    if (!g_recording.prepare(settings.record, delay_cs < 65535 ? delay_cs : 65535, error)) {
+    if (!g_recording.prepare(settings.record, delay_cs < 65535 ? delay_cs : 65535, g_scale,
+                             error)) {
       drop();
       return false;
     }
@@ -79,7 +83,7 @@ bool takes_corrections() {
 bool add_picture(const uint8_t* pixels, std::string* error) {
   if (!start(error)) return false;
   if (g_frame_dir.taken() &&
-      !write_png(frame_path(g_frame_dir.path(), ++g_frames_written), pixels, error))
+      !write_png(frame_path(g_frame_dir.path(), ++g_frames_written), pixels, g_scale, error))
     return false;
   return !g_recording.is_open() || g_recording.add(pixels, error);
 }

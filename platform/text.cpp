@@ -101,13 +101,12 @@ void draw_bitmap(int x, int y, const unsigned char* s, int color) {
   for (; *s; ++s, x += kCell * n) {
     const uint8_t* rows = kFont8x8[*s];
     for (int r = 0; r < kCell; ++r) {
-      for (int c = 0; c < kCell; ++c) {
-        if (!(rows[r] & (0x80 >> c))) continue;
-        if (n == 1)
-          put_pixel(x + c, y + r, color);
-        else
-          fill_rect(x + c * n, y + r * n, n, n, color);
+      if (n == 1) {
+        put_row(x, y + r, rows[r], color);
+        continue;
       }
+      for (int c = 0; c < kCell; ++c)
+        if (rows[r] & (0x80 >> c)) fill_rect(x + c * n, y + r * n, n, n, color);
     }
   }
 }

@@ -27,10 +27,11 @@ using platform::kKeysEnded;
 using platform::kNoKey;
 using testing_support::InstallFake;
 
-// The screen opened with auto-advance after ms (0: off).
-void OpenWithAuto(int ms) {
+// The screen opened with auto-advance after ms (0: off), and the lesson.
+void OpenWithAuto(int ms, bool lesson = false) {
   platform::Settings settings;
   settings.auto_ms = ms;
+  settings.lesson = lesson;
   platform::use_settings(settings);
   int driver = DETECT, mode = 0;
   initgraph(&driver, &mode, "");
@@ -116,23 +117,29 @@ TEST(Auto, TheProgramWaitsForKeysThatNeverCome) {
 struct Hold {
   const char* name;
   int ms;
+  bool lesson;
   bool visible;
   int last_key;
   bool held;
 };
 
+// A run that advanced by itself, or that teaches, ends on its last picture.
 TEST(Auto, TheLastPictureIsHeldWhereItIsSeen) {
   const Hold cases[] = {
-      {"advancing, shown", 50, true, ' ', true},
-      {"advancing, not shown", 50, false, ' ', false},
-      {"advancing, ended by Esc", 50, true, 27, false},
-      {"by keys", 0, true, ' ', false},
+      {"advancing, shown", 50, false, true, ' ', true},
+      {"advancing, not shown", 50, false, false, ' ', false},
+      {"advancing, ended by Esc", 50, false, true, 27, false},
+      {"by keys", 0, false, true, ' ', false},
+      {"the lesson, by keys", 0, true, true, ' ', true},
+      {"the lesson, advancing", 50, true, true, ' ', true},
+      {"the lesson, not shown", 0, true, false, ' ', false},
+      {"the lesson, ended by Esc", 0, true, true, 27, false},
   };
   for (const Hold& c : cases) {
     SCOPED_TRACE(c.name);
     auto log = InstallFake({c.last_key, 'k'});
     log->visible = c.visible;
-    OpenWithAuto(c.ms);
+    OpenWithAuto(c.ms, c.lesson);
     ASSERT_EQ(graphresult(), grOk);
     getch();
     closegraph();

@@ -215,7 +215,7 @@ TEST_F(Frames, EachFrameHasTheSmallestBitDepthForItsColours) {
       pixels[i] = c.colours[(i + i / kScreenWidth) % c.colours.size()];
     const std::string path = root_ / "depth.png";
     std::string error;
-    ASSERT_TRUE(platform::write_png(path, pixels.data(), &error)) << error;
+    ASSERT_TRUE(platform::write_png(path, pixels.data(), 1, &error)) << error;
     const std::string bytes = read_file(path);
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes[24], c.depth) << "IHDR bit depth";
