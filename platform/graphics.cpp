@@ -19,6 +19,7 @@
 #include "screen.h"
 #include "settings.h"
 #include "stroke_font.h"
+#include "text_records.h"
 
 namespace platform {
 namespace {
@@ -42,14 +43,12 @@ std::string g_caption;
 void (*g_before_picture)(int moment) = nullptr;
 // The picture seen, screen and layer together, when there is a layer.
 uint8_t g_seen[kScreenWidth * kScreenHeight];
-const std::vector<ScreenText> g_no_texts;
 
 // The frame as it stands. Without a lesson what is seen is the screen itself.
 Frame current_frame() {
   Frame frame;
   frame.screen = framebuffer();
   frame.seen = frame.screen;
-  frame.texts = &g_no_texts;
   if (g_settings.lesson) {
     const uint8_t* layer = layer_pixels();
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
@@ -57,6 +56,7 @@ Frame current_frame() {
     frame.layer = layer;
     frame.seen = g_seen;
   }
+  frame.texts = &texts_seen(frame.seen);
   return frame;
 }
 
@@ -164,6 +164,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
   platform::reset_text_state();
+  platform::forget_texts();
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;
