@@ -15,15 +15,9 @@ namespace {
 constexpr size_t kMaxRecords = 256;
 
 struct Record {
-  ScreenText text;  // its box: the bounds of the lit pixels, absolute
+  ScreenText text;
   int surface = kScreenSurface;
   int anchor_x = 0, anchor_y = 0;  // where it was drawn, absolute
-  std::vector<uint64_t> bits;      // the lit pixels of the box, row by row
-
-  bool lit(int x, int y) const {
-    const size_t i = static_cast<size_t>(y) * text.width + x;
-    return (bits[i / 64] >> (i % 64)) & 1;
-  }
 };
 
 std::vector<Record> g_records;
@@ -39,7 +33,7 @@ bool all_there(const Record& r, const uint8_t* pixels) {
   for (int y = 0; y < t.height; ++y) {
     const uint8_t* row = pixels + static_cast<size_t>(t.y + y) * kScreenWidth + t.x;
     for (int x = 0; x < t.width; ++x)
-      if (r.lit(x, y) && row[x] != t.color) return false;
+      if (t.lit_at(x, y) && row[x] != t.color) return false;
   }
   return true;
 }
@@ -88,15 +82,16 @@ void TextDrawing::keep(const char* text, int x, int y, uint8_t color) {
     top = std::min(top, at / kScreenWidth), bottom = std::max(bottom, at / kScreenWidth);
   }
   Record r;
-  r.text = {text, left, top, right - left + 1, bottom - top + 1, color};
+  r.text = {text, left, top, right - left + 1, bottom - top + 1, color, {}};
   r.surface = surface;
   viewport_origin(&r.anchor_x, &r.anchor_y);
   r.anchor_x += x, r.anchor_y += y;
-  r.bits.assign((static_cast<size_t>(r.text.width) * r.text.height + 63) / 64, 0);
+  std::vector<uint64_t>& bits = r.text.lit;
+  bits.assign((static_cast<size_t>(r.text.width) * r.text.height + 63) / 64, 0);
   for (int32_t at : lit_.at) {
     const size_t i = static_cast<size_t>(at / kScreenWidth - top) * r.text.width +
                      static_cast<size_t>(at % kScreenWidth - left);
-    r.bits[i / 64] |= uint64_t{1} << (i % 64);
+    bits[i / 64] |= uint64_t{1} << (i % 64);
   }
   // Drawn again at the same place: the new one stands for it.
   g_records.erase(std::remove_if(g_records.begin(), g_records.end(),

@@ -62,8 +62,12 @@ struct Picture::Axis {
   std::vector<int> cell_lo, cell_hi;
   // Per cell: the source pixels it takes, [span_first, span_end).
   std::vector<int> span_first, span_end;
+  // Per cell: the source pixels whose middle is in it, [own_first, own_end).
+  std::vector<int> own_first, own_end;
 
-  void build(int source_size, int out_size, int cell_size, bool box) {
+  // With `neighbours`, a source pixel also feeds the cells of the pixels
+  // either side of it: a line's character looks just beyond its cell.
+  void build(int source_size, int out_size, int cell_size, bool box, bool neighbours) {
     source = source_size, out = out_size;
     first.assign(out, 0), count.assign(out, 0), offset.assign(out, 0);
     weight.clear();
@@ -105,6 +109,15 @@ struct Picture::Axis {
     }
     const int cells = (out + cell_size - 1) / cell_size;
     span_first.assign(cells, INT_MAX), span_end.assign(cells, 0);
+    own_first.assign(cells, 0), own_end.assign(cells, 0);
+    for (int k = source - 1; k >= 0; --k) {
+      const int cell = static_cast<int>((2L * k + 1) * out / (2L * source)) / cell_size;
+      if (own_end[cell] == 0) own_end[cell] = k + 1;
+      own_first[cell] = k;
+    }
+    std::vector<int> owner(source);
+    for (int k = 0; k < source; ++k)
+      owner[k] = static_cast<int>((2L * k + 1) * out / (2L * source)) / cell_size;
     cell_lo.assign(source, INT_MAX), cell_hi.assign(source, -1);
     for (int i = 0; i < out; ++i) {
       span_first[i / cell_size] = std::min(span_first[i / cell_size], first[i]);
@@ -113,6 +126,10 @@ struct Picture::Axis {
         cell_lo[k] = std::min(cell_lo[k], i / cell_size);
         cell_hi[k] = std::max(cell_hi[k], i / cell_size);
       }
+    }
+    for (int k = 0; neighbours && k < source; ++k) {
+      cell_lo[k] = std::min(cell_lo[k], owner[std::max(k - 1, 0)]);
+      cell_hi[k] = std::max(cell_hi[k], owner[std::min(k + 1, source - 1)]);
     }
   }
 };
@@ -171,10 +188,12 @@ void append_move(std::string* out, int row, int col) {
 
 // ---------------------------------------------------------------------------
 
-Picture::Picture(PictureMode mode, ChafaCanvasMode canvas_mode, const SymbolStyle& style)
+Picture::Picture(PictureMode mode, ChafaCanvasMode canvas_mode, const SymbolStyle& style,
+                 bool characters)
     : mode_(mode),
       canvas_mode_(canvas_mode),
       style_(style),
+      characters_(characters && mode == PictureMode::kSymbols),
       xs_(std::make_unique<Axis>()),
       ys_(std::make_unique<Axis>()) {
   // Pictures change a few cells at a time: one thread does them at a
@@ -193,13 +212,13 @@ void Picture::place(const PictureGeometry& geometry) {
   placed_ = true;
   rendered_ = false;
   const bool box = mode_ == PictureMode::kSymbols;
-  xs_->build(kScreenWidth, geometry_.pixel_width(), geometry_.cell_width, box);
-  ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box);
+  xs_->build(kScreenWidth, geometry_.pixel_width(), geometry_.cell_width, box, characters_);
+  ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box, characters_);
   dirty_.assign(static_cast<size_t>(geometry_.width) * geometry_.height, 0);
   cells_.reset(geometry_.width, geometry_.height);
+  shown_cells_.reset(0, 0);
   seen_cells_.clear();  // remembered for the picture at its size
   sent_.reset(0, 0);
-  rendered_rows_.assign(static_cast<size_t>(geometry_.height), 1);
   image_.clear();
 }
 
@@ -269,6 +288,22 @@ bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) c
   return true;
 }
 
+// The same for the pixels whose middle is in the cell: with lines drawn as
+// characters, a line in the cell beside is that cell's alone.
+bool Picture::uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const {
+  const int x0 = xs_->own_first[col], x1 = xs_->own_end[col];
+  const int y0 = ys_->own_first[row], y1 = ys_->own_end[row];
+  if (x0 == x1 || y0 == y1) return false;
+  const uint8_t c = screen[static_cast<size_t>(y0) * kScreenWidth + x0];
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = screen + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = x0; x < x1; ++x)
+      if (p[x] != c) return false;
+  }
+  *color = c & (kColors - 1);
+  return true;
+}
+
 const Cell& Picture::uniform_cell(uint8_t color) {
   Cell& cell = uniform_cells_[color];
   if (!uniform_known_[color]) {
@@ -299,13 +334,24 @@ void Picture::render_symbols(const uint8_t* which, const uint8_t* screen) {
   for (int row = 0; row < geometry_.height; ++row) {
     const uint8_t* w = which ? which + static_cast<size_t>(row) * width : nullptr;
     if (w && std::find(w, w + width, 1) == w + width) continue;
-    rendered_rows_[row] = 1;
     for (int col = 0; col < width; ++col) {
       if (w && !w[col]) continue;
-      uint8_t color;
+      uint8_t color, paper;
       if (uniform(row, col, screen, &color)) {
         cells_.at(col, row) = uniform_cell(color);
         continue;
+      }
+      if (characters_ && uniform_own(row, col, screen, &color)) {
+        cells_.at(col, row) = uniform_cell(color);
+        continue;
+      }
+      if (characters_) {
+        const uint32_t line = line_glyph(screen, xs_->own_first[col], xs_->own_end[col],
+                                         ys_->own_first[row], ys_->own_end[row], &color, &paper);
+        if (line) {
+          cells_.at(col, row) = char_cell(utf8_glyph(line), color, paper);
+          continue;
+        }
       }
       CellPixels pixels;
       uint8_t rgba[4];
@@ -417,9 +463,20 @@ void Picture::mark_changes(const uint8_t* screen) {
   }
 }
 
-void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
+void Picture::update(const uint8_t* screen, bool cleared, std::string* out,
+                     const std::vector<ScreenText>* texts) {
   if (!placed_) return;
   bool all = cleared;
+  // Symbols: the texts written as characters are taken off the screen the
+  // symbols are made of.
+  chars_.clear();
+  if (characters_ && texts && !texts->empty())
+    chars_ = place_texts(*texts, geometry_.width, geometry_.height);
+  if (!chars_.empty()) {
+    without_texts_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    erase_texts(*texts, chars_, without_texts_.data());
+    screen = without_texts_.data();
+  }
   if (!rendered_) {
     render_all(screen);
     all = true;
@@ -444,24 +501,67 @@ void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
       c = end;
     }
   }
-  if (mode_ == PictureMode::kSymbols)
+  if (mode_ == PictureMode::kSymbols) {
+    compose(screen);
     send_symbols(all, out);
-  else
+  } else {
     send_images(all, out);
+  }
   std::fill(dirty_.begin(), dirty_.end(), 0);
   any_dirty_ = false;
 }
 
-void Picture::send_symbols(bool all, std::string* out) {
-  append_changes(all ? nullptr : &sent_, cells_, geometry_.top, geometry_.left, out);
-  if (sent_.width() != cells_.width() || sent_.height() != cells_.height()) {
-    sent_ = cells_;
-  } else {
-    for (int row = 0; row < geometry_.height; ++row)
-      if (rendered_rows_[row])
-        for (int col = 0; col < geometry_.width; ++col) sent_.at(col, row) = cells_.at(col, row);
+// ---------------------------------------------------------------------------
+// Characters: the texts over the symbols, and lines.
+
+// A palette colour as this canvas mode says it; the terminal's own colours
+// in a mode without any.
+Cell::Color Picture::solid(uint8_t color) {
+  const Cell& cell = uniform_cell(color);
+  return cell.attrs & Cell::kInverse ? cell.fg : cell.bg;
+}
+
+Cell Picture::char_cell(uint32_t glyph, uint8_t fg, uint8_t bg) {
+  Cell cell;
+  cell.glyph = glyph;
+  cell.fg = solid(fg), cell.bg = solid(bg);
+  if (cell.fg.form == Cell::kDefault || cell.bg.form == Cell::kDefault) {
+    cell.fg = cell.bg = Cell::Color();
+    return cell;
   }
-  std::fill(rendered_rows_.begin(), rendered_rows_.end(), 0);
+  if (canvas_mode_ == CHAFA_CANVAS_MODE_INDEXED_16_8 && cell.fg.value >= 8)
+    cell.attrs |= Cell::kBold, cell.fg.value -= 8;
+  return as_seen(cell);
+}
+
+// The commonest colour of a cell's pixels other than the text's.
+uint8_t Picture::background(int row, int col, uint8_t color, const uint8_t* screen) const {
+  int x0 = xs_->own_first[col], x1 = xs_->own_end[col];
+  int y0 = ys_->own_first[row], y1 = ys_->own_end[row];
+  if (x0 == x1) x0 = xs_->span_first[col], x1 = xs_->span_end[col];
+  if (y0 == y1) y0 = ys_->span_first[row], y1 = ys_->span_end[row];
+  int counts[kColors] = {};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      ++counts[screen[static_cast<size_t>(y) * kScreenWidth + x] & (kColors - 1)];
+  counts[color] = 0;
+  int best = color == 0 ? kColors - 1 : 0;
+  for (int c = 0; c < kColors; ++c)
+    if (counts[c] > counts[best]) best = c;
+  return static_cast<uint8_t>(best);
+}
+
+// The cells to show: the rendered ones, the texts' characters over them.
+void Picture::compose(const uint8_t* screen) {
+  shown_cells_ = cells_;
+  for (const PlacedChar& p : chars_)
+    shown_cells_.at(p.col, p.row) =
+        char_cell(static_cast<uint8_t>(p.ch), p.color, background(p.row, p.col, p.color, screen));
+}
+
+void Picture::send_symbols(bool all, std::string* out) {
+  append_changes(all ? nullptr : &sent_, shown_cells_, geometry_.top, geometry_.left, out);
+  sent_ = shown_cells_;
 }
 
 bool Picture::CellPixels::operator==(const CellPixels& o) const {

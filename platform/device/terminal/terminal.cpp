@@ -35,6 +35,14 @@ constexpr int kResizeMaxDelayMs = 150;
 // back to us, in case no continue tells.
 constexpr int kForegroundCheckMs = 250;
 
+bool same_texts(const std::vector<ScreenText>& a, const std::vector<ScreenText>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const ScreenText& s, const ScreenText& t) {
+                      return s.text == t.text && s.lit == t.lit && s.x == t.x && s.y == t.y && s.width == t.width &&
+                             s.height == t.height && s.color == t.color;
+                    });
+}
+
 long now_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -58,6 +66,17 @@ class TerminalDevice final : public Device {
     const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
     if (screen_.size() != count || std::memcmp(screen_.data(), pixels, count) != 0) {
       screen_.assign(pixels, pixels + count);
+      changed_ = true;
+    }
+  }
+
+  // The texts go with the picture, to be written as characters where the
+  // picture is symbols.
+  void present(const Frame& frame) override {
+    show(frame.seen);
+    if (choice_ == TerminalMode::kBlocks || !frame.texts) return;
+    if (!same_texts(*frame.texts, texts_)) {
+      texts_ = *frame.texts;
       changed_ = true;
     }
   }
@@ -146,7 +165,8 @@ class TerminalDevice final : public Device {
     if (!picture_) {
       ask_the_terminal();
       picture_ = std::make_unique<Picture>(choose_mode(choice_, env_, decoder_.replies()),
-                                           env_.canvas_mode);
+                                           env_.canvas_mode, kLineSymbols,
+                                           choice_ != TerminalMode::kBlocks);
       cleared_ = true;
     }
   }
@@ -211,7 +231,7 @@ class TerminalDevice final : public Device {
     if (!changed_ && !cleared_) return;
     std::string out;
     if (cleared_) out = "\033[0m\033[2J";
-    picture_->update(screen_.data(), cleared_, &out);
+    picture_->update(screen_.data(), cleared_, &out, &texts_);
     changed_ = cleared_ = false;
     tty::write_all(out);
   }
@@ -224,6 +244,7 @@ class TerminalDevice final : public Device {
 
   std::unique_ptr<Picture> picture_;  // made when the terminal is first ours
   std::vector<uint8_t> screen_;       // the last screen shown
+  std::vector<ScreenText> texts_;     // ... and its texts
   bool changed_ = false;              // ... not yet drawn
   bool cleared_ = true;               // the terminal shows none of the picture
   long resize_due_ = -1, resize_first_ = 0;
