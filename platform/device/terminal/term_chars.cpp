@@ -59,16 +59,21 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
       for (int k = 0; k < n; ++k) take(static_cast<int>(i), row * cols + start + k);
       continue;
     }
-    // A marker: the free cell whose middle is nearest its own, in pixels.
+    // A marker: its own cell, else the free cell whose middle is nearest
+    // its own, in pixels.
     marker[i] = true;
     const int col = std::clamp(static_cast<int>(fx), 0, cols - 1);
-    int best = -1;
+    auto free_for_marker = [&](int cell) {
+      const int held = owner[static_cast<size_t>(cell)];
+      return held < 0 || !marker[static_cast<size_t>(held)];
+    };
+    const int own = row * cols + col;
+    int best = free_for_marker(own) ? own : -1;
     double best_distance = 0;
     for (int r = std::max(row - kMarkerReach, 0); r <= std::min(row + kMarkerReach, rows - 1); ++r)
-      for (int c = std::max(col - kMarkerReach, 0); c <= std::min(col + kMarkerReach, cols - 1);
-           ++c) {
-        const int held = owner[static_cast<size_t>(r * cols + c)];
-        if (held >= 0 && marker[static_cast<size_t>(held)]) continue;
+      for (int c = std::max(col - kMarkerReach, 0);
+           best != own && c <= std::min(col + kMarkerReach, cols - 1); ++c) {
+        if (!free_for_marker(r * cols + c)) continue;
         const double dx = (c + 0.5 - fx) * cell_w, dy = (r + 0.5 - fy) * cell_h;
         const double distance = dx * dx + dy * dy;
         if (best < 0 || distance < best_distance) best = r * cols + c, best_distance = distance;
