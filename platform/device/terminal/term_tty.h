@@ -54,8 +54,9 @@ Wakes drain_wakes();
 int stop_fd();
 void stop();
 
-// All of it to the terminal; gives up when the terminal is gone.
-void write_all(const std::string& data);
+// All of it to the terminal, waiting as long as it takes; false when cut
+// short: the terminal is gone, or a stop is waiting.
+bool write_all(const std::string& data);
 TermSize size();
 
 }  // namespace tty

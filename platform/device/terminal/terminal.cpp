@@ -38,8 +38,8 @@ constexpr int kForegroundCheckMs = 250;
 bool same_texts(const std::vector<ScreenText>& a, const std::vector<ScreenText>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const ScreenText& s, const ScreenText& t) {
-                      return s.text == t.text && s.lit == t.lit && s.x == t.x && s.y == t.y && s.width == t.width &&
-                             s.height == t.height && s.color == t.color;
+                      return s.text == t.text && s.lit == t.lit && s.x == t.x && s.y == t.y &&
+                             s.width == t.width && s.height == t.height && s.color == t.color;
                     });
 }
 
@@ -60,7 +60,16 @@ class TerminalDevice final : public Device {
   TerminalDevice(TerminalMode choice, const TerminalEnvironment& env)
       : choice_(choice), env_(env) {}
 
-  ~TerminalDevice() override { tty::close(); }
+  ~TerminalDevice() override {
+    tty::close();
+    // Once the terminal is back, why nothing showed.
+    if (picture_ && images_unseen(picture_->mode(), env_, decoder_.replies())) {
+      const std::string why = std::string("percept: ") + env_.multiplexer_name +
+                              " did not show the " + picture_mode_name(picture_->mode()) +
+                              " images; --terminal=symbols draws there\n";
+      (void)!::write(STDERR_FILENO, why.data(), why.size());
+    }
+  }
 
   void show(const uint8_t* pixels) override {
     const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
@@ -87,7 +96,8 @@ class TerminalDevice final : public Device {
       if (decoder_.has_key()) return decoder_.next_key();
       if (ended_) return kKeysEnded;
       look_after_the_terminal();
-      if (ended_) continue;
+      // Keys typed before or while the terminal was asked go at once.
+      if (ended_ || decoder_.has_key()) continue;
       const long now = now_ms();
       if (decoder_.pending() && now - last_input_ >= kKeySequenceTimeoutMs) {
         decoder_.timeout();
@@ -233,7 +243,8 @@ class TerminalDevice final : public Device {
     if (cleared_) out = "\033[0m\033[2J";
     picture_->update(screen_.data(), cleared_, &out, &texts_);
     changed_ = cleared_ = false;
-    tty::write_all(out);
+    // Cut short, the terminal shows part of a picture: the next goes whole.
+    if (!tty::write_all(out)) cleared_ = true;
   }
 
   const TerminalMode choice_;
