@@ -92,6 +92,14 @@ PictureMode choose_mode(TerminalMode choice, const TerminalEnvironment& env,
   return PictureMode::kSymbols;
 }
 
+TermSize with_replies(TermSize size, const TerminalReplies& replies) {
+  if (size.cell_width == 0 && replies.cell_width > 0 && replies.cell_height > 0) {
+    size.cell_width = replies.cell_width;
+    size.cell_height = replies.cell_height;
+  }
+  return size;
+}
+
 PictureGeometry fit_picture(const TermSize& size, PictureMode mode) {
   const bool image = mode != PictureMode::kSymbols;
   const int all_cols = std::clamp(size.cols, 1, kMaxCols);

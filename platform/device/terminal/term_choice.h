@@ -49,6 +49,10 @@ constexpr int kMaxImageWidth = 4096, kMaxImageHeight = 3072;
 bool images_unseen(PictureMode mode, const TerminalEnvironment& env,
                    const TerminalReplies& replies);
 
+// The terminal's size, with the cell size its reply told where its window
+// size did not.
+TermSize with_replies(TermSize size, const TerminalReplies& replies);
+
 // Where the picture goes, in cells, and the image pixels of one cell.
 struct PictureGeometry {
   int left = 0, top = 0, width = 1, height = 1;

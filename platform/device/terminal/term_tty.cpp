@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -368,15 +369,19 @@ TermSize size() {
   std::memset(&ws, 0, sizeof ws);
   if (::ioctl(g_tty.out, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
     ::ioctl(g_tty.in, TIOCGWINSZ, &ws);
-  TermSize size;
-  if (ws.ws_col > 0) size.cols = ws.ws_col;
-  if (ws.ws_row > 0) size.rows = ws.ws_row;
-  if (ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
-    size.cell_width = ws.ws_xpixel / ws.ws_col;
-    size.cell_height = ws.ws_ypixel / ws.ws_row;
-  }
-  return size;
+  return size_from_window(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
 }
 
 }  // namespace tty
+
+TermSize size_from_window(unsigned cols, unsigned rows, unsigned xpixel, unsigned ypixel) {
+  TermSize size;
+  if (cols > 0) size.cols = static_cast<int>(std::min(cols, 65535u));
+  if (rows > 0) size.rows = static_cast<int>(std::min(rows, 65535u));
+  if (cols > 0 && rows > 0 && xpixel >= cols && ypixel >= rows) {
+    size.cell_width = static_cast<int>(std::min(xpixel / cols, 65535u));
+    size.cell_height = static_cast<int>(std::min(ypixel / rows, 65535u));
+  }
+  return size;
+}
 }  // namespace platform

@@ -18,6 +18,10 @@ struct TermSize {
   int cell_width = 0, cell_height = 0;  // pixels; 0 when the terminal doesn't tell
 };
 
+// The size a window size report (TIOCGWINSZ) says: its cells, and the
+// pixels of one when it tells them; 0 cells is the usual 80 x 24.
+TermSize size_from_window(unsigned cols, unsigned rows, unsigned xpixel, unsigned ypixel);
+
 namespace tty {
 
 // Takes standard input and output, which must be a terminal: saves its modes

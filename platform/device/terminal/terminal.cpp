@@ -228,12 +228,8 @@ class TerminalDevice final : public Device {
       if (now_ms() < resize_due_) return;
       resize_due_ = -1;
     }
-    TermSize size = tty::size();
-    if (size.cell_width == 0 && decoder_.replies().cell_width > 0) {
-      size.cell_width = decoder_.replies().cell_width;
-      size.cell_height = decoder_.replies().cell_height;
-    }
-    const PictureGeometry geometry = fit_picture(size, picture_->mode());
+    const PictureGeometry geometry =
+        fit_picture(with_replies(tty::size(), decoder_.replies()), picture_->mode());
     if (!(geometry == picture_->geometry())) {
       picture_->place(geometry);
       cleared_ = true;
