@@ -13,7 +13,10 @@
 #  3. a full symbol render of the last frame at 200x60 and 100x40, now and
 #     as before (bench/term_render.cpp): CPU and how legible. The figures
 #     of 1 are also given against that full render as before, as the full
-#     picture now is a small yardstick: it renders each distinct cell once.
+#     picture now is a small yardstick: it renders each distinct cell once;
+#  4. peak memory where the terminal tells sizes no terminal has, on a
+#     pseudo-terminal that says them (bench/fake_terminal.c; goal: under
+#     100 MB whatever it says).
 # CPU is the program's own (/proc/PID/task/*/schedstat), in ms. The
 # figures with start-up in them are less the wrapper that starts the
 # program (a shell, then an exec), measured alone running /bin/true.
@@ -27,7 +30,7 @@ if [ ! -x "$bin" ]; then
   echo "no program at $bin (build it first, or pass its path)" >&2
   exit 2
 fi
-for tool in tmux c++ pkg-config; do
+for tool in tmux c++ cc pkg-config; do
   command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 
@@ -41,6 +44,8 @@ c++ -O2 -std=c++17 -I"$here/platform" "$here/bench/term_render.cpp" \
   "$here"/platform/device/terminal/term_{picture,choice,images,cells,chars}.cpp \
   "$here/platform/png_encode.cpp" "$here/platform/palette.cpp" "$here/platform/printable.cpp" \
   $(pkg-config --cflags --libs chafa libpng) -o "$work/term_render"
+
+cc -O2 "$here/bench/fake_terminal.c" -o "$work/fake_terminal"
 
 out=
 pid=
@@ -194,3 +199,16 @@ measure kitty-100x40 100 40 PERCEPT_TERMINAL=kitty
 render 200 60
 measure symbols-200x60 200 60
 queued queued-200x60 200 60
+
+# memory WHAT MODE COLS ROWS XPIXEL YPIXEL REPLY: the peak of a run whose
+# terminal is that big and answers the cell size request with REPLY.
+memory() {
+  echo "  $1: $(PERCEPT_TERMINAL=$2 "$work/fake_terminal" "${@:3}" "$bin")"
+}
+echo "peak memory (goal: under 100 MB whatever the terminal says):"
+memory "80x24, symbols (for scale)" symbols 80 24 800 480 ""
+memory "65535x65535 cells, symbols" symbols 65535 65535 0 0 ""
+memory "65535x65535 cells, sixel" sixel 65535 65535 0 0 ""
+memory "65535x65535 pixels, kitty" kitty 80 24 65535 65535 ""
+memory "cells of 3000x3000 pixels told, sixel" sixel 80 24 0 0 $'\e[6;3000;3000t'
+memory "cells of 100000x100000 pixels told, sixel" sixel 80 24 0 0 $'\e[6;100000;100000t'
