@@ -85,6 +85,33 @@ TEST(PlaceTexts, EachAtTheCellsNearestItsPlace) {
     EXPECT_EQ(grid(platform::place_texts(c.texts, 16, 4), 16, 4), c.want) << c.name;
 }
 
+// A text written as characters leaves no piece of itself to the symbols:
+// its pixels become the colour around it, but where a line it was drawn
+// over runs through.
+TEST(EraseTexts, TheirPixelsGoLinesThroughThemStay) {
+  std::vector<uint8_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight, 1);
+  auto at = [&](int x, int y) -> uint8_t& {
+    return screen[static_cast<size_t>(y) * kScreenWidth + x];
+  };
+  for (int x = 0; x < kScreenWidth; ++x) at(x, 104) = 15;  // the line, then the text over it
+  ScreenText t{"|", 100, 100, 9, 9, 15, {}};
+  t.lit.assign(2, 0);
+  for (int k = 0; k < 9; ++k) {
+    const size_t down = k * 9 + 4;
+    t.lit[down / 64] |= uint64_t{1} << (down % 64);
+    at(104, 100 + k) = 15;
+  }
+  ScreenText unplaced = t;
+  unplaced.x = 300;
+  for (int k = 0; k < 9; ++k) at(304, 100 + k) = 15;
+  platform::erase_texts({t, unplaced}, platform::place_texts({t}, 64, 24), screen.data());
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_EQ(at(104, 100 + k), k == 4 ? 15 : 1) << "the text's own pixel at row " << k;
+    EXPECT_EQ(at(100 + k, 104), 15) << "the line at column " << k;
+    EXPECT_EQ(at(304, 100 + k), 15) << "a text not written";
+  }
+}
+
 // Straight lines in a cell of 10 x 20 pixels at (100, 200).
 TEST(LineGlyph, OnePixelLinesReachingTheEdges) {
   using Screen = std::vector<uint8_t>;
