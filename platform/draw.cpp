@@ -1,5 +1,6 @@
 // The software screen: its pixels, the drawing state shared by every
-// operation, the drawing primitives and the last error.
+// operation, the drawing primitives (which note the pixels they set for
+// whoever asks: the text records) and the last error.
 #include "draw.h"
 
 #include <algorithm>
