@@ -19,6 +19,7 @@
 #include "screen.h"
 #include "settings.h"
 #include "stroke_font.h"
+#include "text_records.h"
 
 namespace platform {
 namespace {
@@ -42,7 +43,6 @@ std::string g_caption;
 void (*g_before_picture)(int moment) = nullptr;
 // The picture seen, screen and layer together, when there is a layer.
 uint8_t g_seen[kScreenWidth * kScreenHeight];
-const std::vector<ScreenText> g_no_texts;
 
 // The screen where it is lit, the layer elsewhere, sixteen pixels at a
 // time in the compiler's vectors: it is done for every picture.
@@ -63,12 +63,12 @@ Frame current_frame() {
   Frame frame;
   frame.screen = framebuffer();
   frame.seen = frame.screen;
-  frame.texts = &g_no_texts;
   if (g_settings.lesson) {
     frame.layer = layer_pixels();
     see(frame.screen, frame.layer, g_seen);
     frame.seen = g_seen;
   }
+  frame.texts = &texts_seen(frame.seen);
   return frame;
 }
 
@@ -181,6 +181,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
   platform::reset_text_state();
+  platform::forget_texts();
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;

@@ -1,5 +1,6 @@
 // Text: the text style, its metrics and outtextxy, drawn through the screen
-// primitives so clipping and the viewport apply as to any other drawing.
+// primitives so clipping and the viewport apply as to any other drawing,
+// and each text recorded with the pixels it lit (text_records.h).
 //
 // Font 0 is the 8 x 8 bitmap font, each pixel a size x size square. Fonts 1
 // and 2 are stroked: every glyph is a set of line segments between rounded,
@@ -17,6 +18,7 @@
 #include "graphics.h"
 #include "screen.h"
 #include "stroke_font.h"
+#include "text_records.h"
 
 namespace platform {
 
@@ -218,10 +220,12 @@ void outtextxy(int x, int y, const char* textstring) {
   if (textstring == nullptr) return;
   const auto* s = reinterpret_cast<const unsigned char*>(textstring);
   const int color = platform::current_color();
+  platform::TextDrawing drawing;
   if (g_text.stroke)
     platform::draw_stroked(x, y, s, color);
   else
     platform::draw_bitmap(x, y, s, color);
+  drawing.keep(textstring, x, y, static_cast<uint8_t>(color));
 }
 
 int textheight(const char*) {

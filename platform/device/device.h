@@ -16,12 +16,19 @@ namespace platform {
 constexpr int kNoKey = -1;      // the wait timed out
 constexpr int kKeysEnded = -2;  // the key source has ended, for good
 
-// A text drawn and still wholly there: what it says, its box in screen
-// pixels and its colour. A device may write it as characters.
+// A text drawn and still wholly there: what it says, the box of the
+// pixels it lit, in screen pixels, its colour, and which pixels of the box
+// it lit (bits, row by row). A device may write it as characters.
 struct ScreenText {
   std::string text;
   int x = 0, y = 0, width = 0, height = 0;
   uint8_t color = 0;
+  std::vector<uint64_t> lit;
+
+  bool lit_at(int bx, int by) const {
+    const size_t i = static_cast<size_t>(by) * width + bx;
+    return (lit[i / 64] >> (i % 64)) & 1;
+  }
 };
 
 // What there is to show, each kScreenWidth * kScreenHeight palette indices,

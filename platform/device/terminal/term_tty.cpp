@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,11 +63,20 @@ Tty g_tty;
 // terminal back.
 alignas(16) char g_alt_stack[1 << 16];
 
+// How long the way out waits for a terminal that takes nothing (held with
+// Ctrl-S, output made non-blocking) before it ends without it.
+constexpr int kLeaveWaitMs = 1000;
+
 // Async-signal-safe.
 void write_raw(const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(g_tty.out, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd fd = {g_tty.out, POLLOUT, 0};
+      if (::poll(&fd, 1, kLeaveWaitMs) <= 0 || !(fd.revents & POLLOUT)) return;
+      continue;
+    }
     if (n <= 0) return;  // the terminal is gone: nothing more to do
     data += n;
     size -= static_cast<size_t>(n);
@@ -331,22 +341,27 @@ void stop() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void write_all(const std::string& data) {
+bool write_all(const std::string& data) {
   const char* p = data.data();
   size_t size = data.size();
   while (size > 0) {
     const ssize_t n = ::write(g_tty.out, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      // Output someone made non-blocking: wait until the terminal takes more.
-      pollfd fd = {g_tty.out, POLLOUT, 0};
-      if (::poll(&fd, 1, 1000) <= 0) return;
+      // Output someone made non-blocking: wait, however long, until the
+      // terminal takes more. Signals are handled meanwhile; a stop (taken
+      // from the key wait) or a hang-up cuts the wait.
+      pollfd fds[2] = {{g_tty.out, POLLOUT, 0}, {g_tty.stop_fd, POLLIN, 0}};
+      if (::poll(fds, g_tty.stop_fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return false;
+      if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+      if (g_tty.stop_fd >= 0 && (fds[1].revents & POLLIN)) return false;
       continue;
     }
-    if (n <= 0) return;
+    if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
 }
 
 TermSize size() {
@@ -354,15 +369,19 @@ TermSize size() {
   std::memset(&ws, 0, sizeof ws);
   if (::ioctl(g_tty.out, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
     ::ioctl(g_tty.in, TIOCGWINSZ, &ws);
-  TermSize size;
-  if (ws.ws_col > 0) size.cols = ws.ws_col;
-  if (ws.ws_row > 0) size.rows = ws.ws_row;
-  if (ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
-    size.cell_width = ws.ws_xpixel / ws.ws_col;
-    size.cell_height = ws.ws_ypixel / ws.ws_row;
-  }
-  return size;
+  return size_from_window(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
 }
 
 }  // namespace tty
+
+TermSize size_from_window(unsigned cols, unsigned rows, unsigned xpixel, unsigned ypixel) {
+  TermSize size;
+  if (cols > 0) size.cols = static_cast<int>(std::min(cols, 65535u));
+  if (rows > 0) size.rows = static_cast<int>(std::min(rows, 65535u));
+  if (cols > 0 && rows > 0 && xpixel >= cols && ypixel >= rows) {
+    size.cell_width = static_cast<int>(std::min(xpixel / cols, 65535u));
+    size.cell_height = static_cast<int>(std::min(ypixel / rows, 65535u));
+  }
+  return size;
+}
 }  // namespace platform
