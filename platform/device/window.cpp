@@ -109,7 +109,7 @@ class WindowDevice final : public Device {
         }
         SDL_UnlockTexture(texture_);
       }
-      present();
+      render();
     });
   }
 
@@ -222,7 +222,7 @@ class WindowDevice final : public Device {
     return platform::x_call(&lost_, call);
   }
 
-  void present() {
+  void render() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -243,7 +243,7 @@ class WindowDevice final : public Device {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
-            x_call([&] { present(); });
+            x_call([&] { render(); });
             break;
           default:
             break;
@@ -281,7 +281,7 @@ class WindowDevice final : public Device {
     } else {
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    present();
+    render();
   }
 
   void cover_screen(bool cover) {
