@@ -17,8 +17,8 @@ namespace {
 struct sigaction g_pipe_found;
 bool g_pipe_saved = false;
 
-// The catchable signals whose default action ends the process, as the
-// terminal's; the real-time signals are added at run time.
+// The catchable signals whose default action ends the process; the
+// real-time signals are added at run time.
 constexpr int kEndingSignals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
@@ -32,28 +32,32 @@ constexpr int kEndingSignals[] = {
 struct sigaction g_ending_old[NSIG];
 bool g_ending_taken[NSIG];
 
-template <typename F>
-void for_each_ending_signal(F f) {
+void on_ending_signal(int sig, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  graph_emergency_release();
+  pass_signal_on(sig, info, g_ending_old[sig]);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void for_each_ending_signal(void (*f)(int sig)) {
   for (int sig : kEndingSignals) f(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
-void on_ending_signal(int sig, siginfo_t* info, void*) {
-  const int saved_errno = errno;
-  graph_emergency_release();
-  sigaction(sig, &g_ending_old[sig], nullptr);
-  // A fault from the hardware happens again as the handler returns, now
-  // under the old action; anything sent is sent again.
+void pass_signal_on(int sig, const siginfo_t* info, const struct sigaction& before) {
+  sigaction(sig, &before, nullptr);
   const bool refaults = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
-  if (!(refaults && info && info->si_code > 0)) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-  }
-  errno = saved_errno;
+  if (refaults && info && info->si_code > 0) return;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
 }
+
+namespace {
 
 void write_all(const char* text) {
   size_t n = std::strlen(text);
@@ -122,7 +126,7 @@ bool take(int sig) {
 
 void take_ending_signals() {
   g_ending_active = true;
-  for_each_ending_signal(take);
+  for_each_ending_signal([](int sig) { take(sig); });
 }
 
 void release_ending_signals() {

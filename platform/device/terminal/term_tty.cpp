@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exit.h"
+
 namespace platform {
 namespace tty {
 namespace {
@@ -24,23 +26,6 @@ constexpr char kEnter[] = "\033[?1049h\033[?25l\033[?7l\033[0m\033[2J";
 // CAN first: it ends any sequence a signal cut off in the middle (a colour,
 // a sixel image), so what follows is read as meant.
 constexpr char kLeave[] = "\030\033[0m\033[?7h\033[?25h\033[?1049l";
-
-// The catchable signals whose default action ends the process; the
-// real-time signals are added at run time.
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-// Faults the hardware raises again when the handler returns.
-bool refaults(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
-}
 
 // The process's terminal and everything kept about it. Signal handlers read
 // it, so it is plain data, and there is one.
@@ -99,17 +84,7 @@ void on_continue(int) {
 void on_ending_signal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
   give_back();
-  sigaction(sig, &g_tty.old[sig], nullptr);
-  // A fault from the hardware happens again as the handler returns, now
-  // under the old action; anything sent is sent again, so that the process
-  // ends by it as it would have.
-  if (!(refaults(sig) && info && info->si_code > 0)) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-  }
+  pass_signal_on(sig, info, g_tty.old[sig]);
   errno = saved_errno;
 }
 
@@ -143,12 +118,6 @@ void put_back(int sig) {
                         ? now.sa_sigaction == on_ending_signal
                         : (now.sa_handler == on_resize || now.sa_handler == on_continue);
   if (ours) sigaction(sig, &g_tty.old[sig], nullptr);
-}
-
-template <typename F>
-void for_each_ending_signal(F f) {
-  for (int sig : kEndingSignals) f(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
 // Stops (Ctrl+Z) stay blocked and are taken from the key wait, where the
