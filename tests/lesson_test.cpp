@@ -18,6 +18,7 @@
 #include "settings.h"
 #include "support/fake_device.h"
 #include "support/png_io.h"
+#include "support/program_run.h"
 #include "support/run_program.h"
 
 namespace {
@@ -50,13 +51,6 @@ std::string FrameName(int n) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%04d.png", n);
   return name;
-}
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::istringstream in(text);
-  for (std::string part; std::getline(in, part, sep);) parts.push_back(part);
-  return parts;
 }
 
 // Where the panel is, as the program lays it out.
@@ -100,8 +94,9 @@ class Lesson : public ::testing::Test {
   // The log's corrections, each split in its fields.
   static std::vector<std::vector<std::string>> Corrections() {
     std::vector<std::vector<std::string>> rows;
-    const std::vector<std::string> lines = Split(testing_support::Slurp(*dir_ / "run.csv"), '\n');
-    for (size_t i = 1; i < lines.size(); i++) rows.push_back(Split(lines[i], ','));
+    const std::vector<std::string> lines =
+        testing_support::Split(testing_support::Slurp(*dir_ / "run.csv"), '\n');
+    for (size_t i = 1; i < lines.size(); i++) rows.push_back(testing_support::Split(lines[i], ','));
     return rows;
   }
 
@@ -221,28 +216,17 @@ TEST_F(Lesson, OnlyAWholeRunClaimsWhatWasLearned) {
 // by pause, with the lesson as without it, so the lesson leaves the units'
 // drawing state alone.
 TEST(LessonInProcess, TheUnitsDrawTheSameScreen) {
-  alignas(Perceptron) unsigned char saved[sizeof(Perceptron)];
-  std::memcpy(saved, &N1, sizeof N1);
+  testing_support::KeptUnit unit;
   std::vector<std::vector<uint8_t>> screens[2];
   for (int lesson = 0; lesson < 2; lesson++) {
-    std::memcpy(static_cast<void*>(&N1), saved, sizeof N1);
+    unit.Restore();
     platform::Settings settings;
     settings.lesson = lesson == 1;
     platform::use_settings(settings);
     testing_support::InstallFake(std::deque<int>(16, ' '),
                                  [&] { screens[lesson].push_back(testing_support::Snapshot()); });
-    Initialize();
-    ThisWindow("Neural Net Simulation");
-    makegraph();
-    ShowPoints();
-    Printlc(5, 5, "Training Tests", 1);
-    Printlc(7, 1, "#of Itterations", 1);
-    Printlc(8, 1, "#of Wt Changes", 1);
-    Pause();
-    Train();
-    closegraph();
+    testing_support::RunAsMainDoes();
   }
-  std::memcpy(static_cast<void*>(&N1), saved, sizeof N1);
   platform::use_settings({});
   ASSERT_EQ(screens[0].size(), 16u);
   ASSERT_EQ(screens[1].size(), 17u) << "the last picture held for a key";

@@ -18,6 +18,7 @@
 #include "percept.h"
 #include "screen.h"
 #include "support/fake_device.h"
+#include "support/program_run.h"
 #include "support/term_screen.h"
 
 namespace {
@@ -195,24 +196,13 @@ struct Shot {
 // What the device is given at each pause of a whole run, the program's
 // own drawing and training in process.
 std::vector<Shot> whole_run() {
-  alignas(Perceptron) unsigned char saved[sizeof(Perceptron)];
-  std::memcpy(saved, &N1, sizeof N1);
+  const testing_support::KeptUnit unit;
   std::vector<Shot> shots;
   std::shared_ptr<testing_support::FakeLog> log;
   log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
     shots.push_back({log->last, log->texts});
   });
-  Initialize();
-  ThisWindow("Neural Net Simulation");
-  makegraph();
-  ShowPoints();
-  Printlc(5, 5, "Training Tests", 1);
-  Printlc(7, 1, "#of Itterations", 1);
-  Printlc(8, 1, "#of Wt Changes", 1);
-  Pause();
-  Train();
-  closegraph();
-  std::memcpy(static_cast<void*>(&N1), saved, sizeof N1);
+  testing_support::RunAsMainDoes();
   return shots;
 }
 

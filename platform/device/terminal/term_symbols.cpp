@@ -125,11 +125,11 @@ Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y) {
   return as_seen(cell);
 }
 
-// A cell whose source pixels are all one colour: chafa gives every such
-// cell the same symbol and colours, so it is asked once per colour.
-bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
-  const int x0 = xs_->span_first[col], x1 = xs_->span_end[col];
-  const int y0 = ys_->span_first[row], y1 = ys_->span_end[row];
+namespace {
+
+// Whether the source pixels [x0, x1) x [y0, y1) are all one colour, and which.
+bool one_colour(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8_t* color) {
+  if (x0 >= x1 || y0 >= y1) return false;
   const uint8_t c = screen[static_cast<size_t>(y0) * kScreenWidth + x0];
   for (int y = y0; y < y1; ++y) {
     const uint8_t* p = screen + static_cast<size_t>(y) * kScreenWidth;
@@ -140,20 +140,20 @@ bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) c
   return true;
 }
 
+}  // namespace
+
+// A cell whose source pixels are all one colour: chafa gives every such
+// cell the same symbol and colours, so it is asked once per colour.
+bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
+  return one_colour(screen, xs_->span_first[col], xs_->span_end[col], ys_->span_first[row],
+                    ys_->span_end[row], color);
+}
+
 // The same for the pixels whose middle is in the cell: with lines drawn as
 // characters, a line in the cell beside is that cell's alone.
 bool Picture::uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const {
-  const int x0 = xs_->own_first[col], x1 = xs_->own_end[col];
-  const int y0 = ys_->own_first[row], y1 = ys_->own_end[row];
-  if (x0 == x1 || y0 == y1) return false;
-  const uint8_t c = screen[static_cast<size_t>(y0) * kScreenWidth + x0];
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* p = screen + static_cast<size_t>(y) * kScreenWidth;
-    for (int x = x0; x < x1; ++x)
-      if (p[x] != c) return false;
-  }
-  *color = c & (kColors - 1);
-  return true;
+  return one_colour(screen, xs_->own_first[col], xs_->own_end[col], ys_->own_first[row],
+                    ys_->own_end[row], color);
 }
 
 const Cell& Picture::uniform_cell(uint8_t color) {
