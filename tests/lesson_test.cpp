@@ -32,18 +32,11 @@ using testing_support::TempDir;
 constexpr int kRing = 14;     // yellow: the corrected point
 constexpr int kLearned = 11;  // light cyan: the learned boundary and the claim
 
-// A frame file as palette indices.
+// A frame file of the screen's size as palette indices.
 std::vector<int> Indices(const std::string& path) {
-  testing_support::Image image;
-  EXPECT_TRUE(testing_support::ReadPng(path, &image)) << path;
-  std::vector<int> out(static_cast<size_t>(kScreenWidth) * kScreenHeight, -1);
-  if (image.width != kScreenWidth || image.height != kScreenHeight) return out;
-  for (size_t i = 0; i < out.size(); i++)
-    for (int c = 0; c < platform::kColors; c++) {
-      const platform::Rgb& p = platform::kPalette[c];
-      if (image.rgb[i * 3] == p.r && image.rgb[i * 3 + 1] == p.g && image.rgb[i * 3 + 2] == p.b)
-        out[i] = c;
-    }
+  std::vector<int> out = testing_support::ReadIndices(path);
+  EXPECT_EQ(out.size(), static_cast<size_t>(kScreenWidth) * kScreenHeight) << path;
+  out.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight, -1);
   return out;
 }
 

@@ -201,12 +201,7 @@ struct Effect {
   std::function<void(const std::string& dir, const testing_support::RunResult&)> check;
 };
 
-int Count(const std::string& dir, const std::string& extension) {
-  int n = 0;
-  if (fs::is_directory(dir))
-    for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == extension;
-  return n;
-}
+using testing_support::CountFiles;
 
 std::string Replace(std::string text, const std::string& dir) {
   const size_t at = text.find("$DIR");
@@ -219,7 +214,9 @@ TEST(Options, EachOptionDoesWhatItsVariableDoes) {
   const Effect cases[] = {
       {"--video", "PERCEPT_VIDEO", "headless", keys, 0, nullptr},
       {"--frames", "PERCEPT_FRAMES", "$DIR/frames", keys, 0,
-       [](const std::string& dir, const auto&) { EXPECT_EQ(Count(dir + "/frames", ".png"), 17); }},
+       [](const std::string& dir, const auto&) {
+         EXPECT_EQ(CountFiles(dir + "/frames", ".png"), 17);
+       }},
       {"--record", "PERCEPT_RECORD", "$DIR/run.gif", keys, 0,
        [](const std::string& dir, const auto&) {
          EXPECT_EQ(testing_support::Slurp(dir + "/run.gif").substr(0, 6), "GIF89a");

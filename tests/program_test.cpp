@@ -27,10 +27,7 @@ using testing_support::Slurp;
 using testing_support::TempDir;
 
 int CountFrames(const std::string& dir) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".png") n++;
-  return n;
+  return testing_support::CountFiles(dir, ".png");
 }
 
 std::string Keys(int n, const std::string& key = " ") {
@@ -147,7 +144,7 @@ const Golden kGolden[] = {
 };
 
 // Writes bytes to path through a file renamed into place when complete.
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteSafely(const std::string& path, const std::string& bytes) {
   platform::AtomicFile file;
   std::string error;
   if (!file.open(path, &error) || !file.write(bytes.data(), bytes.size(), &error) ||
@@ -187,7 +184,7 @@ TEST(Program, FramesMatchTheReviewedPictures) {
     const std::string actual_path = *runs[g.args] / g.frame;
     const std::string golden_path = std::string(PERCEPT_TEST_DATA) + "/golden/" + g.name;
     if (record) {
-      WriteFile(golden_path, Slurp(actual_path));
+      WriteSafely(golden_path, Slurp(actual_path));
       std::printf("recorded %s: %s\n", golden_path.c_str(), g.shows);
       continue;
     }
@@ -201,8 +198,8 @@ TEST(Program, FramesMatchTheReviewedPictures) {
     if (differing > 0) {
       const std::string stem = std::string(PERCEPT_TEST_OUTPUT) + "/" +
                                std::string(g.name).substr(0, std::strlen(g.name) - 4);
-      WriteFile(stem + ".actual.png", Slurp(actual_path));
-      WriteFile(stem + ".diff.png", EncodePng(diff));
+      WriteSafely(stem + ".actual.png", Slurp(actual_path));
+      WriteSafely(stem + ".diff.png", EncodePng(diff));
       ADD_FAILURE() << differing << " pixels differ; see " << stem
                     << ".actual.png and .diff.png. If the change is intended, look at them, then "
                        "re-record with tests/record-golden.sh";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen.h"
+#include "support/files.h"
 #include "support/png_io.h"
 #include "support/term_screen.h"
 
@@ -27,17 +28,13 @@ using Screen = std::vector<uint8_t>;
 
 // A reviewed frame as the screen's palette indices.
 Screen golden(int number) {
-  testing_support::Image image;
-  char name[64];
-  std::snprintf(name, sizeof name, "/golden/frame-%04d.png", number);
-  EXPECT_TRUE(testing_support::ReadPng(PERCEPT_TEST_DATA + std::string(name), &image)) << name;
-  Screen screen(static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
-  for (size_t i = 0; i < screen.size() && i * 3 + 2 < image.rgb.size(); ++i)
-    for (int c = 0; c < platform::kColors; ++c) {
-      const platform::Rgb& p = platform::kPalette[c];
-      if (p.r == image.rgb[i * 3] && p.g == image.rgb[i * 3 + 1] && p.b == image.rgb[i * 3 + 2])
-        screen[i] = static_cast<uint8_t>(c);
-    }
+  const std::string path =
+      testing_support::FramePath(std::string(PERCEPT_TEST_DATA) + "/golden", number);
+  const std::vector<int> indices = testing_support::ReadIndices(path);
+  EXPECT_EQ(indices.size(), static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight)
+      << path;
+  Screen screen(indices.begin(), indices.end());
+  screen.resize(static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
   return screen;
 }
 

@@ -21,6 +21,7 @@
 #include "device/device.h"
 #include "device/terminal/term_choice.h"
 #include "device/terminal/term_keys.h"
+#include "support/clock.h"
 #include "support/term_screen.h"
 
 namespace {
@@ -33,11 +34,7 @@ const std::string kKittyQuery = "\x1b_Gi=31,";
 const std::string kDeviceAttributesQuery = "\x1b[c";
 const std::string kCellSizeQuery = "\x1b[16t";
 
-long now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
+using testing_support::NowMs;
 
 size_t count(const std::string& haystack, const std::string& needle) {
   size_t n = 0;
@@ -79,7 +76,7 @@ class FakeTerminal {
     ws.ws_col = setup.cols, ws.ws_row = setup.rows;
     ws.ws_xpixel = setup.xpixel, ws.ws_ypixel = setup.ypixel;
     ioctl(master_, TIOCSWINSZ, &ws);
-    started_ = now_ms();
+    started_ = NowMs();
     pid_ = fork();
     if (pid_ == 0) {
       close(master_);  // else closing it here would never hang up
@@ -122,11 +119,11 @@ class FakeTerminal {
   // Reads what the program writes, answering its queries, until `done`
   // holds (true) or the time runs out (false).
   bool pump(const std::function<bool()>& done, int timeout_ms = 10000) {
-    const long deadline = now_ms() + timeout_ms;
+    const long deadline = NowMs() + timeout_ms;
     while (!done()) {
-      const long left = deadline - now_ms();
+      const long left = deadline - NowMs();
       if (left <= 0) return false;
-      if (hung_up_ || now_ms() - started_ < setup_.stalled_ms) {
+      if (hung_up_ || NowMs() - started_ < setup_.stalled_ms) {
         usleep(5000);  // the program gone, or the terminal stalled
         continue;
       }
@@ -145,11 +142,11 @@ class FakeTerminal {
   }
   // Reads until nothing more comes for `quiet_ms`.
   void settle(int quiet_ms = 150) {
-    long last = now_ms();
+    long last = NowMs();
     size_t size = output_.size();
     pump([&] {
-      if (output_.size() != size) size = output_.size(), last = now_ms();
-      return now_ms() - last >= quiet_ms;
+      if (output_.size() != size) size = output_.size(), last = NowMs();
+      return NowMs() - last >= quiet_ms;
     });
   }
 
@@ -423,7 +420,7 @@ TEST(TerminalPty, KeysTypedAheadReachTheirPauses) {
     FakeTerminal term(c.answers, c.setup);
     EXPECT_EQ(term.wait_exit(), 1) << c.name;
     EXPECT_EQ(term.frames(), 7) << c.name;  // six pauses and the last picture
-    EXPECT_LT(now_ms() - term.started(), 2500) << c.name;
+    EXPECT_LT(NowMs() - term.started(), 2500) << c.name;
   }
 }
 
@@ -535,9 +532,9 @@ TEST(TerminalDevice, ReadKeyWaitsAsLongAsAsked) {
     if (!device) _exit(2);
     // Each result: the key and the milliseconds it took.
     auto timed = [&](int timeout_ms) {
-      const long start = now_ms();
+      const long start = NowMs();
       const int key = device->read_key(timeout_ms);
-      const int took[2] = {key, static_cast<int>(now_ms() - start)};
+      const int took[2] = {key, static_cast<int>(NowMs() - start)};
       (void)!write(report[1], took, sizeof took);
     };
     timed(0);
