@@ -34,6 +34,8 @@ class GifRecording {
   bool is_open() const { return gif_ != nullptr; }
   // A terminal would show the GIF's bytes as text.
   bool to_terminal() const;
+  // Where it is written.
+  const AtomicFile* file() const { return &file_; }
 
   // One more frame: kScreenWidth * kScreenHeight palette indices. A frame
   // goes to the file once the next one (or finish) tells its delay.

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -167,6 +168,16 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
     platform::release_ending_signals();
     platform::set_error(grNotDetected, error);
     *graphdriver = grNotDetected;
+    return;
+  }
+  if (device->draws_on_standard_output() && platform::outputs::streams_into(STDOUT_FILENO)) {
+    device.reset();
+    platform::outputs::drop();
+    platform::release_ending_signals();
+    platform::set_error(grIOerror,
+                        "Cannot write the GIF or the log where the terminal draws the picture: "
+                        "name a file, or use --video=headless");
+    *graphdriver = grIOerror;
     return;
   }
   g_device = std::move(device);

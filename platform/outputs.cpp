@@ -4,6 +4,10 @@
 // of the one before as they were.
 #include "outputs.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "atomic_file.h"
@@ -74,6 +78,19 @@ bool start(std::string* error) {
 
 bool started() {
   return g_started;
+}
+
+bool streams_into(int fd) {
+  struct stat target;
+  if (::fstat(fd, &target) != 0) return false;
+  for (const AtomicFile* file : {static_cast<const AtomicFile*>(&g_log), g_recording.file()}) {
+    struct stat st;
+    if (!file->streams() || ::fstat(file->fd(), &st) != 0) continue;
+    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
+    // /dev/tty is whichever terminal the process has.
+    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0) && ::isatty(fd)) return true;
+  }
+  return false;
 }
 
 bool takes_corrections() {

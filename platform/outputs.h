@@ -23,6 +23,10 @@ bool open(const Settings& settings, std::string* error);
 bool start(std::string* error);
 bool started();
 
+// Whether the log or the GIF goes to what descriptor fd is (a terminal the
+// picture is drawn on, say).
+bool streams_into(int fd);
+
 // Whether anything takes the correction record (a log is open).
 bool takes_corrections();
 

@@ -16,6 +16,9 @@ bool start(std::string*) {
 bool started() {
   return false;
 }
+bool streams_into(int) {
+  return false;
+}
 bool takes_corrections() {
   return false;
 }

@@ -506,6 +506,20 @@ TEST(TerminalPty, ImagesForcedInsideTmuxAreOwnedUpTo) {
   }
 }
 
+// The log or the GIF sent where the picture is drawn would be drawn over:
+// refused before anything is shown, whichever name the terminal goes by.
+TEST(TerminalPty, OutputsToThePicturesTerminalAreRefused) {
+  for (const char* trace : {"-", "/dev/stdout", "/dev/fd/0", "/dev/tty"}) {
+    TermSetup setup(std::map<std::string, std::string>{{"PERCEPT_TRACE", trace}});
+    setup.errors_here = true;
+    FakeTerminal term({}, setup);
+    EXPECT_EQ(term.wait_exit(), 1) << trace;
+    EXPECT_NE(term.output().find("where the terminal draws the picture"), std::string::npos)
+        << trace << ": " << term.output();
+    EXPECT_EQ(term.output().find("Training"), std::string::npos) << trace << ": never drawn";
+  }
+}
+
 // The device's key read on a pseudo-terminal, in a child process that
 // holds it: a timed wait ends with no key when nothing comes, a lone Esc
 // after the sequence timeout, and a key at once; a hang-up ends the keys.

@@ -53,6 +53,9 @@ class Device {
   // Shows a frame: called before every key read and at the close. A device
   // that shows only the picture seen needs nothing more.
   virtual void present(const Frame& frame) { show(frame.seen); }
+  // Whether the picture is drawn on standard output (a terminal), which
+  // then takes nothing else.
+  virtual bool draws_on_standard_output() const { return false; }
   // Notes on the run (see graph_note) for a device that shows them.
   virtual bool takes_notes() const { return false; }
   virtual void note(const std::string& /*kind*/, const std::string& /*text*/) {}

@@ -136,6 +136,8 @@ class TerminalDevice final : public Device {
     }
   }
 
+  bool draws_on_standard_output() const override { return true; }
+
   void emergency_restore() noexcept override { tty::give_back(); }
 
  private:
