@@ -15,8 +15,15 @@ build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/percept
+# Only what it runs, the program and its fonts, and quietly: the build's own
+# output is shown when it fails.
+run: setup
+	@mkdir -p $(BUILD)
+	@echo "Building $(BUILD)/percept"
+	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	  cmake --build $(BUILD) --target percept -j $(JOBS); } >$(BUILD)/make-run.log 2>&1 || \
+	  { cat $(BUILD)/make-run.log; exit 1; }
+	@./$(BUILD)/percept
 
 # The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build

@@ -2,7 +2,8 @@
 # Cost of the program outside its own arithmetic:
 #  1. wall time of a whole headless run (16 keys), beside the same binary
 #     failing at once on an unknown PERCEPT_VIDEO: the gap is what opening
-#     the screen, drawing, and closing cost;
+#     the screen, drawing, and closing cost; and beside /bin/true fed the
+#     same keys: that gap is the whole cost of starting the program;
 #  2. CPU used while the program waits at a key read (goal: a few ms at most
 #     for the whole 3 s wait; anything polling shows up here), and while
 #     auto-advance waits out its pauses;
@@ -58,12 +59,15 @@ wall() {
 
 headless_run() { printf '%016d' 0 | PERCEPT_VIDEO=headless "$bin"; }
 failing_run() { PERCEPT_VIDEO=bogus "$bin"; }
+nothing_run() { printf '%016d' 0 | /bin/true; }
 
 echo "program: $bin ($runs runs each)"
 printf '  headless run, 16 keys:   '
 wall headless_run
 printf '  fails at once (bogus):   '
 wall failing_run
+printf '  /bin/true, 16 keys:      '
+wall nothing_run
 
 # CPU (user + sys, from getrusage through bash's time) of a headless run
 # whose first key read waits: standard input is a fifo whose only writer holds

@@ -1,7 +1,8 @@
 // A full symbol picture of one screen: as the terminal device renders it
 // now, and as it did before (one chafa canvas for the whole picture, every
 // block and braille symbol tried, chafa's own threads), and, to tell the
-// two changes apart, every symbol tried the device's way. For each, the CPU
+// two changes apart, every symbol tried the device's way; and the device's
+// way without its line characters, as blocks draws. For each, the CPU
 // it costs and how far the picture, as a terminal draws its symbols, is
 // from the screen: the mean difference in brightness (0 to 1) seen through
 // a 4 x 4-pixel blur, and the share of the screen's lit pixels that stay
@@ -58,6 +59,23 @@ uint32_t code_point(uint32_t glyph) {
 // Whether the symbol covers the point (fx, fy) of its cell, 0 <= f < 1.
 bool covers(uint32_t c, double fx, double fy) {
   if (c == ' ') return false;
+  if (c >= 0x2500 && c <= 0x257F) {
+    // The light lines, by arms: left 1, right 2, up 4, down 8; a line an
+    // eighth of the cell thick.
+    static const struct {
+      uint32_t c;
+      int arms;
+    } kLines[] = {{0x2500, 3},  {0x2502, 12}, {0x250C, 10}, {0x2510, 9},  {0x2514, 6},
+                  {0x2518, 5},  {0x251C, 14}, {0x2524, 13}, {0x252C, 11}, {0x2534, 7},
+                  {0x253C, 15}, {0x2574, 1},  {0x2575, 4},  {0x2576, 2},  {0x2577, 8}};
+    for (const auto& l : kLines) {
+      if (l.c != c) continue;
+      const bool across = std::fabs(fy - 0.5) < 1 / 16.0, down = std::fabs(fx - 0.5) < 1 / 16.0;
+      return (across && (((l.arms & 1) && fx <= 0.5) || ((l.arms & 2) && fx >= 0.5))) ||
+             (down && (((l.arms & 4) && fy <= 0.5) || ((l.arms & 8) && fy >= 0.5)));
+    }
+    return true;
+  }
   if (c >= 0x2800 && c <= 0x28FF) {
     static const int kDot[4][2] = {{0, 3}, {1, 4}, {2, 5}, {6, 7}};
     return ((c - 0x2800) >> kDot[static_cast<int>(fy * 4)][static_cast<int>(fx * 2)]) & 1;
@@ -137,12 +155,13 @@ void compare(const std::vector<uint8_t>& screen, const platform::PictureGeometry
 
 // The device's way: a new picture placed and sent whole.
 Rendered picture(const std::vector<uint8_t>& screen, const platform::PictureGeometry& g,
-                 const platform::SymbolStyle& style, int runs) {
+                 const platform::SymbolStyle& style, int runs, bool characters = true) {
   Rendered r;
   platform::CellGrid cells;
   const double start = cpu_ms();
   for (int i = 0; i < runs; ++i) {
-    platform::Picture picture(platform::PictureMode::kSymbols, CHAFA_CANVAS_MODE_TRUECOLOR, style);
+    platform::Picture picture(platform::PictureMode::kSymbols, CHAFA_CANVAS_MODE_TRUECOLOR, style,
+                              characters);
     picture.place(g);
     std::string out;
     picture.update(screen.data(), true, &out);
@@ -214,6 +233,7 @@ int main(int argc, char** argv) {
   // Before any picture: chafa still has its own threads, as it had then.
   const Rendered before = one_canvas(screen, g, runs);
   const Rendered now = picture(screen, g, platform::kLineSymbols, runs);
+  const Rendered blocks = picture(screen, g, platform::kLineSymbols, runs, false);
   const Rendered every = picture(screen, g, platform::kEverySymbol, runs);
   std::printf("full symbol render, %dx%d terminal (%dx%d cells), %d runs each:\n", size.cols,
               size.rows, g.width, g.height, runs);
@@ -223,6 +243,7 @@ int main(int argc, char** argv) {
   };
   line("before (one canvas, every symbol, threads):", before);
   line("now (lines and blocks, one thread):", now);
+  line("the same without line characters (blocks):", blocks);
   line("every symbol the way it is done now:", every);
   std::printf("  now / before: %.3f (goal 0.2 or less, as legible)\n", now.ms / before.ms);
   return 0;

@@ -13,8 +13,13 @@
 #  3. a full symbol render of the last frame at 200x60 and 100x40, now and
 #     as before (bench/term_render.cpp): CPU and how legible. The figures
 #     of 1 are also given against that full render as before, as the full
-#     picture now is a small yardstick: it renders each distinct cell once.
-# CPU is the program's own (/proc/PID/task/*/schedstat), in ms.
+#     picture now is a small yardstick: it renders each distinct cell once;
+#  4. peak memory where the terminal tells sizes no terminal has, on a
+#     pseudo-terminal that says them (bench/fake_terminal.c; goal: under
+#     100 MB whatever it says).
+# CPU is the program's own (/proc/PID/task/*/schedstat), in ms. The
+# figures with start-up in them are less the wrapper that starts the
+# program (a shell, then an exec), measured alone running /bin/true.
 #
 # Usage: bench/terminal_bench.sh [path/to/percept]
 set -euo pipefail
@@ -25,7 +30,7 @@ if [ ! -x "$bin" ]; then
   echo "no program at $bin (build it first, or pass its path)" >&2
   exit 2
 fi
-for tool in tmux c++ pkg-config; do
+for tool in tmux c++ cc pkg-config; do
   command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 
@@ -36,9 +41,11 @@ tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 c++ -O2 -std=c++17 -I"$here/platform" "$here/bench/term_render.cpp" \
-  "$here"/platform/device/terminal/term_{picture,choice,images,cells}.cpp \
+  "$here"/platform/device/terminal/term_{picture,symbols,choice,images,cells,chars}.cpp \
   "$here/platform/png_encode.cpp" "$here/platform/palette.cpp" "$here/platform/printable.cpp" \
   $(pkg-config --cflags --libs chafa libpng) -o "$work/term_render"
+
+cc -O2 "$here/bench/fake_terminal.c" -o "$work/fake_terminal"
 
 out=
 pid=
@@ -69,6 +76,25 @@ settle() {
   echo "output did not settle" >&2
   return 1
 }
+# The CPU a `times` file gives its shell's children, in microseconds.
+times_us() {
+  sed -n 2p "$1" | awk '{
+    split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%d", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) * 1e6 }'
+}
+# The wrapper alone, as `run` starts the program, five times: the mean, in
+# $wrapper_us.
+wrapper() {
+  local total=0 i
+  for i in 1 2 3 4 5; do
+    tm new-session -d -s "wrapper$i" -x 80 -y 24 \
+      "cd $work && bash -c 'echo \$\$ >wrapper$i.pid; exec /bin/true'; times >wrapper$i.times"
+    for _ in $(seq 100); do [ -s "$work/wrapper$i.times" ] && break; sleep 0.05; done
+    total=$((total + $(times_us "$work/wrapper$i.times")))
+  done
+  wrapper_us=$((total / 5))
+}
+
 # The program's CPU so far, in microseconds.
 cpu() { cat /proc/"$pid"/task/*/schedstat | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
@@ -82,7 +108,7 @@ measure() {
   settle
   local first_bytes first_cpu
   first_bytes=$(bytes)
-  first_cpu=$(cpu)
+  first_cpu=$(($(cpu) - wrapper_us))
 
   local total_cpu=0 total_bytes=0 c0 b0
   for _ in 1 2 3; do
@@ -124,7 +150,7 @@ measure() {
   key_bytes=$((key_bytes / 15))
 
   echo "$name: ${cols}x${rows} ${*:4}"
-  echo "  first picture, start-up included: $(ms "$first_cpu") ms CPU, $first_bytes bytes"
+  echo "  first picture, start-up included: $(ms "$first_cpu") ms CPU (less the wrapper's), $first_bytes bytes"
   echo "  full picture (resized away and back): $(ms $full_cpu) ms CPU, $full_bytes bytes"
   echo "  later pictures, mean of 15 keys: $(ms $key_cpu) ms CPU (most $(ms $max_cpu)), $key_bytes bytes"
   echo "  later / full: CPU $(ratio $key_cpu $full_cpu) (goal 0.1 or less)," \
@@ -141,17 +167,14 @@ queued() {
   run "$@"
   settle
   local first_cpu
-  first_cpu=$(cpu)
+  first_cpu=$(($(cpu) - wrapper_us))
   tm send-keys -t "$name" Space Space Space Space Space Space Space Space \
     Space Space Space Space Space Space Space Space
   for _ in $(seq 200); do [ -s "$work/$name.times" ] && break; sleep 0.1; done
-  # The second line of `times`: the children's user and system time.
   local whole
-  whole=$(sed -n 2p "$work/$name.times" | awk '{
-    split($1, u, /[ms]/); split($2, s, /[ms]/)
-    printf "%d", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) * 1e6 }')
+  whole=$(($(times_us "$work/$name.times") - wrapper_us))
   echo "$name: ${2}x${3}, the 16 keys typed at once"
-  echo "  whole run, start-up included: $(ms "$whole") ms CPU," \
+  echo "  whole run, start-up included (less the wrapper's): $(ms "$whole") ms CPU," \
     "$(ratio "$whole" "$full_cpu") full pictures (goal 3 or less)," \
     "$(ratio "$whole" "$before_us") full renders as before"
   echo "  of which after the first picture: $(ms $((whole - first_cpu))) ms CPU," \
@@ -166,6 +189,8 @@ render() {
 }
 
 echo "terminal device ($bin)"
+wrapper
+echo "the wrapper alone (a shell, an exec of /bin/true): $(ms "$wrapper_us") ms CPU"
 render 100 40
 measure symbols-100x40 100 40
 queued queued-100x40 100 40
@@ -174,3 +199,16 @@ measure kitty-100x40 100 40 PERCEPT_TERMINAL=kitty
 render 200 60
 measure symbols-200x60 200 60
 queued queued-200x60 200 60
+
+# memory WHAT MODE COLS ROWS XPIXEL YPIXEL REPLY: the peak of a run whose
+# terminal is that big and answers the cell size request with REPLY.
+memory() {
+  echo "  $1: $(PERCEPT_TERMINAL=$2 "$work/fake_terminal" "${@:3}" "$bin")"
+}
+echo "peak memory (goal: under 100 MB whatever the terminal says):"
+memory "80x24, symbols (for scale)" symbols 80 24 800 480 ""
+memory "65535x65535 cells, symbols" symbols 65535 65535 0 0 ""
+memory "65535x65535 cells, sixel" sixel 65535 65535 0 0 ""
+memory "65535x65535 pixels, kitty" kitty 80 24 65535 65535 ""
+memory "cells of 3000x3000 pixels told, sixel" sixel 80 24 0 0 $'\e[6;3000;3000t'
+memory "cells of 100000x100000 pixels told, sixel" sixel 80 24 0 0 $'\e[6;100000;100000t'

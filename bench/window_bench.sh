@@ -1,8 +1,9 @@
 #!/bin/bash
 # The window device on a virtual display:
 #  - time from start to the first picture on screen, beside a minimal SDL
-#    program that opens a window of the same size and presents once
-#    (goal: within 1.5 times);
+#    program that opens a window of the same size the same way and presents
+#    once (goal: within 1.5 times), for --video=window and for --video=auto
+#    (which must cost no more: it opens the display once, as window does);
 #  - CPU used while the window waits 3 s at a pause (goal: a few ms).
 # Usage: bench/window_bench.sh [PATH-TO-PERCEPT] [RUNS]
 set -eu
@@ -30,7 +31,9 @@ cc -O2 -o "$tmp/first_picture" "$here/first_picture.c" -lX11
 # shellcheck disable=SC2046
 cc -O2 -o "$tmp/sdl_first_picture" "$here/sdl_first_picture.c" $(pkg-config --cflags --libs sdl2)
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# -noreset: between two runs the server has no client, and one that starts
+# over then refuses the next run's connection.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || {
@@ -45,7 +48,6 @@ timeout 5 xdotool getdisplaygeometry >/dev/null || {
   cat "$tmp/xvfb.log" >&2
   exit 1
 }
-export PERCEPT_VIDEO=window
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
@@ -53,23 +55,27 @@ median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 # row 24 is its window frame's top edge (row 12 of the screen), drawn white.
 row=24
 : >"$tmp/ref.ms"
-: >"$tmp/percept.ms"
+: >"$tmp/window.ms"
+: >"$tmp/auto.ms"
 for _ in $(seq "$runs"); do
   "$tmp/first_picture" $row "$tmp/sdl_first_picture" 1280 960 >>"$tmp/ref.ms"
-  "$tmp/first_picture" $row "$percept" >>"$tmp/percept.ms"
+  "$tmp/first_picture" $row "$percept" --video=window >>"$tmp/window.ms"
+  "$tmp/first_picture" $row "$percept" --video=auto >>"$tmp/auto.ms"
 done
 ref=$(median <"$tmp/ref.ms")
-ours=$(median <"$tmp/percept.ms")
 echo "first picture, median of $runs runs:"
-printf '  minimal SDL program  %7.1f ms\n' "$ref"
-printf '  percept              %7.1f ms  (%.2f times; goal 1.5)\n' "$ours" \
-  "$(awk "BEGIN {print $ours / $ref}")"
+printf '  minimal SDL program     %7.1f ms\n' "$ref"
+for video in window auto; do
+  ours=$(median <"$tmp/$video.ms")
+  printf '  percept --video=%-6s  %7.1f ms  (%.2f times; goal 1.5)\n' "$video" "$ours" \
+    "$(awk "BEGIN {print $ours / $ref}")"
+done
 
 # CPU time of every thread of a process, in nanoseconds.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s}'; }
 
 mkdir "$tmp/frames"
-PERCEPT_FRAMES=$tmp/frames "$percept" </dev/null >/dev/null 2>&1 &
+PERCEPT_FRAMES=$tmp/frames "$percept" --video=window </dev/null >/dev/null 2>&1 &
 pid=$!
 pids+=($pid)
 for _ in $(seq 200); do [ -e "$tmp/frames/frame-0001.png" ] && break; sleep 0.05; done

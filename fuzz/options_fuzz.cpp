@@ -1,6 +1,7 @@
 // The command line and the environment's values: the input is the
 // arguments, separated by NUL bytes; every variable is set to the whole
-// input, and then, once more, to nothing.
+// input (so the outputs all name one place), and then, once more, to
+// nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,9 @@ void check(const platform::CommandLine& line) {
     const platform::Settings& s = line.settings;
     if (s.auto_ms != 0 && (s.auto_ms < 50 || s.auto_ms > 3600000)) __builtin_trap();
     if (s.scale < 1 || s.scale > 4) __builtin_trap();
+    // Outputs that would land on one another never make a run.
+    if (!s.record.empty() && s.record == s.trace) __builtin_trap();
+    if (!s.frames.empty() && (s.record == s.frames || s.trace == s.frames)) __builtin_trap();
   }
 }
 

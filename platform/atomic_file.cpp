@@ -1,10 +1,13 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -26,46 +29,51 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-AtomicFile::~AtomicFile() {
-  discard();
+// Hidden and unlike any final name, so a cleanup of final names never
+// mistakes one for a finished file.
+std::string random_temp_name(const std::string& path, std::minstd_rand* next) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>((*next)()));
+  return directory_of(path) + "/." + name_of(path) + ".tmp-" + suffix;
 }
 
-std::string AtomicFile::fail(int err, std::string* error) {
-  if (error) *error = "Cannot write " + printable(path_) + ": " + std::strerror(err);
-  return {};
+std::string proc_fd(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
-bool AtomicFile::open(const std::string& path, std::string* error) {
-  discard();
-  path_ = path;
-  // Hidden and unlike any final name, so a cleanup of final names never
-  // mistakes one for a finished file.
-  const std::string base = directory_of(path) + "/." + name_of(path) + ".tmp-";
-  std::random_device seed;
-  std::minstd_rand next(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(next()));
-    temp_ = base + suffix;
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd_ >= 0) return true;
-    if (errno != EEXIST) break;
+// The names a signal handler removes: plain data, each slot published only
+// once its name is whole.
+struct Slot {
+  volatile sig_atomic_t used;
+  char name[PATH_MAX];
+};
+Slot g_slots[16];
+bool g_always_named = false;
+
+int keep(const std::string& name) {
+  if (name.size() >= sizeof g_slots[0].name) return -1;
+  for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof *g_slots); ++i) {
+    Slot& slot = g_slots[i];
+    if (slot.used) continue;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.used = 1;
+    return i;
   }
-  const int err = errno;
-  temp_.clear();
-  fail(err, error);
-  return false;
+  return -1;
 }
 
-bool AtomicFile::write(const void* data, size_t size, std::string* error) {
-  const char* p = static_cast<const char*>(data);
+void forget(int* slot) {
+  if (*slot >= 0) g_slots[*slot].used = 0;
+  *slot = -1;
+}
+
+bool write_all(int fd, const char* p, size_t size, int* err) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
+    const ssize_t n = ::write(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      fail(n < 0 ? errno : ENOSPC, error);
+      *err = n < 0 ? errno : ENOSPC;
       return false;
     }
     p += n;
@@ -74,37 +82,223 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
   return true;
 }
 
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+  discard();
+}
+
+void AtomicFile::always_named(bool named) {
+  g_always_named = named;
+}
+
+void AtomicFile::remove_temporaries() {
+  for (const Slot& slot : g_slots)
+    if (slot.used) ::unlink(slot.name);
+}
+
+bool AtomicFile::fail(int err, std::string* error) {
+  if (error) *error = "Cannot write " + printable_whole(path_) + ": " + std::strerror(err);
+  return false;
+}
+
+bool AtomicFile::open(const std::string& path, std::string* error) {
+  discard();
+  path_ = path;
+  if (!create(error)) return false;
+  begun_ = true;
+  return true;
+}
+
+bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error) {
+  discard();
+  path_ = path;
+  hold_ = stream == kWholeAtCommit;
+  int given;
+  if (names_a_descriptor(path, &given)) {
+    const int flags = ::fcntl(given, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF, error);
+    fd_ = ::fcntl(given, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) return fail(errno, error);
+    stream_fd_ = true;
+    return true;
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    struct stat target;
+    if (S_ISLNK(st.st_mode)) {
+      // A link planted in a shared directory must not lead a run onto a disk
+      // or a terminal; one to a file (or to nothing) is replaced as ever.
+      if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+          !S_ISDIR(target.st_mode)) {
+        if (error)
+          *error = "Cannot write " + printable_whole(path) +
+                   ": a link to a device or FIFO is neither followed nor replaced (name the "
+                   "device itself, or - for standard output)";
+        return false;
+      }
+    } else if (S_ISDIR(st.st_mode)) {
+      return fail(EISDIR, error);
+    } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+      int fd;
+      do fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      while (fd < 0 && errno == EINTR);
+      if (fd < 0) return fail(errno, error);
+      if (::fstat(fd, &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))) {
+        fd_ = fd;
+        stream_fd_ = true;
+        return true;
+      }
+      // Swapped for something else meanwhile: written as a file, as any.
+      ::close(fd);
+    } else if (!S_ISREG(st.st_mode)) {
+      if (error)
+        *error =
+            "Cannot write " + printable_whole(path) + ": not a file, a FIFO or a character device";
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    return fail(errno, error);
+  }
+  // A file to replace: its directory must take a new file; none is left.
+  if (!create(error)) return false;
+  discard_temp();
+  return true;
+}
+
+bool AtomicFile::begin(std::string* error) {
+  if (begun_) return true;
+  if (!stream_fd_ && !create(error)) return false;
+  begun_ = true;
+  return true;
+}
+
+bool AtomicFile::create(std::string* error) {
+  if (!g_always_named) {
+    const int fd = ::open(directory_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      // It gets its name through /proc at commit.
+      if (::access(proc_fd(fd).c_str(), F_OK) == 0) {
+        fd_ = fd;
+        unnamed_ = true;
+        return true;
+      }
+      ::close(fd);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return fail(errno, error);
+    }
+  }
+  std::random_device seed;
+  std::minstd_rand next(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = random_temp_name(path_, &next);
+    slot_ = keep(temp_);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ >= 0) return true;
+    const int err = errno;
+    forget(&slot_);
+    if (err != EEXIST) {
+      temp_.clear();
+      return fail(err, error);
+    }
+  }
+  temp_.clear();
+  return fail(EEXIST, error);
+}
+
+void AtomicFile::discard_temp() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  unnamed_ = false;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  forget(&slot_);
+  temp_.clear();
+}
+
+bool AtomicFile::write(const void* data, size_t size, std::string* error) {
+  if (stream_fd_ && hold_) {
+    held_.append(static_cast<const char*>(data), size);
+    return true;
+  }
+  int err;
+  return write_all(fd_, static_cast<const char*>(data), size, &err) || fail(err, error);
+}
+
 bool AtomicFile::commit(std::string* error) {
-  if (fd_ < 0) {
-    fail(EBADF, error);
-    return false;
+  if (fd_ < 0 || !begun_) return fail(EBADF, error);
+  begun_ = false;
+  if (stream_fd_) {
+    int err = 0;
+    const bool written = write_all(fd_, held_.data(), held_.size(), &err);
+    held_.clear();
+    ::close(fd_);
+    fd_ = -1;
+    stream_fd_ = false;
+    return written || fail(err, error);
+  }
+  int err = 0;
+  if (unnamed_) {
+    // Where nothing is there yet the file takes its name at once and never
+    // has another.
+    const std::string self = proc_fd(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      unnamed_ = false;
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) {
+        err = errno;
+        ::unlink(path_.c_str());
+        return fail(err, error);
+      }
+      return true;
+    }
+    if (errno != EEXIST) {
+      err = errno;
+      discard_temp();
+      return fail(err, error);
+    }
+    // linkat cannot replace: a hidden name first, then the rename over path.
+    std::random_device seed;
+    std::minstd_rand next(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp_ = random_temp_name(path_, &next);
+      slot_ = keep(temp_);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+      err = errno;
+      forget(&slot_);
+      temp_.clear();
+      if (err != EEXIST) break;
+    }
+    unnamed_ = false;
+    if (temp_.empty()) {
+      discard_temp();
+      return fail(err ? err : EEXIST, error);
+    }
   }
   const int fd = fd_;
   fd_ = -1;
   // Space that a file system only reserves at close (NFS, quotas) fails there.
   if (::close(fd) != 0 && errno != EINTR) {
-    const int err = errno;
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    fail(err, error);
-    return false;
+    err = errno;
+    discard_temp();
+    return fail(err, error);
   }
   if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    fail(err, error);
-    return false;
+    err = errno;
+    discard_temp();
+    return fail(err, error);
   }
+  forget(&slot_);
   temp_.clear();
   return true;
 }
 
 void AtomicFile::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
+  discard_temp();
+  held_.clear();
+  begun_ = false;
+  stream_fd_ = false;
+  hold_ = false;
 }
 
 }  // namespace platform

@@ -1,12 +1,36 @@
 // A file written under a temporary name beside its final one and renamed
 // into place only when complete: a reader, a crash or a signal never sees a
 // partial file under the final name, and a symlink or other file already
-// there is replaced, never followed.
+// there is replaced, never followed. Where the file system allows it the
+// temporary file has no name until it is complete, so that even a process
+// killed outright leaves nothing behind.
+//
+// A run's named outputs may also be streams, as in other Unix tools: "-"
+// (standard output), /dev/stdout, /dev/stderr, /dev/fd/N, or a FIFO or
+// character device named directly. Those are written into, never replaced.
 #pragma once
 
 #include <string>
 
 namespace platform {
+
+// Whether path names a descriptor, as other tools read "-" (standard
+// output), /dev/stdout, /dev/stderr and /dev/fd/N; *fd is it.
+inline bool names_a_descriptor(const std::string& path, int* fd) {
+  if (path == "-" || path == "/dev/stdout") return *fd = 1, true;
+  if (path == "/dev/stderr") return *fd = 2, true;
+  const std::string prefix = "/dev/fd/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+      path.size() > prefix.size() + 9)
+    return false;
+  int n = 0;
+  for (size_t i = prefix.size(); i < path.size(); ++i) {
+    if (path[i] < '0' || path[i] > '9') return false;
+    n = n * 10 + (path[i] - '0');
+  }
+  *fd = n;
+  return true;
+}
 
 class AtomicFile {
  public:
@@ -16,32 +40,69 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file (O_EXCL, O_NOFOLLOW, mode 0644 less the
-  // umask) in path's directory. On failure *error names path and says why.
+  // Creates the temporary file for path, always a file to replace (mode 0644
+  // less the umask) in path's directory. On failure *error names path and
+  // says why.
   bool open(const std::string& path, std::string* error);
-  bool is_open() const { return fd_ >= 0; }
-  // The temporary file's descriptor, for writers that take one.
+
+  // What a stream is given: each write as it comes, or everything at commit
+  // (a stream cannot be unwritten, so what must be whole or nothing is held).
+  enum Stream { kAsWritten, kWholeAtCommit };
+
+  // Finds where path leads before anything is written: a stream is opened
+  // (a FIFO waits for its reader); for a file to replace, its directory is
+  // checked to take a new file, and nothing is created. A directory, a block
+  // device, a socket or a link to anything but a file is refused: a link is
+  // neither followed nor replaced when it leads to a device. On failure
+  // *error names path and says why.
+  bool prepare(const std::string& path, Stream stream, std::string* error);
+  // After prepare: the temporary file of a file to replace is created; a
+  // stream is ready as it is.
+  bool begin(std::string* error);
+
+  bool is_open() const { return fd_ >= 0 && begun_; }
+  // A stream, written into rather than replaced (after prepare).
+  bool streams() const { return stream_fd_; }
+  // The descriptor written into.
   int fd() const { return fd_; }
 
   // Writes all of data, retrying short writes; false with *error on failure.
   bool write(const void* data, size_t size, std::string* error);
 
-  // Closes the file and renames it over path. On failure the temporary file
-  // is removed and *error names path and says why.
+  // Closes the file and renames it over path; a stream gets what was held
+  // back. On failure the temporary file is removed and *error names path and
+  // says why.
   bool commit(std::string* error);
 
-  // Removes the temporary file; path is left as it was.
+  // Removes the temporary file; path is left as it was. A stream gets
+  // nothing more, and nothing of what was held back.
   void discard();
 
   const std::string& path() const { return path_; }
-  // The temporary name while open, else empty.
-  const std::string& temp_path() const { return temp_; }
+
+  // Async-signal-safe: removes the temporary files of every AtomicFile not
+  // yet committed or discarded, for a process about to end by a signal.
+  static void remove_temporaries();
+
+  // Tests: temporary files always get a name, as where the file system
+  // offers no unnamed ones.
+  static void always_named(bool named);
 
  private:
-  std::string fail(int err, std::string* error);
+  bool fail(int err, std::string* error);
+  // The temporary file: unnamed where it can be, else under a hidden name.
+  bool create(std::string* error);
+  // Closes and removes it.
+  void discard_temp();
 
   std::string path_, temp_;
   int fd_ = -1;
+  bool begun_ = false;
+  bool stream_fd_ = false;  // fd_ is a stream's
+  bool unnamed_ = false;    // fd_ is a file without a name yet
+  bool hold_ = false;       // the stream gets held_ at commit
+  std::string held_;
+  int slot_ = -1;  // where temp_ is kept for remove_temporaries
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The software screen: its pixels, the drawing state shared by every
-// operation, the drawing primitives and the last error.
+// operation, the drawing primitives (which note the pixels they set for
+// whoever asks: the text records) and the last error.
 #include "draw.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@ State g_state;
 // The state of the surface not drawn on now, kept for when it is again.
 State g_other_state;
 
+// Where set pixels are noted, if anywhere.
+LitPixels* g_lit = nullptr;
+
 // graphresult clears the code, but grapherrormsg(code) still has to give the
 // reason afterwards, so the message lives apart from the code.
 int g_result = grOk;
@@ -49,8 +53,12 @@ Box clip_box() {
 }
 
 void plot_absolute(int64_t x, int64_t y, const Box& box, uint8_t color) {
-  if (x < box.x0 || x > box.x1 || y < box.y0 || y > box.y1) return;
+  if (x < box.x0 || x > box.x1 || y < box.y0 || y > box.y1) {
+    if (g_lit) g_lit->clipped = true;
+    return;
+  }
   g_pixels[y * kScreenWidth + x] = color;
+  if (g_lit) g_lit->at.push_back(static_cast<int32_t>(y * kScreenWidth + x));
 }
 
 // Position on a line's minor axis, step by step along its major axis: after
@@ -85,13 +93,18 @@ void fill_absolute(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t color
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
   const Box box = clip_box();
+  if (g_lit && (x0 < box.x0 || y0 < box.y0 || x1 > box.x1 || y1 > box.y1)) g_lit->clipped = true;
   x0 = std::max(x0, box.x0);
   y0 = std::max(y0, box.y0);
   x1 = std::min(x1, box.x1);
   y1 = std::min(y1, box.y1);
   if (x0 > x1 || y0 > y1) return;
-  for (int64_t y = y0; y <= y1; ++y)
+  for (int64_t y = y0; y <= y1; ++y) {
     std::memset(g_pixels + y * kScreenWidth + x0, color, static_cast<size_t>(x1 - x0 + 1));
+    if (g_lit)
+      for (int64_t x = x0; x <= x1; ++x)
+        g_lit->at.push_back(static_cast<int32_t>(y * kScreenWidth + x));
+  }
 }
 
 }  // namespace
@@ -122,6 +135,15 @@ void reset_drawing_state() {
   g_other_state = State{};
 }
 
+void note_lit_pixels(LitPixels* lit) {
+  g_lit = lit;
+}
+
+void viewport_origin(int* left, int* top) {
+  *left = g_state.left;
+  *top = g_state.top;
+}
+
 int current_color() {
   return g_state.color;
 }
@@ -129,6 +151,23 @@ int current_color() {
 void put_pixel(int x, int y, int color) {
   plot_absolute(int64_t{g_state.left} + x, int64_t{g_state.top} + y, clip_box(),
                 static_cast<uint8_t>(color & (kColors - 1)));
+}
+
+// Text is most of what is drawn: a row wholly inside is written at once.
+void put_row(int x, int y, uint8_t bits, int color) {
+  if (bits == 0) return;
+  const Box box = clip_box();
+  const int64_t ax = int64_t{g_state.left} + x, ay = int64_t{g_state.top} + y;
+  const uint8_t c = static_cast<uint8_t>(color & (kColors - 1));
+  // Whole inside, and no text noting its pixels: the row at once.
+  if (!g_lit && ay >= box.y0 && ay <= box.y1 && ax >= box.x0 && ax + 7 <= box.x1) {
+    uint8_t* row = g_pixels + ay * kScreenWidth + ax;
+    for (int i = 0; i < 8; ++i)
+      if (bits & (0x80 >> i)) row[i] = c;
+    return;
+  }
+  for (int i = 0; i < 8; ++i)
+    if (bits & (0x80 >> i)) plot_absolute(ax + i, ay, box, c);
 }
 
 void fill_rect(int x, int y, int w, int h, int color) {
@@ -158,6 +197,7 @@ void draw_line(int x1, int y1, int x2, int y2, int color) {
   const int64_t dir = bv >= av ? 1 : -1;
   const int64_t from = std::max(au, x_major ? box.x0 : box.y0);
   const int64_t to = std::min(bu, x_major ? box.x1 : box.y1);
+  if (g_lit && (from > au || to < bu)) g_lit->clipped = true;
   MinorAxis v(from - au, minor, major);
   for (int64_t u = from; u <= to; ++u, v.next()) {
     const int64_t at = av + dir * v.offset();
@@ -296,4 +336,8 @@ unsigned getpixel(int x, int y) {
   const int64_t ax = int64_t{g_state.left} + x, ay = int64_t{g_state.top} + y;
   if (ax < 0 || ay < 0 || ax >= platform::kScreenWidth || ay >= platform::kScreenHeight) return 0;
   return platform::g_pixels[ay * platform::kScreenWidth + ax];
+}
+
+void putpixel(int x, int y, int color) {
+  platform::put_pixel(x, y, color);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +32,10 @@ int current_color();
 // its clip flag is on and always to the screen.
 void put_pixel(int x, int y, int color);
 
+// Sets the pixels of a row of eight from viewport-relative (x, y) where
+// bits has them, the highest bit leftmost; clipped like put_pixel.
+void put_row(int x, int y, uint8_t bits, int color);
+
 // A solid one-pixel line between viewport-relative points, clipped like
 // put_pixel. The same segment always sets the same pixels, whichever end
 // comes first.
@@ -39,6 +44,18 @@ void draw_line(int x1, int y1, int x2, int y2, int color);
 // Fills the w x h rectangle whose top-left corner is viewport-relative
 // (x, y), clipped like put_pixel; nothing when w or h is below 1.
 void fill_rect(int x, int y, int w, int h, int color);
+
+// The pixels drawing sets while someone notes them, as y * kScreenWidth + x,
+// and whether clipping left any out.
+struct LitPixels {
+  std::vector<int32_t> at;
+  bool clipped = false;
+};
+// Every pixel set from now on is noted in *lit (nothing with nullptr).
+void note_lit_pixels(LitPixels* lit);
+
+// The absolute screen position of the current viewport's top-left corner.
+void viewport_origin(int* left, int* top);
 
 // Records a failed operation for graphresult/grapherrormsg; message is the
 // text grapherrormsg(code) gives until the next failure.

@@ -3,6 +3,8 @@
 // SIGPIPE first.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 #include <string>
 
@@ -27,6 +29,25 @@ std::string graphics_error_line(const std::string& reason);
 // written there must fail quietly, not end the program by SIGPIPE before its
 // status is set. Keeps the action found the first time.
 void ignore_broken_pipes();
+
+// While graphics is open: each catchable signal that would end the program
+// first gives the console back and removes the run's unfinished files
+// (graph_emergency_release), then ends it as it would have. A signal
+// handled or ignored when taken is left alone (nohup, a sanitizer); a
+// device that puts its own handler over these passes the signal on to
+// them. Taken before the device opens, released after it closes.
+void take_ending_signals();
+void release_ending_signals();
+
+// Each catchable signal whose default action ends the process, the
+// real-time ones included.
+void for_each_ending_signal(void (*f)(int sig));
+
+// The end of a handler for such a signal: the action before it put back,
+// and the program ended by the signal as it would have been (a fault from
+// the hardware happens again as the handler returns; anything sent is
+// raised again). Async-signal-safe.
+void pass_signal_on(int sig, const siginfo_t* info, const struct sigaction& before);
 
 // Runs `open` with SIGPIPE's action as found: what shows the screen may
 // take the signal for itself (to give the console back), and keeps it then;

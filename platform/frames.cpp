@@ -1,6 +1,8 @@
 #include "frames.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,19 +21,39 @@ namespace platform {
 namespace {
 
 std::string cannot_write(const std::string& dir, int err) {
-  return "Cannot write frames to " + printable(dir) + ": " + std::strerror(err);
+  return "Cannot write frames to " + printable_whole(dir) + ": " + std::strerror(err);
 }
 
-// mkdir -p: every missing component is created; existing ones are fine.
-int make_dirs(const std::string& dir) {
+// mkdir -p: every missing component is created (and listed in *created);
+// existing ones are fine.
+int make_dirs(const std::string& dir, std::vector<std::string>* created) {
   for (size_t pos = 1; pos <= dir.size(); ++pos) {
     if (pos != dir.size() && dir[pos] != '/') continue;
     const std::string part = dir.substr(0, pos);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (::mkdir(part.c_str(), 0777) == 0)
+      created->push_back(part);
+    else if (errno != EEXIST)
+      return errno;
   }
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return 0;
+}
+
+// Whether a file can be made in dir, leaving none there.
+int probe(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    return 0;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  std::string name = dir + "/.frame-XXXXXX";
+  fd = ::mkstemp(&name[0]);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(name.c_str());
   return 0;
 }
 
@@ -82,30 +104,38 @@ void pack(const uint8_t* pixels, size_t count, const uint8_t* entry, uint8_t* ou
   }
 }
 
-bool is_frame_name(const char* name) {
-  if (std::strncmp(name, "frame-", 6) != 0) return false;
-  const char* p = name + 6;
-  int digits = 0;
-  while (*p >= '0' && *p <= '9') ++p, ++digits;
-  return digits >= 4 && std::strcmp(p, ".png") == 0;
-}
-
 }  // namespace
 
-bool prepare_frame_dir(const std::string& dir, std::string* error) {
-  if (const int err = make_dirs(dir)) {
+bool FrameDir::take(const std::string& dir, std::string* error) {
+  release();
+  dir_ = dir;
+  int err = make_dirs(dir, &created_);
+  if (err == 0) {
+    lock_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0) err = errno;
+  }
+  // The lock is the directory's own, so nothing is left in it; a file
+  // system that cannot lock does without.
+  if (err == 0 && ::flock(lock_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    *error = "Cannot write frames to " + printable_whole(dir) +
+             ": another run is writing its frames there";
+    release();
+    return false;
+  }
+  if (err == 0) err = probe(dir);
+  if (err != 0) {
     *error = cannot_write(dir, err);
+    release();
     return false;
   }
-  std::string probe = dir + "/.frame-XXXXXX";
-  const int fd = ::mkstemp(&probe[0]);
-  if (fd < 0) {
-    *error = cannot_write(dir, errno);
-    return false;
-  }
-  ::close(fd);
-  ::unlink(probe.c_str());
   return true;
+}
+
+void FrameDir::release() {
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
+  for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::rmdir(it->c_str());
+  created_.clear();
 }
 
 std::string frame_path(const std::string& dir, int number) {
@@ -129,7 +159,8 @@ bool remove_frames(const std::string& dir, std::string* error) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      *error = "Cannot remove the earlier frame " + path + ": " + std::strerror(errno);
+      *error =
+          "Cannot remove the earlier frame " + printable_whole(path) + ": " + std::strerror(errno);
       ok = false;
       break;
     }
@@ -138,8 +169,31 @@ bool remove_frames(const std::string& dir, std::string* error) {
   return ok;
 }
 
-bool write_png(const std::string& path, const uint8_t* pixels, std::string* error) {
-  const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+namespace {
+
+// Each pixel a square of scale x scale.
+std::vector<uint8_t> enlarged(const uint8_t* pixels, int scale) {
+  const size_t width = static_cast<size_t>(kScreenWidth) * scale;
+  std::vector<uint8_t> out(width * kScreenHeight * scale);
+  uint8_t* to = out.data();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* from = pixels + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x, to += scale) std::memset(to, from[x], scale);
+    for (int copy = 1; copy < scale; ++copy, to += width) std::memcpy(to, to - width, width);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const uint8_t* pixels, int scale, std::string* error) {
+  std::vector<uint8_t> large;
+  if (scale > 1) {
+    large = enlarged(pixels, scale);
+    pixels = large.data();
+  }
+  const int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  const size_t count = static_cast<size_t>(width) * height;
   // The palette holds the colours used, in the screen's order.
   static_assert(kScreenWidth % kRun == 0, "rows of whole runs");
   const unsigned used = colours_used(pixels, count);
@@ -165,9 +219,9 @@ bool write_png(const std::string& path, const uint8_t* pixels, std::string* erro
 
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!encode_png(packed.data(), kScreenWidth * depth / 8, kScreenWidth, kScreenHeight, depth,
-                  palette, colors, false, &bytes, &why)) {
-    *error = "Cannot write " + printable(path) + ": " + why;
+  if (!encode_png(packed.data(), width * depth / 8, width, height, depth, palette, colors, false,
+                  &bytes, &why)) {
+    *error = "Cannot write " + printable_whole(path) + ": " + why;
     return false;
   }
   // Written beside the final name and renamed, so no one ever sees a partial

@@ -4,12 +4,48 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// Creates dir (and its parents) when missing and checks that a file can be
-// created in it. On failure *error says why, naming dir.
-bool prepare_frame_dir(const std::string& dir, std::string* error);
+// A frames directory held for one run, so that a second run cannot mix its
+// frames into it (nor remove this run's as an earlier run's).
+class FrameDir {
+ public:
+  FrameDir() = default;
+  ~FrameDir() { release(); }
+  FrameDir(const FrameDir&) = delete;
+  FrameDir& operator=(const FrameDir&) = delete;
+
+  // Creates dir (and its parents) when missing, takes it for this run and
+  // checks that a file can be created in it. On failure *error says why,
+  // naming dir, and what was created is removed again.
+  bool take(const std::string& dir, std::string* error);
+  bool taken() const { return lock_ >= 0; }
+  const std::string& path() const { return dir_; }
+
+  // The run has started: the directories made for it stay.
+  void keep() { created_.clear(); }
+
+  // Lets the directory go; those made for a run that never started are
+  // removed (when still empty).
+  void release();
+
+ private:
+  std::string dir_;
+  std::vector<std::string> created_;
+  int lock_ = -1;
+};
+
+// A frame's name: frame- and four or more digits, .png.
+inline bool is_frame_name(const char* name) {
+  for (const char* p = "frame-"; *p; ++p, ++name)
+    if (*name != *p) return false;
+  int digits = 0;
+  while (*name >= '0' && *name <= '9') ++name, ++digits;
+  return digits >= 4 && name[0] == '.' && name[1] == 'p' && name[2] == 'n' && name[3] == 'g' &&
+         name[4] == '\0';
+}
 
 // dir/frame-0001.png for number 1, and so on.
 std::string frame_path(const std::string& dir, int number);
@@ -20,7 +56,7 @@ bool remove_frames(const std::string& dir, std::string* error);
 
 // Writes kScreenWidth * kScreenHeight palette indices as a paletted PNG
 // holding just the colours used, at the smallest bit depth for them (1, 2
-// or 4). On failure *error says why.
-bool write_png(const std::string& path, const uint8_t* pixels, std::string* error);
+// or 4), each pixel a square of scale x scale. On failure *error says why.
+bool write_png(const std::string& path, const uint8_t* pixels, int scale, std::string* error);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "screen.h"
 #include "settings.h"
 #include "stroke_font.h"
+#include "text_records.h"
 
 namespace platform {
 namespace {
@@ -42,21 +44,32 @@ std::string g_caption;
 void (*g_before_picture)(int moment) = nullptr;
 // The picture seen, screen and layer together, when there is a layer.
 uint8_t g_seen[kScreenWidth * kScreenHeight];
-const std::vector<ScreenText> g_no_texts;
+
+// The screen where it is lit, the layer elsewhere, sixteen pixels at a
+// time in the compiler's vectors: it is done for every picture.
+void see(const uint8_t* screen, const uint8_t* layer, uint8_t* seen) {
+  typedef uint8_t Pixels __attribute__((vector_size(16)));
+  for (int i = 0; i < kScreenWidth * kScreenHeight; i += 16) {
+    Pixels s, l;
+    std::memcpy(&s, screen + i, 16);
+    std::memcpy(&l, layer + i, 16);
+    const Pixels clear = (Pixels)(s == 0);  // all ones where the screen is background
+    const Pixels out = s | (l & clear);
+    std::memcpy(seen + i, &out, 16);
+  }
+}
 
 // The frame as it stands. Without a lesson what is seen is the screen itself.
 Frame current_frame() {
   Frame frame;
   frame.screen = framebuffer();
   frame.seen = frame.screen;
-  frame.texts = &g_no_texts;
   if (g_settings.lesson) {
-    const uint8_t* layer = layer_pixels();
-    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
-      g_seen[i] = frame.screen[i] != 0 ? frame.screen[i] : layer[i];
-    frame.layer = layer;
+    frame.layer = layer_pixels();
+    see(frame.screen, frame.layer, g_seen);
     frame.seen = g_seen;
   }
+  frame.texts = &texts_seen(frame.seen);
   return frame;
 }
 
@@ -69,9 +82,14 @@ void before_picture(int moment) {
   draw_on(surface);
 }
 
+// Whether the run has shown a picture since initgraph: only then has it
+// started, and only then does closegraph write the last one.
+bool g_shown = false;
+
 void release_device() {
   g_emergency_device.store(nullptr);
   g_device.reset();
+  release_ending_signals();
 }
 
 // A failure the program's units have no way to see (a file of the run that
@@ -87,6 +105,7 @@ void release_device() {
 
 // One picture of the run, for each of its outputs.
 void add_picture(const Frame& frame) {
+  g_shown = true;
   std::string error;
   if (!outputs::add_picture(frame.seen, &error)) end_run(error);
 }
@@ -131,10 +150,14 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   platform::g_second_half = false;
   platform::g_last_key = -1;
   platform::g_pictures = 0;
+  platform::g_shown = false;
   platform::set_font_path(g_settings.font_path);
 
+  // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
+  platform::take_ending_signals();
   if (!platform::outputs::open(g_settings, &error)) {
+    platform::release_ending_signals();
     platform::set_error(grIOerror, error);
     *graphdriver = grIOerror;
     return;
@@ -142,13 +165,18 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::unique_ptr<platform::Device> device = platform::open_the_device(&error);
   if (!device) {
     platform::outputs::drop();
+    platform::release_ending_signals();
     platform::set_error(grNotDetected, error);
     *graphdriver = grNotDetected;
     return;
   }
-  if (!platform::outputs::start(&error)) {
+  if (device->draws_on_standard_output() && platform::outputs::streams_into(STDOUT_FILENO)) {
+    device.reset();
     platform::outputs::drop();
-    platform::set_error(grIOerror, error);
+    platform::release_ending_signals();
+    platform::set_error(grIOerror,
+                        "Cannot write the GIF or the log where the terminal draws the picture: "
+                        "name a file, or use --video=headless");
     *graphdriver = grIOerror;
     return;
   }
@@ -164,6 +192,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
   platform::reset_text_state();
+  platform::forget_texts();
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;
@@ -171,10 +200,12 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
 
 void closegraph(void) {
   if (!g_device) return;
+  // A run closed before its first picture (a font that fails at the start)
+  // leaves the outputs of the run before as they were.
   const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != 27;
-  platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
+  if (platform::g_shown) platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
   const platform::Frame frame = platform::current_frame();
-  platform::add_picture(frame);
+  if (platform::g_shown) platform::add_picture(frame);
   std::string error;
   if (!platform::outputs::finish(&error)) platform::end_run(error);
   // The device may keep the last picture (the web page does). A run that
@@ -251,6 +282,10 @@ int graph_takes_notes(void) {
 
 void graph_note(const char* kind, const char* text) {
   if (g_device && g_device->takes_notes()) g_device->note(kind, text);
+}
+
+int graph_takes_log(void) {
+  return platform::outputs::takes_corrections() ? 1 : 0;
 }
 
 void graph_log(const char* header, const char* line) {

@@ -104,6 +104,8 @@ int textwidth(const char* textstring);
 
 // Viewport-relative pixel colour; 0 outside the screen.
 unsigned getpixel(int x, int y);
+// Sets one viewport-relative pixel, clipped as lines are.
+void putpixel(int x, int y, int color);
 
 // Console keyboard: one key, no echo. Esc is 27; an extended key is 0, then
 // its scan code on the next call. When the key source ends it reads as 27.
@@ -132,6 +134,8 @@ int graph_takes_corrections(void);
 // at once; the file is renamed into place at closegraph. Does nothing when
 // no log is kept.
 void graph_log(const char* header, const char* line);
+// Whether a log is kept.
+int graph_takes_log(void);
 
 // The lesson (--lesson): a layer above the screen, drawn by what lives
 // beside the program's units with the same operations, and shown only where

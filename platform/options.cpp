@@ -3,6 +3,9 @@
 // reading the command line, the texts, graph_options.
 #include "options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "atomic_file.h"
 #include "exit.h"
+#include "frames.h"
 #include "graphics.h"
 #include "printable.h"
 
@@ -144,8 +149,10 @@ const Option kOptions[] = {
     {"auto", "SECONDS", "PERCEPT_AUTO", apply_auto,
      "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work"},
     {"frames", "DIR", "PERCEPT_FRAMES", apply_frames, "each picture as DIR/frame-NNNN.png"},
-    {"record", "FILE.gif", "PERCEPT_RECORD", apply_record, "the run as an animated GIF"},
-    {"trace", "FILE.csv", "PERCEPT_TRACE", apply_trace, "every weight correction, as CSV"},
+    {"record", "FILE.gif", "PERCEPT_RECORD", apply_record,
+     "the run as an animated GIF (- for\nstandard output)"},
+    {"trace", "FILE.csv", "PERCEPT_TRACE", apply_trace,
+     "every weight correction, as CSV (- for\nstandard output)"},
     {"font-path", "DIRS", "PERCEPT_FONT_PATH", apply_font_path,
      "look for the stroked fonts only in\nDIRS (separated by ':')"},
     {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson,
@@ -230,6 +237,82 @@ std::string valid_values(const Option& option) {
   std::string why;
   option.apply(std::string(1, '\0'), &unused, &why);
   return why;
+}
+
+// ---------------------------------------------------------------------------
+// Outputs that would land on one another.
+
+// The path made absolute and plain ("." and ".." taken away as written).
+std::string plain(const std::string& path) {
+  std::string absolute = path;
+  if (path.empty() || path[0] != '/') {
+    char cwd[4096];
+    absolute = std::string(::getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= absolute.size()) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string part = absolute.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+// Where a path leads, to tell two outputs apart: the descriptor a stream's
+// name stands for, what exists there, else the path itself.
+std::string place(const std::string& path) {
+  int fd;
+  if (names_a_descriptor(path, &fd)) return "descriptor " + std::to_string(fd);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0)
+    return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  return "path " + plain(path);
+}
+
+std::string directory_part(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string name_part(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file's place: its directory's and its name, or the stream it is.
+std::string file_place(const std::string& path) {
+  int fd;
+  if (names_a_descriptor(path, &fd)) return place(path);
+  return place(directory_part(path)) + " / " + name_part(path);
+}
+
+// Empty when the outputs are apart; else what is wrong, naming both.
+std::string clash(const Settings& s) {
+  if (!s.record.empty() && !s.trace.empty() && file_place(s.record) == file_place(s.trace))
+    return "--record and --trace name the same file (" + quoted(s.record) + ", " + quoted(s.trace) +
+           "); give each its own";
+  if (s.frames.empty()) return {};
+  const std::string frames = place(s.frames);
+  for (const auto& [option, path] :
+       {std::pair<const char*, const std::string&>{"record", s.record}, {"trace", s.trace}}) {
+    int fd;
+    if (path.empty() || names_a_descriptor(path, &fd)) continue;
+    if (place(path) == frames)
+      return std::string("--") + option + " names the --frames directory (" + quoted(path) +
+             "); give it a file of its own";
+    if (place(directory_part(path)) == frames && is_frame_name(name_part(path).c_str()))
+      return std::string("--") + option + " names one of the files --frames writes (" +
+             quoted(path) + "); give it a file of its own";
+  }
+  return {};
 }
 
 }  // namespace
@@ -318,6 +401,8 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
           std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
           option.variable, why, "", value);
   }
+  const std::string wrong = clash(line.settings);
+  if (!wrong.empty()) return mistake(wrong);
   return line;
 }
 

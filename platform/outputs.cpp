@@ -1,6 +1,11 @@
-// The run's outputs, told once per picture and once per correction.
+// The run's outputs, told once per picture and once per correction. They
+// are found and checked when graphics opens, and touched only once the run
+// has shown its first picture: a run that fails to start leaves the files
+// of the one before as they were.
 #include "outputs.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,77 +18,96 @@ namespace platform {
 namespace outputs {
 namespace {
 
-// Empty when no frames are written.
-std::string g_frame_dir;
+FrameDir g_frame_dir;
 int g_frames_written = 0;
+bool g_record = false, g_trace = false;
+// Frames and the GIF, each pixel a square this wide.
+int g_scale = 1;
 GifRecording g_recording;
 AtomicFile g_log;
 bool g_log_started = false;
-
-// What the fault path removes: the unfinished files' temporary names, kept
-// where a signal handler can read them.
-struct Emergency {
-  char recording[4096];
-  char log[4096];
-};
-Emergency g_emergency;
-
-void remember(char (&slot)[4096], const std::string& temp) {
-  std::snprintf(slot, sizeof slot, "%s", temp.c_str());
-}
-
-void forget_temporaries() {
-  g_emergency.recording[0] = '\0';
-  g_emergency.log[0] = '\0';
-}
+bool g_started = false;
 
 }  // namespace
 
 bool open(const Settings& settings, std::string* error) {
   drop();
-  g_frame_dir = settings.frames;
+  g_scale = settings.scale;
   g_frames_written = 0;
-  if (!g_frame_dir.empty() && !prepare_frame_dir(g_frame_dir, error)) {
+  g_log_started = false;
+  if (!settings.frames.empty() && !g_frame_dir.take(settings.frames, error)) {
     drop();
     return false;
   }
-  if (!settings.record.empty()) {
+  g_record = !settings.record.empty();
+  if (g_record) {
     // Each frame stands for one pause.
     const int delay_cs = settings.auto_ms > 0 ? (settings.auto_ms + 5) / 10 : 100;
-    if (!g_recording.open(settings.record, delay_cs < 65535 ? delay_cs : 65535, error)) {
+    if (!g_recording.prepare(settings.record, delay_cs < 65535 ? delay_cs : 65535, g_scale,
+                             error)) {
       drop();
       return false;
     }
-    remember(g_emergency.recording, g_recording.temp_path());
+    if (g_recording.to_terminal()) {
+      *error = "Cannot write the GIF to a terminal: name a file, or send it through a pipe";
+      drop();
+      return false;
+    }
   }
-  g_log_started = false;
-  if (!settings.trace.empty()) {
-    if (!g_log.open(settings.trace, error)) {
-      drop();
-      return false;
-    }
-    remember(g_emergency.log, g_log.temp_path());
+  g_trace = !settings.trace.empty();
+  if (g_trace && !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error)) {
+    drop();
+    return false;
   }
   return true;
 }
 
 bool start(std::string* error) {
-  return g_frame_dir.empty() || remove_frames(g_frame_dir, error);
+  if (g_started) return true;
+  // The temporary files first: until the earlier frames go, a failure here
+  // still leaves everything as it was.
+  if ((g_record && !g_recording.open(error)) || (g_trace && !g_log.begin(error)) ||
+      (g_frame_dir.taken() && !remove_frames(g_frame_dir.path(), error))) {
+    drop();
+    return false;
+  }
+  g_frame_dir.keep();
+  g_started = true;
+  return true;
+}
+
+bool started() {
+  return g_started;
+}
+
+bool streams_into(int fd) {
+  struct stat target;
+  if (::fstat(fd, &target) != 0) return false;
+  for (const AtomicFile* file : {static_cast<const AtomicFile*>(&g_log), g_recording.file()}) {
+    struct stat st;
+    if (!file->streams() || ::fstat(file->fd(), &st) != 0) continue;
+    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
+    // /dev/tty is whichever terminal the process has.
+    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0) && ::isatty(fd)) return true;
+  }
+  return false;
 }
 
 bool takes_corrections() {
-  return g_log.is_open();
+  return g_trace;
 }
 
 bool add_picture(const uint8_t* pixels, std::string* error) {
-  if (!g_frame_dir.empty() &&
-      !write_png(frame_path(g_frame_dir, ++g_frames_written), pixels, error))
+  if (!start(error)) return false;
+  if (g_frame_dir.taken() &&
+      !write_png(frame_path(g_frame_dir.path(), ++g_frames_written), pixels, g_scale, error))
     return false;
   return !g_recording.is_open() || g_recording.add(pixels, error);
 }
 
 bool add_correction(const char* header, const char* line, std::string* error) {
-  if (!g_log.is_open()) return true;
+  if (!g_trace) return true;
+  if (!start(error)) return false;
   std::string text;
   if (!g_log_started) text = std::string(header) + "\n";
   text += line;
@@ -97,34 +121,41 @@ bool add_correction(const char* header, const char* line, std::string* error) {
 }
 
 bool finish(std::string* error) {
-  forget_temporaries();
-  g_frame_dir.clear();
-  if (g_recording.is_open() && !g_recording.finish(error)) {
-    keep_what_can_be_kept();
-    return false;
+  if (!g_started) {
+    drop();
+    return true;
   }
-  if (g_log.is_open() && !g_log.commit(error)) return false;
-  return true;
+  g_started = false;
+  g_frame_dir.release();
+  // A GIF that fails still leaves the log kept; the first failure is told.
+  std::string later;
+  bool ok = !g_recording.is_open() || g_recording.finish(error);
+  if (g_log.is_open() && !g_log.commit(ok ? error : &later)) ok = false;
+  return ok;
 }
 
 void keep_what_can_be_kept() {
-  forget_temporaries();
+  if (!g_started) {
+    drop();
+    return;
+  }
+  g_started = false;
   std::string ignored;
   if (g_recording.is_open()) g_recording.finish(&ignored);
   if (g_log.is_open()) g_log.commit(&ignored);
-  g_frame_dir.clear();
+  g_frame_dir.release();
 }
 
 void drop() {
-  forget_temporaries();
+  g_started = false;
+  g_record = g_trace = false;
   g_recording.discard();
   g_log.discard();
-  g_frame_dir.clear();
+  g_frame_dir.release();
 }
 
 void emergency() {
-  for (const char* temp : {g_emergency.recording, g_emergency.log})
-    if (temp[0] != '\0') ::unlink(temp);
+  AtomicFile::remove_temporaries();
 }
 
 }  // namespace outputs

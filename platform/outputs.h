@@ -1,5 +1,6 @@
 // What a run writes beside the screen: a PNG per picture, the GIF of the
 // run, the correction log; and the temporary files the fault path removes.
+// Nothing is touched until the run shows its first picture.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,21 @@
 namespace platform {
 namespace outputs {
 
-// Sets up what the settings ask for (frames, record, trace, auto_ms for the
-// GIF's delays). False with *error, nothing left open, on failure.
+// Finds and checks what the settings ask for (frames, record, trace,
+// auto_ms for the GIF's delays), takes the frames directory for this run,
+// opens the streams, and writes nothing. False with *error, nothing left
+// open, on failure.
 bool open(const Settings& settings, std::string* error);
 
-// Earlier runs' frames would read as part of this one: they go once this
-// run is sure to start.
+// The run is under way: the temporary files are made, and earlier runs'
+// frames, which would read as part of this one, go. Done by the first
+// picture or correction; false with *error, all dropped, on failure.
 bool start(std::string* error);
+bool started();
+
+// Whether the log or the GIF goes to what descriptor fd is (a terminal the
+// picture is drawn on, say).
+bool streams_into(int fd);
 
 // Whether anything takes the correction record (a log is open).
 bool takes_corrections();
@@ -30,7 +39,7 @@ bool add_picture(const uint8_t* pixels, std::string* error);
 bool add_correction(const char* header, const char* line, std::string* error);
 
 // The GIF and the log renamed into place. On failure, what could still be
-// kept is kept.
+// kept is kept. A run that never started is dropped.
 bool finish(std::string* error);
 
 // After a failure: whatever can still be kept is, the rest is removed.

@@ -13,6 +13,12 @@ bool open(const Settings& settings, std::string* error) {
 bool start(std::string*) {
   return true;
 }
+bool started() {
+  return false;
+}
+bool streams_into(int) {
+  return false;
+}
 bool takes_corrections() {
   return false;
 }

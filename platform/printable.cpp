@@ -1,15 +1,17 @@
 #include "printable.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace platform {
 
-std::string printable(const std::string& value) {
-  constexpr size_t kMaxCharacters = 200;
+namespace {
+
+std::string escaped(const std::string& value, size_t max_characters) {
   std::string out;
   size_t shown = 0;
   for (size_t i = 0; i < value.size();) {
-    if (shown == kMaxCharacters) return out + "\u2026";
+    if (shown == max_characters) return out + "\u2026";
     const auto byte = static_cast<unsigned char>(value[i]);
     // The length of a well-formed UTF-8 sequence starting here, or 0.
     size_t length = 0;
@@ -43,6 +45,16 @@ std::string printable(const std::string& value) {
     ++shown;
   }
   return out;
+}
+
+}  // namespace
+
+std::string printable(const std::string& value) {
+  return escaped(value, 200);
+}
+
+std::string printable_whole(const std::string& value) {
+  return escaped(value, SIZE_MAX);
 }
 
 }  // namespace platform

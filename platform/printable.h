@@ -10,4 +10,7 @@ namespace platform {
 // 200 characters with "…", so that a message never acts on a terminal.
 std::string printable(const std::string& value);
 
+// The same, whole: for a path, which the reader needs in full to act on it.
+std::string printable_whole(const std::string& value);
+
 }  // namespace platform

@@ -266,7 +266,7 @@ const StrokeFont* stroke_font(int font, int* code, std::string* message) {
   if (path.empty()) {
     std::string searched;
     for (const std::string& dir : font_search_path())
-      searched += (searched.empty() ? "" : ", ") + printable(dir);
+      searched += (searched.empty() ? "" : ", ") + printable_whole(dir);
     *code = grFontNotFound;
     *message = std::string("Font file not found (") + role.file + "; searched: " + searched + ")";
     return nullptr;
@@ -274,7 +274,7 @@ const StrokeFont* stroke_font(int font, int* code, std::string* message) {
   std::vector<uint8_t> data;
   if (const int err = read_file(path, &data)) {
     *code = grIOerror;
-    *message = "Cannot read " + printable(path) + ": " + std::strerror(err);
+    *message = "Cannot read " + printable_whole(path) + ": " + std::strerror(err);
     return nullptr;
   }
   auto loaded = std::make_unique<StrokeFont>();
@@ -287,7 +287,7 @@ const StrokeFont* stroke_font(int font, int* code, std::string* message) {
             fit_role(role, loaded.get(), &why);
   if (!valid) {
     *code = grInvalidFont;
-    *message = "Invalid font file " + printable(path) + ": " + why;
+    *message = "Invalid font file " + printable_whole(path) + ": " + why;
     return nullptr;
   }
   g_fonts[font] = std::move(loaded);

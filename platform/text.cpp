@@ -1,5 +1,6 @@
 // Text: the text style, its metrics and outtextxy, drawn through the screen
-// primitives so clipping and the viewport apply as to any other drawing.
+// primitives so clipping and the viewport apply as to any other drawing,
+// and each text recorded with the pixels it lit (text_records.h).
 //
 // Font 0 is the 8 x 8 bitmap font, each pixel a size x size square. Fonts 1
 // and 2 are stroked: every glyph is a set of line segments between rounded,
@@ -17,6 +18,7 @@
 #include "graphics.h"
 #include "screen.h"
 #include "stroke_font.h"
+#include "text_records.h"
 
 namespace platform {
 
@@ -101,13 +103,12 @@ void draw_bitmap(int x, int y, const unsigned char* s, int color) {
   for (; *s; ++s, x += kCell * n) {
     const uint8_t* rows = kFont8x8[*s];
     for (int r = 0; r < kCell; ++r) {
-      for (int c = 0; c < kCell; ++c) {
-        if (!(rows[r] & (0x80 >> c))) continue;
-        if (n == 1)
-          put_pixel(x + c, y + r, color);
-        else
-          fill_rect(x + c * n, y + r * n, n, n, color);
+      if (n == 1) {
+        put_row(x, y + r, rows[r], color);
+        continue;
       }
+      for (int c = 0; c < kCell; ++c)
+        if (rows[r] & (0x80 >> c)) fill_rect(x + c * n, y + r * n, n, n, color);
     }
   }
 }
@@ -219,10 +220,12 @@ void outtextxy(int x, int y, const char* textstring) {
   if (textstring == nullptr) return;
   const auto* s = reinterpret_cast<const unsigned char*>(textstring);
   const int color = platform::current_color();
+  platform::TextDrawing drawing;
   if (g_text.stroke)
     platform::draw_stroked(x, y, s, color);
   else
     platform::draw_bitmap(x, y, s, color);
+  drawing.keep(textstring, x, y, static_cast<uint8_t>(color));
 }
 
 int textheight(const char*) {

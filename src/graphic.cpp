@@ -31,6 +31,16 @@ constexpr float kRange = 60.0f;
 constexpr float kYSign = -1.0f;
 constexpr int kMargin = 10;
 
+float LineY(float m, float b, float x) {
+  return static_cast<float>(static_cast<double>(m) * x + b);
+}
+
+bool OutsideBand(float y) {
+  return y <= -kRange || y >= kRange;
+}
+
+}  // namespace
+
 // Data square to panel pixels; the halvings are integer divisions.
 int PixelX(float x, int width) {
   double scaled = static_cast<double>(static_cast<float>((width - 2 * kMargin) / 2)) * x / kRange;
@@ -42,16 +52,6 @@ int PixelY(float y, int height) {
       static_cast<double>(static_cast<float>((height - 2 * kMargin) / 2)) * y / kRange * kYSign;
   return static_cast<int>(scaled + static_cast<float>(height / 2));
 }
-
-float LineY(float m, float b, float x) {
-  return static_cast<float>(static_cast<double>(m) * x + b);
-}
-
-bool OutsideBand(float y) {
-  return y <= -kRange || y >= kRange;
-}
-
-}  // namespace
 
 void Initialize() {
   GraphDriver = DETECT;

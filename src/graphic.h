@@ -34,6 +34,10 @@ int gprintf(int* xloc, int* yloc, const char* fmt, ...) __attribute__((format(pr
 void makegraph();
 void GraphParm(int* height, int* width);
 void DrawAxis();
+// A point of the data square (-60 .. 60 both ways) as a pixel of the panel
+// (graph's viewport) width x height, as Plot and ShowLine place it.
+int PixelX(float x, int width);
+int PixelY(float y, int height);
 void Plot(float x, float y, char P);
 void ShowPoints();
 void ShowLine(float m, float b, int Put);

@@ -60,7 +60,7 @@ std::string LogNumber(float value) {
 
 void TellCorrection(int16_t pass, int16_t row, const float before[3], float slope,
                     float intercept) {
-  if (!graph_takes_corrections()) return;  // formatting is most of a run's work
+  if (!graph_takes_corrections()) return;
   const Correction c = {pass,
                         row,
                         Training_data[row][0],
@@ -71,6 +71,9 @@ void TellCorrection(int16_t pass, int16_t row, const float before[3], float slop
                         {N1.Weights[0], N1.Weights[1], N1.Threshold},
                         slope,
                         intercept};
+  LessonCorrection(c);
+  // Formatting is most of a run's work: only for the log and the notes.
+  if (!graph_takes_log() && !graph_takes_notes()) return;
   std::string line;
   Append(&line, c.pass);
   Append(&line, c.row);
@@ -82,5 +85,4 @@ void TellCorrection(int16_t pass, int16_t row, const float before[3], float slop
   Append(&line, c.intercept);
   graph_log(kLogHeader, line.c_str());
   graph_note("correction", (std::string(kLogHeader) + "\n" + line).c_str());
-  LessonCorrection(c);
 }

@@ -1,10 +1,17 @@
-// Auto-advance in process: each key read waits the set time, a wait that
-// runs out continues like a key, and so does the end of the keys; the last
-// picture is held for a key only where someone sees it.
+// Auto-advance: each key read waits the set time, a wait that runs out
+// continues like a key, and so does the end of the keys, in process and in
+// the whole program; the last picture is held for a key only where someone
+// sees it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/device.h"
@@ -12,6 +19,7 @@
 #include "settings.h"
 #include "support/clock.h"
 #include "support/fake_device.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,10 +27,11 @@ using platform::kKeysEnded;
 using platform::kNoKey;
 using testing_support::InstallFake;
 
-// The screen opened with auto-advance after ms (0: off).
-void OpenWithAuto(int ms) {
+// The screen opened with auto-advance after ms (0: off), and the lesson.
+void OpenWithAuto(int ms, bool lesson = false) {
   platform::Settings settings;
   settings.auto_ms = ms;
+  settings.lesson = lesson;
   platform::use_settings(settings);
   int driver = DETECT, mode = 0;
   initgraph(&driver, &mode, "");
@@ -72,26 +81,65 @@ TEST(Auto, APauseWithoutKeysWaitsItsTime) {
   platform::use_settings({});
 }
 
+// The same for the whole program, headless, its keys a pipe that stays open
+// and silent: each pause waits its time, and Esc a second later finds the
+// run still going.
+TEST(Auto, TheProgramWaitsForKeysThatNeverCome) {
+  const testing_support::TempDir dir;
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const long start = testing_support::NowMs();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(keys[0], 0);
+    close(keys[0]);
+    close(keys[1]);
+    execl(PERCEPT_BINARY, PERCEPT_BINARY, "--video=headless", "--auto=0.2",
+          ("--frames=" + dir.path()).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  signal(SIGPIPE, SIG_IGN);  // a run that has ended must fail the test, not end it
+  (void)!write(keys[1], "\x1b", 1);
+  close(keys[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitEnded) << "ended by the Esc";
+  EXPECT_GE(testing_support::NowMs() - start, 1000);
+  // About five pauses of 0.2 s in that second: far from the run's 16.
+  const auto frames = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                    std::filesystem::directory_iterator());
+  EXPECT_GE(frames, 3);
+  EXPECT_LE(frames, 8);
+}
+
 struct Hold {
   const char* name;
   int ms;
+  bool lesson;
   bool visible;
   int last_key;
   bool held;
 };
 
+// A run that advanced by itself, or that teaches, ends on its last picture.
 TEST(Auto, TheLastPictureIsHeldWhereItIsSeen) {
   const Hold cases[] = {
-      {"advancing, shown", 50, true, ' ', true},
-      {"advancing, not shown", 50, false, ' ', false},
-      {"advancing, ended by Esc", 50, true, 27, false},
-      {"by keys", 0, true, ' ', false},
+      {"advancing, shown", 50, false, true, ' ', true},
+      {"advancing, not shown", 50, false, false, ' ', false},
+      {"advancing, ended by Esc", 50, false, true, 27, false},
+      {"by keys", 0, false, true, ' ', false},
+      {"the lesson, by keys", 0, true, true, ' ', true},
+      {"the lesson, advancing", 50, true, true, ' ', true},
+      {"the lesson, not shown", 0, true, false, ' ', false},
+      {"the lesson, ended by Esc", 0, true, true, 27, false},
   };
   for (const Hold& c : cases) {
     SCOPED_TRACE(c.name);
     auto log = InstallFake({c.last_key, 'k'});
     log->visible = c.visible;
-    OpenWithAuto(c.ms);
+    OpenWithAuto(c.ms, c.lesson);
     ASSERT_EQ(graphresult(), grOk);
     getch();
     closegraph();

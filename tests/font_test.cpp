@@ -18,6 +18,7 @@
 #include "bitmap_font.h"
 #include "graphics.h"
 #include "stroke_font.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,16 +26,8 @@ namespace {
 using platform::kFont8x8;
 using platform::StrokeFont;
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::Slurp;
+using testing_support::WriteFile;
 
 const std::string kTriplexPath = std::string(PERCEPT_FONT_DIR) + "/rowmant.jhf";
 const std::string kSmallPath = std::string(PERCEPT_FONT_DIR) + "/rowmans.jhf";
@@ -79,7 +72,7 @@ TEST(ParseJhf, ReadsTheHersheyFonts) {
   for (const std::string& path : {kTriplexPath, kSmallPath}) {
     StrokeFont font;
     std::string why;
-    ASSERT_TRUE(parse(read_text(path), &font, &why)) << path << ": " << why;
+    ASSERT_TRUE(parse(Slurp(path), &font, &why)) << path << ": " << why;
     EXPECT_EQ(font.glyphs.size(), 96u) << path;  // codes 32 .. 127
     EXPECT_EQ(font.top, -16);
     EXPECT_EQ(font.bottom, 16);
@@ -88,7 +81,7 @@ TEST(ParseJhf, ReadsTheHersheyFonts) {
     EXPECT_EQ(font.glyph(0xDD), nullptr);
   }
   StrokeFont triplex;
-  ASSERT_TRUE(parse(read_text(kTriplexPath), &triplex));
+  ASSERT_TRUE(parse(Slurp(kTriplexPath), &triplex));
   const platform::StrokeGlyph& h = *triplex.glyph('H');
   EXPECT_EQ(h.left, -12);
   EXPECT_EQ(h.right, 12);
@@ -102,7 +95,7 @@ TEST(ParseJhf, ReadsTheHersheyFonts) {
 // Long records may continue on further lines, even between the two halves
 // of a coordinate pair.
 TEST(ParseJhf, RecordsMayWrapOverLines) {
-  const std::string original = read_text(kTriplexPath);
+  const std::string original = Slurp(kTriplexPath);
   std::string wrapped;
   std::istringstream lines(original);
   std::string line;
@@ -123,7 +116,7 @@ TEST(ParseJhf, RecordsMayWrapOverLines) {
 
 // A font cut anywhere inside a record is refused.
 TEST(ParseJhf, EveryTruncationInsideARecordFails) {
-  const std::string text = read_text(kTriplexPath);
+  const std::string text = Slurp(kTriplexPath);
   for (size_t cut = 0; cut < text.size(); ++cut) {
     const size_t line_start = cut == 0 ? 0 : text.rfind('\n', cut - 1) + 1;
     const std::string tail = text.substr(line_start, cut - line_start);
@@ -142,7 +135,7 @@ TEST(ParseJhf, RandomAndMutatedBytesAreHandled) {
     EXPECT_FALSE(parse(junk));
   }
   // Mutated real fonts may or may not parse; they must only be handled.
-  const std::string text = read_text(kSmallPath);
+  const std::string text = Slurp(kSmallPath);
   for (int round = 0; round < 2000; ++round) {
     std::string mutated = text;
     for (int k = 0; k < 4; ++k) mutated[rng() % mutated.size()] = char(rng());
@@ -221,7 +214,7 @@ TEST_F(FontFiles, CurrentDirectoryComesFirst) {
 
   const std::string here = temp_dir();
   ASSERT_EQ(chdir(here.c_str()), 0);
-  write_text("rowmant.jhf", "not a font\n");
+  WriteFile("rowmant.jhf", "not a font\n");
   EXPECT_EQ(platform::find_font_file("rowmant.jhf"), "./rowmant.jhf");
   EXPECT_EQ(select(TRIPLEX_FONT), "Invalid font file ./rowmant.jhf: line 1: bad glyph number");
   // The small font is not here, so it still comes from beside the program.
@@ -231,8 +224,8 @@ TEST_F(FontFiles, CurrentDirectoryComesFirst) {
 TEST_F(FontFiles, FontPathReplacesTheWholeList) {
   const std::string here = temp_dir(), good = temp_dir(), empty = temp_dir();
   ASSERT_EQ(chdir(here.c_str()), 0);
-  write_text("rowmant.jhf", "not a font\n");
-  write_text(good + "/rowmant.jhf", read_text(kTriplexPath));
+  WriteFile("rowmant.jhf", "not a font\n");
+  WriteFile(good + "/rowmant.jhf", Slurp(kTriplexPath));
 
   platform::set_font_path((empty + ":" + good));
   EXPECT_EQ(select(TRIPLEX_FONT), "");  // the broken one in "." is not looked at
@@ -247,11 +240,11 @@ TEST_F(FontFiles, FontPathReplacesTheWholeList) {
 
 TEST_F(FontFiles, ReadOnceThenKept) {
   const std::string dir = temp_dir();
-  write_text(dir + "/rowmans.jhf", read_text(kSmallPath));
+  WriteFile(dir + "/rowmans.jhf", Slurp(kSmallPath));
   platform::set_font_path(dir);
   ASSERT_EQ(select(SMALL_FONT), "");
   const int width = textwidth("H");
-  write_text(dir + "/rowmans.jhf", "");
+  WriteFile(dir + "/rowmans.jhf", "");
   EXPECT_EQ(select(DEFAULT_FONT), "");
   EXPECT_EQ(select(SMALL_FONT), "");
   EXPECT_EQ(textwidth("H"), width);
@@ -260,7 +253,7 @@ TEST_F(FontFiles, ReadOnceThenKept) {
 // Each broken file makes the selection fail naming the file and what is
 // wrong with it, and the style selected before stays in effect.
 TEST_F(FontFiles, BrokenFilesFailTheSelection) {
-  const std::string good = read_text(kTriplexPath);
+  const std::string good = Slurp(kTriplexPath);
   size_t h = 0;  // start of the record of 'H', the 41st line
   for (int line = 0; line < 'H' - 32; ++line) h = good.find('\n', h) + 1;
   ASSERT_EQ(good.compare(h, 5, " 3008"), 0);
@@ -280,7 +273,7 @@ TEST_F(FontFiles, BrokenFilesFailTheSelection) {
   const std::string not_found = "Font file not found (rowmant.jhf; searched: DIR)";
   const std::string invalid = "Invalid font file DIR/rowmant.jhf: ";
   auto file = [](std::string text) {
-    return [text](const std::string& dir) { write_text(dir + "/rowmant.jhf", text); };
+    return [text](const std::string& dir) { WriteFile(dir + "/rowmant.jhf", text); };
   };
   std::string random_bytes(3000, '\0');
   std::mt19937 rng(99);

@@ -2,7 +2,7 @@
 # Frame files when the file system is against the run: a disk that fills up
 # or is full, a directory that goes away, links under frame names, and the
 # program killed at any moment. No frame name ever holds an empty or partial
-# file, and a frame that cannot be written ends the run with status 1 and a
+# file, no temporary file outlives a signal, and a frame that cannot be written ends the run with status 1 and a
 # line naming the file and the reason.
 # Usage: frame_files_test.sh PATH-TO-PERCEPT
 set -u
@@ -60,7 +60,7 @@ disk=$tmp/disk
 mkdir -p "$disk"
 if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=24k tmpfs "$disk" 2>/dev/null; then
   mounts+=("$disk")
-  # Room for a few of the 17 frames, about 3 kB each.
+  # Room for a few of the 17 frames, about 2 kB each.
   run "fills up" "$disk"
   check_failed "disk fills up" "$disk" "No space left on device"
   n=$(count_frames "$disk")
@@ -110,16 +110,29 @@ run "links" "$dir"
 check_frames "links" "$dir"
 [ "$(count_frames "$dir")" = 17 ] || fail "links: $(count_frames "$dir") frames, expected 17"
 
-# --- Killed at random moments: whatever frames there are, are whole. ---
-signals=(KILL TERM INT)
+# --- Killed at random moments: whatever frames there are, are whole, and ---
+# no temporary file is left: a caught signal removes them, and where the
+# file system has unnamed files even SIGKILL leaves none.
+unnamed=0
+command -v python3 >/dev/null &&
+  python3 -c 'import os, sys; os.close(os.open(sys.argv[1], os.O_TMPFILE | os.O_WRONLY))' "$tmp" \
+    2>/dev/null && unnamed=1
+signals=(KILL TERM INT HUP QUIT)
 for i in $(seq 40); do
   dir=$tmp/killed-$i
-  printf '%s' "$keys" | PERCEPT_FRAMES=$dir "$percept" >/dev/null 2>&1 &
+  sig=${signals[i % ${#signals[@]}]}
+  printf '%s' "$keys" | PERCEPT_FRAMES=$dir PERCEPT_RECORD=$dir.gif PERCEPT_TRACE=$dir.csv \
+    "$percept" >/dev/null 2>&1 &
   pid=$!
   sleep "0.0$((RANDOM % 4))$((RANDOM % 10))"
-  kill -"${signals[i % 3]}" $pid 2>/dev/null
+  kill -"$sig" $pid 2>/dev/null
   wait $pid 2>/dev/null
-  check_frames "killed by SIG${signals[i % 3]}, run $i" "$dir"
+  check_frames "killed by SIG$sig, run $i" "$dir"
+  if [ "$sig" != KILL ] || ((unnamed)); then
+    left=$(find "$tmp" -name "*.tmp-*" -printf '%P ')
+    [ -z "$left" ] || fail "killed by SIG$sig, run $i: left $left"
+  fi
+  find "$tmp" -name "*.tmp-*" -delete
 done
 
 if ((failures > 0)); then

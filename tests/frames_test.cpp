@@ -17,7 +17,9 @@
 #include "draw.h"
 #include "graphics.h"
 #include "support/fake_device.h"
+#include "support/files.h"
 #include "support/pixels.h"
+#include "support/png_io.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,9 +31,7 @@ using testing_support::OpenScreen;
 using testing_support::Snapshot;
 
 std::string frame(const std::string& dir, size_t number) {
-  char name[32];
-  snprintf(name, sizeof name, "/frame-%04zu.png", number);
-  return dir + name;
+  return testing_support::FramePath(dir, static_cast<int>(number));
 }
 
 bool exists(const std::string& path) {
@@ -57,16 +57,12 @@ std::vector<uint8_t> decode(const std::string& path) {
     ADD_FAILURE() << path << ": " << image.message;
     return {};
   }
-  std::vector<uint8_t> indices;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    int found = -1;
-    for (int c = 0; c < platform::kColors; ++c) {
-      const platform::Rgb& p = platform::kPalette[c];
-      if (p.r == rgb[i] && p.g == rgb[i + 1] && p.b == rgb[i + 2]) found = c;
-    }
-    indices.push_back(static_cast<uint8_t>(found));
-  }
-  return indices;
+  testing_support::Image decoded;
+  decoded.width = static_cast<int>(image.width);
+  decoded.height = static_cast<int>(image.height);
+  decoded.rgb = std::move(rgb);
+  const std::vector<int> found = testing_support::PaletteIndices(decoded);
+  return std::vector<uint8_t>(found.begin(), found.end());
 }
 
 class Frames : public ::testing::Test {
@@ -130,43 +126,29 @@ TEST_F(Frames, AnUnwritableDirectoryFailsInitgraphNamingIt) {
 
 namespace {
 
-void put_file(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
-std::string read_file(const std::string& path) {
-  std::string text;
-  if (FILE* f = fopen(path.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    fclose(f);
-  }
-  return text;
-}
+using testing_support::Slurp;
+using testing_support::WriteFile;
 
 TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
   const std::string dir = root_ / "frames";
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  for (int n = 1; n <= 30; ++n) put_file(frame(dir, n), "an earlier run");
-  put_file(dir + "/frame-12345.png", "an earlier, longer run");
+  for (int n = 1; n <= 30; ++n) WriteFile(frame(dir, n), "an earlier run");
+  WriteFile(dir + "/frame-12345.png", "an earlier, longer run");
   const char* others[] = {
       "frame-001.png",  "frame-0001.png.bak", "Frame-0001.png", "frame-00a1.png",
       "frame-0001.PNG", "frame-.png",         "notes.txt",      ".frame-0001.png.tmp-1234abcd"};
-  for (const char* name : others) put_file(dir + "/" + name, name);
+  for (const char* name : others) WriteFile(dir + "/" + name, name);
   ASSERT_EQ(mkdir((dir + "/frame-0099.png").c_str(), 0755), 0);
-  put_file(root_ / "elsewhere.png", "not ours");
+  WriteFile(root_ / "elsewhere.png", "not ours");
   ASSERT_EQ(symlink((root_ / "elsewhere.png").c_str(), (dir + "/frame-0050.png").c_str()), 0);
 
   OpenScreen({'k'}, FramesTo(dir));
   ASSERT_EQ(graphresult(), grOk);
-  // Gone before the first frame.
-  EXPECT_FALSE(exists(frame(dir, 1)));
-  EXPECT_FALSE(exists(dir + "/frame-12345.png"));
+  // Untouched until the run shows its first picture, gone from then on.
+  EXPECT_EQ(Slurp(frame(dir, 30)), "an earlier run");
   getch();
+  EXPECT_FALSE(exists(frame(dir, 30)));
+  EXPECT_FALSE(exists(dir + "/frame-12345.png"));
   closegraph();
 
   EXPECT_EQ(decode(frame(dir, 1)), Snapshot());
@@ -174,8 +156,8 @@ TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
   for (int n = 3; n <= 30; ++n) EXPECT_FALSE(exists(frame(dir, n))) << n;
   struct stat st;
   EXPECT_NE(lstat((dir + "/frame-0050.png").c_str(), &st), 0) << "the link is a stale frame";
-  for (const char* name : others) EXPECT_EQ(read_file(dir + "/" + name), name);
-  EXPECT_EQ(read_file(root_ / "elsewhere.png"), "not ours");
+  for (const char* name : others) EXPECT_EQ(Slurp(dir + "/" + name), name);
+  EXPECT_EQ(Slurp(root_ / "elsewhere.png"), "not ours");
   EXPECT_EQ(stat((dir + "/frame-0099.png").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
@@ -183,12 +165,12 @@ TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
 TEST_F(Frames, AStartThatFailsLeavesEarlierFramesAlone) {
   const std::string dir = root_ / "frames";
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  put_file(frame(dir, 1), "an earlier run");
+  WriteFile(frame(dir, 1), "an earlier run");
   platform::Settings settings = FramesTo(dir);
   settings.record = "/nonexistent/run.gif";
   OpenScreen({'k'}, settings);
   EXPECT_NE(graphresult(), grOk);
-  EXPECT_EQ(read_file(frame(dir, 1)), "an earlier run");
+  EXPECT_EQ(Slurp(frame(dir, 1)), "an earlier run");
   platform::set_next_device(nullptr);
 }
 
@@ -214,8 +196,8 @@ TEST_F(Frames, EachFrameHasTheSmallestBitDepthForItsColours) {
       pixels[i] = c.colours[(i + i / kScreenWidth) % c.colours.size()];
     const std::string path = root_ / "depth.png";
     std::string error;
-    ASSERT_TRUE(platform::write_png(path, pixels.data(), &error)) << error;
-    const std::string bytes = read_file(path);
+    ASSERT_TRUE(platform::write_png(path, pixels.data(), 1, &error)) << error;
+    const std::string bytes = Slurp(path);
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes[24], c.depth) << "IHDR bit depth";
     EXPECT_EQ(bytes[25], 3) << "IHDR colour type: palette";

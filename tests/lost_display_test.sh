@@ -2,7 +2,9 @@
 # The display lost under a running window: the X server killed, or the
 # window killed by the desktop, while the program waits at a pause. Each run
 # must end within 2 s with status 1 and the error line naming the display,
-# never hang or spin.
+# never hang or spin. And a display that does not answer at all (its server
+# stopped): the program gives up on it after its time limit, and a signal
+# ends it while it waits.
 # Usage: lost_display_test.sh PATH-TO-PERCEPT
 set -u
 
@@ -104,6 +106,76 @@ for i in $(seq $runs); do
   timeout 10 xdotool windowkill "$window"
   check_end "window killed, run $i" "$lost_at"
 done
+
+# --- A display that does not answer. ---
+# Its server stopped: connections are taken in by the kernel, never answered.
+start_x
+kill -STOP "$xvfb"
+silent=$DISPLAY
+note="percept: the display $silent did not answer; going on without it"
+# Starts the program with PERCEPT_VIDEO $1 on the silent display; sets $pid,
+# $out and $started (ns).
+start_silent() {
+  out=$tmp/silent-$1
+  started=$(date +%s%N)
+  # (A job started in the background of a script ignores SIGINT: undone.)
+  PERCEPT_VIDEO=$1 env --default-signal=INT "$percept" </dev/null >"$out" 2>"$out.err" &
+  pid=$!
+  pids+=($pid)
+}
+# Waits up to $1 s for $pid; sets $status (timeout if still running) and $ms.
+wait_silent() {
+  local tries=$(($1 * 100))
+  while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do sleep 0.01; done
+  ms=$((($(date +%s%N) - started) / 1000000))
+  if kill -0 "$pid" 2>/dev/null; then
+    { kill -9 "$pid"; wait "$pid"; } 2>/dev/null
+    status=timeout
+  else
+    wait "$pid"
+    status=$?
+  fi
+}
+
+# After the time limit (about 2 s) it goes on as if there were no display:
+# auto finds none (standard input is no terminal), window asks SDL for what
+# else there is (nothing here).
+for case in "auto: No display found" "window: "; do
+  video=${case%%:*} says=${case#*: }
+  start_silent "$video"
+  wait_silent 10
+  if [ "$status" = timeout ]; then
+    fail "$video, silent display: still running after ${ms} ms"
+    continue
+  fi
+  ((ms >= 1500)) || fail "$video, silent display: gave up after ${ms} ms, before its time limit"
+  [ "$status" = 1 ] || fail "$video, silent display: status $status, expected 1"
+  [ "$(cat "$out.err")" = "$note" ] ||
+    fail "$video, silent display: stderr '$(cat "$out.err")', expected '$note'"
+  case $(cat "$out") in
+    " Graphics System Error: $says"?*) ;;
+    *) fail "$video, silent display: printed '$(cat "$out")', expected ' Graphics System Error: $says…'" ;;
+  esac
+done
+
+# Ctrl-C and SIGTERM end it at once while it waits, as they would anywhere.
+for case in INT:130 TERM:143; do
+  signal=${case%:*} expected=${case#*:}
+  start_silent auto
+  sleep 0.5
+  started=$(date +%s%N)
+  kill -"$signal" "$pid"
+  wait_silent 5
+  if [ "$status" = timeout ]; then
+    fail "SIG$signal while waiting for a silent display: still running after ${ms} ms"
+    continue
+  fi
+  [ "$status" = "$expected" ] || fail "SIG$signal while waiting for a silent display: status $status, expected $expected"
+  ((ms <= 1000)) || fail "SIG$signal while waiting for a silent display: ended after ${ms} ms"
+done
+kill -CONT "$xvfb"
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

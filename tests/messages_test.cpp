@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "printable.h"
 #include "support/run_program.h"
@@ -61,13 +62,15 @@ TEST(Printable, EscapesWhatATerminalWouldActOnAndCutsLongValues) {
 }
 
 enum class In { kKeys, kNonBlockingPipe };
-enum class Out { kCaptured, kBrokenPipe, kClosed, kFull };
+// Standard output captured, into a pipe whose reader has gone, closed, or
+// full; or captured with standard error into a pipe whose reader has gone.
+enum class Out { kCaptured, kBrokenPipe, kClosed, kFull, kErrorsIntoBrokenPipe };
 
 // Runs the program with env added to this environment (an empty value is
 // set empty); keys arrive on standard input, from a non-blocking pipe in two
 // late writes when asked. As root, as_nobody runs it as user nobody.
 RunResult RunWith(const std::map<std::string, std::string>& env, const std::string& keys, In in,
-                  Out out, bool as_nobody = false) {
+                  Out out, bool as_nobody = false, const std::vector<std::string>& args = {}) {
   const TempDir tmp;
   const std::string& dir = tmp.path();
   chmod(dir.c_str(), 0755);
@@ -87,7 +90,7 @@ RunResult RunWith(const std::map<std::string, std::string>& env, const std::stri
     EXPECT_EQ(pipe(feed), 0);
     fcntl(feed[0], F_SETFL, fcntl(feed[0], F_GETFL) | O_NONBLOCK);
   }
-  if (out == Out::kBrokenPipe) {
+  if (out == Out::kBrokenPipe || out == Out::kErrorsIntoBrokenPipe) {
     EXPECT_EQ(pipe(drain), 0);
     close(drain[0]);
   }
@@ -107,12 +110,17 @@ RunResult RunWith(const std::map<std::string, std::string>& env, const std::stri
       put(open(in_path.c_str(), O_RDONLY), 0);
     }
     put(open(err_path.c_str(), O_WRONLY | O_CREAT, 0644), 2);
-    if (out == Out::kCaptured) put(open(out_path.c_str(), O_WRONLY | O_CREAT, 0644), 1);
+    if (out == Out::kCaptured || out == Out::kErrorsIntoBrokenPipe)
+      put(open(out_path.c_str(), O_WRONLY | O_CREAT, 0644), 1);
+    if (out == Out::kErrorsIntoBrokenPipe) put(drain[1], 2);
     if (out == Out::kBrokenPipe) put(drain[1], 1);
     if (out == Out::kClosed) close(1);
     if (out == Out::kFull) put(open("/dev/full", O_WRONLY), 1);
     if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   if (in == In::kNonBlockingPipe) {
@@ -124,7 +132,7 @@ RunResult RunWith(const std::map<std::string, std::string>& env, const std::stri
     EXPECT_EQ(write(feed[1], keys.data() + half, keys.size() - half), ssize_t(keys.size() - half));
     close(feed[1]);
   }
-  if (out == Out::kBrokenPipe) close(drain[1]);
+  if (drain[1] >= 0) close(drain[1]);
   return WaitForRun(pid, out_path, err_path);
 }
 
@@ -143,6 +151,11 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
   std::ofstream(fonts + "/locked/rowmant.jhf", std::ios::binary) << good;
   chmod((fonts + "/locked/rowmant.jhf").c_str(), 0);
   std::ofstream(fonts + "/plain") << "";
+  // A shared directory (sticky, as /tmp is) with a frame another user left.
+  const std::string shared = fonts + "/shared\x1b[5m";
+  fs::create_directories(shared);
+  chmod(shared.c_str(), 01777);
+  std::ofstream(shared + "/frame-0001.png") << "";
 
   const std::string keys(16, ' ');
   const std::string error = " Graphics System Error: ";
@@ -155,6 +168,8 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
     int status;
     std::string line;  // on standard output; a usage error's first line is on standard error
     bool as_nobody = false;
+    std::vector<std::string> args = {};
+    std::string err = "";  // what standard error begins with, but for a usage error
   } cases[] = {
       {"keys from a non-blocking pipe are waited for",
        {},
@@ -174,6 +189,13 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
        Out::kCaptured,
        1,
        error + "Font file not found (rowmant.jhf; searched: /nowhere, DIR)\n"},
+      {"a long font path is named whole",
+       {{"PERCEPT_FONT_PATH", "/nowhere/" + std::string(300, 'x') + ":DIR"}},
+       In::kKeys,
+       Out::kCaptured,
+       1,
+       error + "Font file not found (rowmant.jhf; searched: /nowhere/" + std::string(300, 'x') +
+           ", DIR)\n"},
       {"font not readable",
        {{"PERCEPT_FONT_PATH", "DIR/locked"}},
        In::kKeys,
@@ -206,6 +228,14 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
        Out::kCaptured,
        1,
        error + "Cannot write frames to DIR/plain/\\x1b[5m: Not a directory\n"},
+      {"control characters in a frame that cannot be removed",
+       {{"PERCEPT_FRAMES", "DIR/shared\x1b[5m"}},
+       In::kKeys,
+       Out::kCaptured,
+       1,
+       error + "Cannot remove the earlier frame DIR/shared\\x1b[5m/frame-0001.png: Operation not "
+               "permitted\n",
+       true},
       {"error line into a broken pipe",
        {{"PERCEPT_FONT_PATH", "/nowhere"}},
        In::kKeys,
@@ -224,6 +254,62 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
        Out::kFull,
        1,
        ""},
+      // Usage errors, --help and --version into a pipe whose reader has gone.
+      {"unknown option, errors into a broken pipe",
+       {},
+       In::kKeys,
+       Out::kErrorsIntoBrokenPipe,
+       2,
+       "",
+       false,
+       {"--bogus"}},
+      {"bad value, errors into a broken pipe",
+       {},
+       In::kKeys,
+       Out::kErrorsIntoBrokenPipe,
+       2,
+       "",
+       false,
+       {"--auto=nan"}},
+      {"--help with a value, errors into a broken pipe",
+       {},
+       In::kKeys,
+       Out::kErrorsIntoBrokenPipe,
+       2,
+       "",
+       false,
+       {"--help=1"}},
+      {"bad PERCEPT_AUTO, errors into a broken pipe",
+       {{"PERCEPT_AUTO", "soon"}},
+       In::kKeys,
+       Out::kErrorsIntoBrokenPipe,
+       2,
+       ""},
+      {"bad PERCEPT_TERMINAL, errors into a broken pipe",
+       {{"PERCEPT_TERMINAL", "ascii"}},
+       In::kKeys,
+       Out::kErrorsIntoBrokenPipe,
+       2,
+       ""},
+      {"--help into a broken pipe", {}, In::kKeys, Out::kBrokenPipe, 0, "", false, {"--help"}},
+      {"--version into a broken pipe",
+       {},
+       In::kKeys,
+       Out::kBrokenPipe,
+       0,
+       "",
+       false,
+       {"--version"}},
+      // Another user's standard error is written into, not opened again.
+      {"the log to /dev/stderr as another user",
+       {},
+       In::kKeys,
+       Out::kCaptured,
+       0,
+       "",
+       true,
+       {"--trace=/dev/stderr"},
+       "pass,row,x,y,class,output,"},
   };
   auto expand = [&](std::string s) {
     for (size_t at; (at = s.find("DIR")) != std::string::npos;) s.replace(at, 3, fonts);
@@ -232,14 +318,17 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
   for (const auto& c : cases) {
     std::map<std::string, std::string> env = {{"PERCEPT_VIDEO", "headless"}};
     for (const auto& [name, value] : c.env) env[name] = expand(value);
-    const RunResult r = RunWith(env, keys, c.in, c.out, c.as_nobody);
+    const RunResult r = RunWith(env, keys, c.in, c.out, c.as_nobody, c.args);
     EXPECT_EQ(r.status, c.status) << c.name;
     if (c.status == 2) {
       EXPECT_EQ(r.out, "") << c.name;
       EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), expand(c.line)) << c.name;
     } else {
       EXPECT_EQ(r.out, expand(c.line)) << c.name;
-      EXPECT_EQ(r.err, "") << c.name;
+      EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+      if (c.err.empty()) {
+        EXPECT_EQ(r.err, "") << c.name;
+      }
     }
   }
 }

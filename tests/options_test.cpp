@@ -69,6 +69,14 @@ TEST(Options, EachGivesItsSetting) {
       {{"--auto=1"}, {{"PERCEPT_AUTO", "never"}}, [](Settings* s) { s->auto_ms = 1000; }},
       {{}, {{"PERCEPT_AUTO", ""}, {"PERCEPT_VIDEO", ""}}, [](Settings*) {}},
       {{"--"}, {}, [](Settings*) {}},
+      // Outputs beside one another are apart: a GIF in the frames directory
+      // is not a frame, nor is a name with three digits.
+      {{"--frames=d", "--record=d/run.gif", "--trace=d/frame-001.png"},
+       {},
+       [](Settings* s) { s->frames = "d", s->record = "d/run.gif", s->trace = "d/frame-001.png"; }},
+      {{"--record=-", "--trace=/dev/stderr"},
+       {},
+       [](Settings* s) { s->record = "-", s->trace = "/dev/stderr"; }},
   };
   for (const Given& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
@@ -137,6 +145,27 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"--font=x"}, CommandLine::kError, "unknown option", "--font-path"},
       {{"--vidoe=window"}, CommandLine::kError, "unknown option", "--video"},
       {{"--bogus"}, CommandLine::kError, "unknown option", ""},
+      // Outputs that would land on one another, named either way.
+      {{"--record=same", "--trace=./same"},
+       CommandLine::kError,
+       "--record and --trace name the same file (\"same\", \"./same\"); give each its own"},
+      {{"--record=-", "--trace=/dev/stdout"},
+       CommandLine::kError,
+       "--record and --trace name the same file"},
+      {{},
+       CommandLine::kError,
+       "--record and --trace name the same file",
+       "",
+       {{"PERCEPT_RECORD", "out/x"}, {"PERCEPT_TRACE", "out/../out/x"}}},
+      {{"--frames=d", "--record=d/frame-0003.png"},
+       CommandLine::kError,
+       "--record names one of the files --frames writes (\"d/frame-0003.png\")"},
+      {{"--trace=./d/frame-12345.png"},
+       CommandLine::kError,
+       "--trace names one of the files --frames writes",
+       "",
+       {{"PERCEPT_FRAMES", "d/"}}},
+      {{"--frames=d/", "--trace=./d"}, CommandLine::kError, "--trace names the --frames directory"},
       // What is echoed is escaped.
       {{"--video=\x1b]0;owned\a"}, CommandLine::kError, "\"\\x1b]0;owned\\x07\""},
   };
@@ -172,12 +201,7 @@ struct Effect {
   std::function<void(const std::string& dir, const testing_support::RunResult&)> check;
 };
 
-int Count(const std::string& dir, const std::string& extension) {
-  int n = 0;
-  if (fs::is_directory(dir))
-    for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == extension;
-  return n;
-}
+using testing_support::CountFiles;
 
 std::string Replace(std::string text, const std::string& dir) {
   const size_t at = text.find("$DIR");
@@ -190,7 +214,9 @@ TEST(Options, EachOptionDoesWhatItsVariableDoes) {
   const Effect cases[] = {
       {"--video", "PERCEPT_VIDEO", "headless", keys, 0, nullptr},
       {"--frames", "PERCEPT_FRAMES", "$DIR/frames", keys, 0,
-       [](const std::string& dir, const auto&) { EXPECT_EQ(Count(dir + "/frames", ".png"), 17); }},
+       [](const std::string& dir, const auto&) {
+         EXPECT_EQ(CountFiles(dir + "/frames", ".png"), 17);
+       }},
       {"--record", "PERCEPT_RECORD", "$DIR/run.gif", keys, 0,
        [](const std::string& dir, const auto&) {
          EXPECT_EQ(testing_support::Slurp(dir + "/run.gif").substr(0, 6), "GIF89a");
@@ -288,6 +314,20 @@ TEST(Options, HelpVersionAndBadValuesFromTheProgram) {
        2,
        "",
        "percept: bad value in PERCEPT_VIDEO"},
+      {"outputs that collide",
+       {"--record=same", "--trace=same"},
+       {},
+       2,
+       "",
+       "percept: --record and --trace name the same file (\"same\", \"same\"); give each its "
+       "own\nTry 'percept --help' for more information.\n"},
+      {"a GIF among the frames",
+       {"--record=d/frame-0003.png", "--frames=d"},
+       {},
+       2,
+       "",
+       "percept: --record names one of the files --frames writes (\"d/frame-0003.png\"); give it "
+       "a file of its own\nTry 'percept --help' for more information.\n"},
       {"bad terminal variable",
        {},
        {{"PERCEPT_TERMINAL", "ascii"}},

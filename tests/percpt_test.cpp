@@ -88,11 +88,10 @@ TEST(Perceptron, AdjustTowardsDesiredClass) {
   p.Threshold = -10.0f;
   ASSERT_EQ(p.Output(), -1);
   p.Adjust(1);  // e = 2: 0.4 x input, 0.4 on the threshold
-  EXPECT_EQ(p.Weights[0], static_cast<float>(0.4f * 10.0 + 0.46f));
-  EXPECT_EQ(p.Weights[1], static_cast<float>(2 * 0.2f * -10.0 + 0.30f));
-  EXPECT_FLOAT_EQ(p.Weights[0], 4.46f);
-  EXPECT_FLOAT_EQ(p.Weights[1], -3.70f);
-  EXPECT_FLOAT_EQ(p.Threshold, -9.6f);
+  // Each sum rounded once to the float nearest it.
+  EXPECT_EQ(p.Weights[0], 4.46f);
+  EXPECT_EQ(p.Weights[1], -3.70f);
+  EXPECT_EQ(p.Threshold, -9.6f);
 }
 
 }  // namespace

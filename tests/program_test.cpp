@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +27,7 @@ using testing_support::Slurp;
 using testing_support::TempDir;
 
 int CountFrames(const std::string& dir) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".png") n++;
-  return n;
+  return testing_support::CountFiles(dir, ".png");
 }
 
 std::string Keys(int n, const std::string& key = " ") {
@@ -104,22 +104,47 @@ TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
   }
 }
 
-// The reviewed pictures of a whole run, one table for the check and for
+// The command "No display found" suggests works as written, where it is
+// shown: a script's run, keys or none on standard input.
+TEST(Program, TheCommandSuggestedWithoutADisplayWorks) {
+  const auto failed =
+      RunProgram(Keys(16), {{"PERCEPT_VIDEO", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  const std::string try_this = "try: percept ";
+  const size_t at = failed.out.find(try_this);
+  ASSERT_NE(at, std::string::npos) << failed.out;
+  std::vector<std::string> args;
+  std::istringstream words(failed.out.substr(at + try_this.size()));
+  for (std::string word; words >> word;) args.push_back(word);
+  const TempDir cwd;
+  const auto r = RunProgram(Keys(16), {{"PERCEPT_VIDEO", ""}}, cwd.path(), args);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(Slurp(cwd / "run.gif").substr(0, 6), "GIF89a");
+}
+
+// The reviewed pictures of whole runs, one table for the check and for
 // re-recording: with PERCEPT_RECORD_GOLDEN=1 (tests/record-golden.sh) the
-// run's frames replace the reviewed ones instead of being compared.
+// runs' frames replace the reviewed ones instead of being compared. Each row
+// names its golden file, the frame of the run it is and the run's options.
 struct Golden {
   const char* name;
+  const char* frame;
+  std::vector<std::string> args;
   const char* shows;
 };
 const Golden kGolden[] = {
-    {"frame-0001.png", "the screen before training"},
-    {"frame-0002.png", "the starting line"},
-    {"frame-0009.png", "the seventh correction"},
-    {"frame-0017.png", "the end of the run"},
+    {"frame-0001.png", "frame-0001.png", {}, "the screen before training"},
+    {"frame-0002.png", "frame-0002.png", {}, "the starting line"},
+    {"frame-0009.png", "frame-0009.png", {}, "the seventh correction"},
+    {"frame-0017.png", "frame-0017.png", {}, "the end of the run"},
+    {"lesson-0001.png", "frame-0001.png", {"--lesson"}, "the lesson before training"},
+    {"lesson-0002.png", "frame-0002.png", {"--lesson"}, "the lesson on the starting line"},
+    {"lesson-0009.png", "frame-0009.png", {"--lesson"}, "the lesson at the seventh correction"},
+    {"lesson-0017.png", "frame-0017.png", {"--lesson"}, "what the lesson says was learned"},
 };
 
 // Writes bytes to path through a file renamed into place when complete.
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteSafely(const std::string& path, const std::string& bytes) {
   platform::AtomicFile file;
   std::string error;
   if (!file.open(path, &error) || !file.write(bytes.data(), bytes.size(), &error) ||
@@ -143,21 +168,29 @@ Image Diff(const Image& actual, const Image& golden, int* differing) {
 
 // On a mismatch the actual frame and a diff are written beside the build.
 TEST(Program, FramesMatchTheReviewedPictures) {
-  const TempDir frames;
-  auto r = RunProgram(Keys(16), {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames.path()}});
-  ASSERT_EQ(r.status, 0);
   const bool record = std::getenv("PERCEPT_RECORD_GOLDEN") != nullptr;
+  // One run for each set of options, as the table first names it.
+  std::map<std::vector<std::string>, std::unique_ptr<TempDir>> runs;
+  for (const Golden& g : kGolden) {
+    std::unique_ptr<TempDir>& frames = runs[g.args];
+    if (frames) continue;
+    frames = std::make_unique<TempDir>();
+    auto r = RunProgram(
+        Keys(16), {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", frames->path()}}, "", g.args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
   for (const Golden& g : kGolden) {
     SCOPED_TRACE(std::string(g.name) + ", " + g.shows);
+    const std::string actual_path = *runs[g.args] / g.frame;
     const std::string golden_path = std::string(PERCEPT_TEST_DATA) + "/golden/" + g.name;
     if (record) {
-      WriteFile(golden_path, Slurp(frames / g.name));
+      WriteSafely(golden_path, Slurp(actual_path));
       std::printf("recorded %s: %s\n", golden_path.c_str(), g.shows);
       continue;
     }
     Image golden, actual;
     ASSERT_TRUE(ReadPng(golden_path, &golden)) << golden_path;
-    ASSERT_TRUE(ReadPng(frames / g.name, &actual)) << g.name;
+    ASSERT_TRUE(ReadPng(actual_path, &actual)) << actual_path;
     ASSERT_EQ(actual.width, golden.width);
     ASSERT_EQ(actual.height, golden.height);
     int differing = 0;
@@ -165,12 +198,91 @@ TEST(Program, FramesMatchTheReviewedPictures) {
     if (differing > 0) {
       const std::string stem = std::string(PERCEPT_TEST_OUTPUT) + "/" +
                                std::string(g.name).substr(0, std::strlen(g.name) - 4);
-      WriteFile(stem + ".actual.png", Slurp(frames / g.name));
-      WriteFile(stem + ".diff.png", EncodePng(diff));
+      WriteSafely(stem + ".actual.png", Slurp(actual_path));
+      WriteSafely(stem + ".diff.png", EncodePng(diff));
       ADD_FAILURE() << differing << " pixels differ; see " << stem
                     << ".actual.png and .diff.png. If the change is intended, look at them, then "
                        "re-record with tests/record-golden.sh";
     }
+  }
+}
+
+// FNV-1a, 64 bits.
+uint64_t Digest(const void* data, size_t size) {
+  uint64_t h = 14695981039346656037u;
+  for (size_t i = 0; i < size; i++) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211u;
+  return h;
+}
+
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// A run without the lesson writes what it always has: every picture (as
+// pixels, whatever the PNG coder makes of them), the same GIF to the byte,
+// and the same log. A change here is a change to the faithful screen or to
+// what a run gives its users: if intended, take the new digests printed.
+TEST(Program, APlainRunWritesWhatItAlwaysHas) {
+  const char* const kPictures[17] = {
+      "acfd236b32d4588e", "dabf11b289f344e9", "f20ab1b26f5e23d1", "0f9af98256632474",
+      "62d3c36e6e828f6e", "3e81db69beacd98b", "3137a532fbee9e92", "65c2536df452ac64",
+      "281560dce20d383a", "ff5e772f918d1676", "928813287ced12d3", "04cdefff4b586f05",
+      "267c058f893b93fe", "737547be287dceda", "8ca084100a046406", "52e7b19bae964082",
+      "c46d9a5321bbe1a4",
+  };
+  const char kGif[] = "f353873b42c89fa2";
+  const TempDir dir;
+  auto r = RunProgram(
+      Keys(16), {{"PERCEPT_VIDEO", "headless"}}, "",
+      {"--frames=" + dir / "frames", "--record=" + dir / "run.gif", "--trace=" + dir / "run.csv"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string digests;
+  bool same = true;
+  for (int n = 0; n < 17; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frames/frame-%04d.png", n + 1);
+    Image picture;
+    ASSERT_TRUE(ReadPng(dir.path() + name, &picture)) << name;
+    const std::string digest = Hex(Digest(picture.rgb.data(), picture.rgb.size()));
+    same = same && digest == kPictures[n];
+    digests += "\"" + digest + "\", ";
+  }
+  const std::string gif = Slurp(dir / "run.gif");
+  const std::string gif_digest = Hex(Digest(gif.data(), gif.size()));
+  EXPECT_TRUE(same) << "the pictures are now {" << digests << "}";
+  EXPECT_EQ(gif_digest, kGif) << "the GIF";
+  EXPECT_EQ(Slurp(dir / "run.csv"), Slurp(std::string(PERCEPT_TEST_DATA) + "/golden/run.csv"))
+      << "the log";
+}
+
+// --scale=2: every pixel of the picture a 2 x 2 square of the frame.
+TEST(Program, AScaledFrameIsThePicturePixelForPixel) {
+  const TempDir plain, scaled;
+  for (const auto& [dir, args] :
+       {std::pair<const TempDir&, std::vector<std::string>>{plain, {}}, {scaled, {"--scale=2"}}}) {
+    std::vector<std::string> all = args;
+    all.push_back("--lesson");
+    auto r = RunProgram(Keys(16), {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FRAMES", dir.path()}},
+                        "", all);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  ASSERT_EQ(CountFrames(scaled.path()), 17);
+  for (const char* name : {"frame-0001.png", "frame-0009.png", "frame-0017.png"}) {
+    SCOPED_TRACE(name);
+    Image small, large;
+    ASSERT_TRUE(ReadPng(plain / name, &small));
+    ASSERT_TRUE(ReadPng(scaled / name, &large));
+    ASSERT_EQ(large.width, 1280);
+    ASSERT_EQ(large.height, 960);
+    int differing = 0;
+    for (int y = 0; y < large.height; y++)
+      for (int x = 0; x < large.width; x++)
+        differing += !std::equal(&large.rgb[(y * large.width + x) * 3],
+                                 &large.rgb[(y * large.width + x) * 3] + 3,
+                                 &small.rgb[(y / 2 * small.width + x / 2) * 3]);
+    EXPECT_EQ(differing, 0);
   }
 }
 

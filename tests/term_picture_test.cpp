@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen.h"
+#include "support/files.h"
 #include "support/png_io.h"
 #include "support/term_screen.h"
 
@@ -27,17 +28,13 @@ using Screen = std::vector<uint8_t>;
 
 // A reviewed frame as the screen's palette indices.
 Screen golden(int number) {
-  testing_support::Image image;
-  char name[64];
-  std::snprintf(name, sizeof name, "/golden/frame-%04d.png", number);
-  EXPECT_TRUE(testing_support::ReadPng(PERCEPT_TEST_DATA + std::string(name), &image)) << name;
-  Screen screen(static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
-  for (size_t i = 0; i < screen.size() && i * 3 + 2 < image.rgb.size(); ++i)
-    for (int c = 0; c < platform::kColors; ++c) {
-      const platform::Rgb& p = platform::kPalette[c];
-      if (p.r == image.rgb[i * 3] && p.g == image.rgb[i * 3 + 1] && p.b == image.rgb[i * 3 + 2])
-        screen[i] = static_cast<uint8_t>(c);
-    }
+  const std::string path =
+      testing_support::FramePath(std::string(PERCEPT_TEST_DATA) + "/golden", number);
+  const std::vector<int> indices = testing_support::ReadIndices(path);
+  EXPECT_EQ(indices.size(), static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight)
+      << path;
+  Screen screen(indices.begin(), indices.end());
+  screen.resize(static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
   return screen;
 }
 
@@ -71,6 +68,23 @@ TEST(FitPicture, LargestFourByThreeCentred) {
       {"sixel keeps the last row free", {100, 40}, PictureMode::kSixel, {0, 0, 100, 38, 10, 20}},
       {"sixel with the cells told", {120, 50, 8, 16}, PictureMode::kSixel, {0, 2, 120, 45, 8, 16}},
       {"kitty on a one-row terminal", {10, 1}, PictureMode::kKitty, {3, 0, 3, 1, 10, 20}},
+      // What no terminal is: taken as the most any is.
+      {"symbols, 65535 x 65535 cells",
+       {65535, 65535},
+       PictureMode::kSymbols,
+       {0, 62, 1000, 375, 8, 8}},
+      {"sixel, 65535 x 65535 cells",
+       {65535, 65535},
+       PictureMode::kSixel,
+       {296, 173, 408, 153, 10, 20}},
+      {"sixel, cells of 100000 pixels",
+       {80, 24, 100000, 100000},
+       PictureMode::kSixel,
+       {32, 8, 16, 6, 256, 512}},
+      {"symbols, cells of 1 x 100000 pixels",
+       {80, 24, 1, 100000},
+       PictureMode::kSymbols,
+       {0, 11, 80, 1, 8, 8}},
   };
   for (const auto& c : cases) {
     const PictureGeometry g = platform::fit_picture(c.size, c.mode);
@@ -97,6 +111,8 @@ TEST(TerminalChoice, AsksOnlyWhenTheAnswerMatters) {
       {"symbols", TerminalMode::kSymbols, plain, false, ""},
       {"sixel, cell size known", TerminalMode::kSixel, plain, true, ""},
       {"sixel, cell size unknown", TerminalMode::kSixel, tmux, false, "\x1b[16t\x1b[c"},
+      {"sixel in tmux: does it draw sixels?", TerminalMode::kSixel, tmux, true, "\x1b[c"},
+      {"symbols in tmux", TerminalMode::kSymbols, tmux, true, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::terminal_queries(c.choice, c.env, c.cells_known), c.want) << c.name;

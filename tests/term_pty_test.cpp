@@ -19,7 +19,9 @@
 #include <string>
 
 #include "device/device.h"
+#include "device/terminal/term_choice.h"
 #include "device/terminal/term_keys.h"
+#include "support/clock.h"
 #include "support/term_screen.h"
 
 namespace {
@@ -30,12 +32,9 @@ using testing_support::TermScreen;
 constexpr int kCols = 100, kRows = 40, kCellWidth = 10, kCellHeight = 20;
 const std::string kKittyQuery = "\x1b_Gi=31,";
 const std::string kDeviceAttributesQuery = "\x1b[c";
+const std::string kCellSizeQuery = "\x1b[16t";
 
-long now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
+using testing_support::NowMs;
 
 size_t count(const std::string& haystack, const std::string& needle) {
   size_t n = 0;
@@ -49,26 +48,50 @@ size_t count(const std::string& haystack, const std::string& needle) {
 struct Answers {
   bool kitty = false;           // answers the kitty graphics query OK
   std::string attributes = "";  // its DA1 reply, "" for none
+  std::string cell_size = "";   // its reply to the cell size request
+  std::string typed = "";       // keys typed as the first query comes, before any answer
+};
+
+// The terminal the program gets, beyond its answers.
+struct TermSetup {
+  TermSetup(std::map<std::string, std::string> vars = {}) : env(std::move(vars)) {}
+  std::map<std::string, std::string> env;
+  unsigned short cols = kCols, rows = kRows;
+  unsigned short xpixel = kCols * kCellWidth, ypixel = kRows * kCellHeight;
+  std::string typed;                // keys typed before the program starts
+  bool nonblocking_output = false;  // its standard output made non-blocking
+  bool errors_here = false;         // standard error on the terminal too, not /dev/null
+  int stalled_ms = 0;               // the terminal takes nothing for this long at first
 };
 
 class FakeTerminal {
  public:
-  FakeTerminal(const Answers& answers, const std::map<std::string, std::string>& env)
-      : answers_(answers) {
+  FakeTerminal(const Answers& answers, const TermSetup& setup) : answers_(answers), setup_(setup) {
     char dir[] = "/tmp/percept-pty-XXXXXX";
     frames_ = mkdtemp(dir);
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave = ptsname(master_);
-    resize(kCols);
+    winsize ws = {};
+    ws.ws_col = setup.cols, ws.ws_row = setup.rows;
+    ws.ws_xpixel = setup.xpixel, ws.ws_ypixel = setup.ypixel;
+    ioctl(master_, TIOCSWINSZ, &ws);
+    started_ = NowMs();
     pid_ = fork();
     if (pid_ == 0) {
+      close(master_);  // else closing it here would never hang up
       setsid();
       const int fd = open(slave.c_str(), O_RDWR);
       ioctl(fd, TIOCSCTTY, 0);
       dup2(fd, 0), dup2(fd, 1);
-      const int err = open("/dev/null", O_WRONLY);
-      dup2(err, 2);
+      if (setup.errors_here) {
+        dup2(fd, 2);
+      } else {
+        const int err = open("/dev/null", O_WRONLY);
+        dup2(err, 2);
+      }
+      // One open file for input and output, as a shell leaves it.
+      if (setup.nonblocking_output) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
       for (const char* name : {"TMUX", "STY", "COLORTERM", "TERM_PROGRAM", "KITTY_WINDOW_ID",
                                "PERCEPT_TERMINAL", "VTE_VERSION"})
         unsetenv(name);
@@ -76,10 +99,11 @@ class FakeTerminal {
       setenv("LANG", "C.UTF-8", 1);
       setenv("PERCEPT_VIDEO", "terminal", 1);
       setenv("PERCEPT_FRAMES", frames_.c_str(), 1);
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      for (const auto& [k, v] : setup.env) setenv(k.c_str(), v.c_str(), 1);
       execl(PERCEPT_BINARY, PERCEPT_BINARY, static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (!setup.typed.empty()) send(setup.typed);
   }
 
   ~FakeTerminal() {
@@ -95,12 +119,12 @@ class FakeTerminal {
   // Reads what the program writes, answering its queries, until `done`
   // holds (true) or the time runs out (false).
   bool pump(const std::function<bool()>& done, int timeout_ms = 10000) {
-    const long deadline = now_ms() + timeout_ms;
+    const long deadline = NowMs() + timeout_ms;
     while (!done()) {
-      const long left = deadline - now_ms();
+      const long left = deadline - NowMs();
       if (left <= 0) return false;
-      if (hung_up_) {
-        usleep(5000);  // the program gone: only its exit is to come
+      if (hung_up_ || NowMs() - started_ < setup_.stalled_ms) {
+        usleep(5000);  // the program gone, or the terminal stalled
         continue;
       }
       pollfd fd = {master_, POLLIN, 0};
@@ -118,22 +142,31 @@ class FakeTerminal {
   }
   // Reads until nothing more comes for `quiet_ms`.
   void settle(int quiet_ms = 150) {
-    long last = now_ms();
+    long last = NowMs();
     size_t size = output_.size();
     pump([&] {
-      if (output_.size() != size) size = output_.size(), last = now_ms();
-      return now_ms() - last >= quiet_ms;
+      if (output_.size() != size) size = output_.size(), last = NowMs();
+      return NowMs() - last >= quiet_ms;
     });
   }
 
   void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
 
+  // The terminal hangs up, as a closed window does.
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+    hung_up_ = true;
+  }
+  long started() const { return started_; }
+
   // The terminal resized, as a window would be: the program gets SIGWINCH.
+  // Its rows and cells stay as they were.
   void resize(int cols) {
     winsize ws = {};
-    ws.ws_col = static_cast<unsigned short>(cols), ws.ws_row = kRows;
-    ws.ws_xpixel = static_cast<unsigned short>(cols * kCellWidth);
-    ws.ws_ypixel = kRows * kCellHeight;
+    ws.ws_col = static_cast<unsigned short>(cols), ws.ws_row = setup_.rows;
+    ws.ws_xpixel = static_cast<unsigned short>(cols * (setup_.xpixel / setup_.cols));
+    ws.ws_ypixel = setup_.ypixel;
     ioctl(master_, TIOCSWINSZ, &ws);
   }
 
@@ -179,11 +212,16 @@ class FakeTerminal {
     while (true) {
       const size_t kitty = output_.find(kKittyQuery, answered_);
       const size_t da1 = output_.find(kDeviceAttributesQuery, answered_);
-      const size_t first = std::min(kitty, da1);
+      const size_t cells = output_.find(kCellSizeQuery, answered_);
+      const size_t first = std::min({kitty, da1, cells});
       if (first == std::string::npos) return;
+      if (!answers_.typed.empty()) send(answers_.typed), answers_.typed.clear();
       if (first == kitty) {
         if (answers_.kitty) send("\x1b_Gi=31;OK\x1b\\");
         answered_ = kitty + kKittyQuery.size();
+      } else if (first == cells) {
+        send(answers_.cell_size);
+        answered_ = cells + kCellSizeQuery.size();
       } else {
         send(answers_.attributes);
         answered_ = da1 + kDeviceAttributesQuery.size();
@@ -192,6 +230,8 @@ class FakeTerminal {
   }
 
   Answers answers_;
+  TermSetup setup_;
+  long started_ = 0;
   std::string frames_;
   int master_ = -1;
   pid_t pid_ = -1;
@@ -274,7 +314,8 @@ TEST(TerminalPty, RepliesNeverReachTheKeys) {
 // there gives (forced by a resize there and back), in symbols and sixels.
 TEST(TerminalPty, ChangesEqualAFullRedraw) {
   for (const char* mode : {"symbols", "sixel", "kitty"}) {
-    FakeTerminal term({}, {{"PERCEPT_TERMINAL", mode}});
+    FakeTerminal term({},
+                      TermSetup(std::map<std::string, std::string>{{"PERCEPT_TERMINAL", mode}}));
     ASSERT_TRUE(term.wait_frames(1)) << mode;
     ASSERT_TRUE(term.pump([&] { return drawn_with(term.output()) != "none"; })) << mode;
     for (int pause = 1; pause <= 15; ++pause) ASSERT_TRUE(term.key(" ")) << mode;
@@ -304,6 +345,181 @@ TEST(TerminalPty, ChangesEqualAFullRedraw) {
   }
 }
 
+// Every image the output begins it also ends: none is cut off.
+bool whole_images(const std::string& output) {
+  for (size_t at = output.find("\x1bP"); at != std::string::npos;) {
+    const size_t end = output.find("\x1b\\", at);
+    const size_t next = output.find("\x1bP", at + 2);
+    if (end == std::string::npos || (next != std::string::npos && next < end)) return false;
+    at = next;
+  }
+  return true;
+}
+
+// Whatever sizes a terminal tells, the program draws and ends as asked.
+TEST(TerminalPty, SizesBeyondAnyTerminal) {
+  TermSetup huge;
+  huge.cols = huge.rows = 65535, huge.xpixel = huge.ypixel = 0;
+  TermSetup sixel_asks;  // the cell size not told: asked
+  sixel_asks.env = {{"PERCEPT_TERMINAL", "sixel"}};
+  sixel_asks.xpixel = sixel_asks.ypixel = 0;
+  TermSetup pixels;
+  pixels.env = {{"PERCEPT_TERMINAL", "sixel"}};
+  pixels.xpixel = pixels.ypixel = 65535;
+  const struct {
+    const char* name;
+    Answers answers;
+    TermSetup setup;
+    std::string drawn;
+  } cases[] = {
+      {"65535 x 65535 cells", {}, huge, "symbols"},
+      {"cells of 100000 pixels",
+       {false, kWithoutSixel, "\x1b[6;100000;100000t"},
+       sixel_asks,
+       "sixel"},
+      {"cells of 3000 pixels", {false, kWithoutSixel, "\x1b[6;3000;3000t"}, sixel_asks, "sixel"},
+      {"a terminal of 65535 pixels", {}, pixels, "sixel"},
+  };
+  for (const auto& c : cases) {
+    FakeTerminal term(c.answers, c.setup);
+    ASSERT_TRUE(term.wait_frames(1)) << c.name;
+    EXPECT_TRUE(term.pump([&] { return drawn_with(term.output()) != "none"; })) << c.name;
+    term.settle();
+    EXPECT_EQ(drawn_with(term.output()), c.drawn) << c.name;
+    term.send("\x1b");
+    EXPECT_EQ(term.wait_exit(), 1) << c.name;
+  }
+}
+
+// Keys typed before the program asks the terminal what it draws, or while
+// it waits for the answers, each reach a pause at once, as if typed after:
+// five keys and Esc end the run at the sixth pause, also where a pause
+// would end by itself only after 3 s.
+TEST(TerminalPty, KeysTypedAheadReachTheirPauses) {
+  const std::string keys = "abcde\x1b";
+  TermSetup before;
+  before.typed = keys;
+  TermSetup waiting_pauses;
+  waiting_pauses.env = {{"PERCEPT_AUTO", "3"}};
+  TermSetup sixel_asks;
+  sixel_asks.env = {{"PERCEPT_TERMINAL", "sixel"}};
+  sixel_asks.xpixel = sixel_asks.ypixel = 0;
+  const struct {
+    const char* name;
+    Answers answers;
+    TermSetup setup;
+  } cases[] = {
+      {"typed before it starts", {false, kWithSixel}, before},
+      {"typed during the query", {false, kWithSixel, "", keys}, {}},
+      {"typed during the query, pauses of 3 s", {false, kWithSixel, "", keys}, waiting_pauses},
+      {"typed while forced sixel asks the cell size",
+       {false, kWithSixel, "\x1b[6;20;10t", keys},
+       sixel_asks},
+  };
+  for (const auto& c : cases) {
+    FakeTerminal term(c.answers, c.setup);
+    EXPECT_EQ(term.wait_exit(), 1) << c.name;
+    EXPECT_EQ(term.frames(), 7) << c.name;  // six pauses and the last picture
+    EXPECT_LT(NowMs() - term.started(), 2500) << c.name;
+  }
+}
+
+// Standard output left non-blocking, and a terminal that takes nothing for
+// a while (held with Ctrl-S): the picture waits for it and goes whole, a
+// resize meanwhile is drawn after, and Ctrl-C or a hang-up still end the run.
+TEST(TerminalPty, AStalledTerminalGetsWholePictures) {
+  // Large cells: a picture far larger than what the terminal buffers.
+  TermSetup stalled;
+  stalled.env = {{"PERCEPT_TERMINAL", "sixel"}};
+  stalled.nonblocking_output = true;
+  stalled.stalled_ms = 1500;
+  stalled.cols = 200, stalled.rows = 60, stalled.xpixel = 4000, stalled.ypixel = 2400;
+  TermSetup held = stalled;
+  held.stalled_ms = 60000;
+  const struct {
+    const char* name;
+    TermSetup setup;
+    std::function<void(FakeTerminal&)> meanwhile;
+    int status;
+    int cols;  // at the end
+  } cases[] = {
+      {"stalled", stalled, [](FakeTerminal&) {}, 1, 200},
+      {"resized while stalled", stalled, [](FakeTerminal& t) { t.resize(150); }, 1, 150},
+      {"Ctrl-C while held", held, [](FakeTerminal& t) { t.send("\x03"); }, 128 + SIGINT, 200},
+      {"hung up while held", held, [](FakeTerminal& t) { t.hang_up(); }, 128 + SIGHUP, 200},
+  };
+  for (const auto& c : cases) {
+    FakeTerminal term({}, c.setup);
+    usleep(800000);
+    c.meanwhile(term);
+    if (c.status != 1) {
+      EXPECT_EQ(term.wait_exit(), c.status) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(term.wait_frames(1)) << c.name;
+    ASSERT_TRUE(term.pump([&] { return drawn_with(term.output()) == "sixel"; })) << c.name;
+    term.settle(400);
+    EXPECT_TRUE(whole_images(term.output())) << c.name;
+    // The last picture is whole, at the size the terminal has now.
+    const platform::PictureGeometry g = platform::fit_picture(
+        {c.cols, c.setup.rows, c.setup.xpixel / c.setup.cols, c.setup.ypixel / c.setup.rows},
+        platform::PictureMode::kSixel);
+    const std::string size =
+        "\"1;1;" + std::to_string(g.pixel_width()) + ";" + std::to_string(g.pixel_height());
+    const size_t last = term.output().rfind("\x1b[2J");
+    ASSERT_NE(last, std::string::npos) << c.name;
+    EXPECT_NE(term.output().find(size, last), std::string::npos) << c.name;
+    term.send("\x1b");
+    EXPECT_EQ(term.wait_exit(), 1) << c.name;
+  }
+}
+
+// Images forced inside tmux, which shows them only when it draws sixels
+// itself: once the terminal is given back, standard error says tmux did
+// not show them and names the mode that draws there.
+TEST(TerminalPty, ImagesForcedInsideTmuxAreOwnedUpTo) {
+  const struct {
+    const char* mode;
+    std::string attributes;  // tmux's own
+    bool told;
+  } cases[] = {
+      {"sixel", kWithoutSixel, true},
+      {"kitty", kWithSixel, true},
+      {"sixel", kWithSixel, false},
+      {"symbols", kWithoutSixel, false},
+  };
+  for (const auto& c : cases) {
+    TermSetup setup;
+    setup.env = {{"PERCEPT_TERMINAL", c.mode}, {"TMUX", "/tmp/tmux-0/default,1,0"}};
+    setup.errors_here = true;
+    FakeTerminal term({false, c.attributes}, setup);
+    const std::string name = std::string(c.mode) + (c.told ? ", told" : ", not told");
+    ASSERT_TRUE(term.wait_frames(1)) << name;
+    term.settle();
+    term.send("\x1b");
+    EXPECT_EQ(term.wait_exit(), 1) << name;
+    const size_t left = term.output().rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << name;
+    const std::string after = term.output().substr(left);
+    EXPECT_EQ(after.find("--terminal=symbols") != std::string::npos, c.told) << name << after;
+    EXPECT_EQ(count(term.output(), "--terminal=symbols"), c.told ? 1u : 0u) << name;
+  }
+}
+
+// The log or the GIF sent where the picture is drawn would be drawn over:
+// refused before anything is shown, whichever name the terminal goes by.
+TEST(TerminalPty, OutputsToThePicturesTerminalAreRefused) {
+  for (const char* trace : {"-", "/dev/stdout", "/dev/fd/0", "/dev/tty"}) {
+    TermSetup setup(std::map<std::string, std::string>{{"PERCEPT_TRACE", trace}});
+    setup.errors_here = true;
+    FakeTerminal term({}, setup);
+    EXPECT_EQ(term.wait_exit(), 1) << trace;
+    EXPECT_NE(term.output().find("where the terminal draws the picture"), std::string::npos)
+        << trace << ": " << term.output();
+    EXPECT_EQ(term.output().find("Training"), std::string::npos) << trace << ": never drawn";
+  }
+}
+
 // The device's key read on a pseudo-terminal, in a child process that
 // holds it: a timed wait ends with no key when nothing comes, a lone Esc
 // after the sequence timeout, and a key at once; a hang-up ends the keys.
@@ -330,9 +546,9 @@ TEST(TerminalDevice, ReadKeyWaitsAsLongAsAsked) {
     if (!device) _exit(2);
     // Each result: the key and the milliseconds it took.
     auto timed = [&](int timeout_ms) {
-      const long start = now_ms();
+      const long start = NowMs();
       const int key = device->read_key(timeout_ms);
-      const int took[2] = {key, static_cast<int>(now_ms() - start)};
+      const int took[2] = {key, static_cast<int>(NowMs() - start)};
       (void)!write(report[1], took, sizeof took);
     };
     timed(0);

@@ -224,6 +224,106 @@ cmp -s "$dir/by-changes" "$dir/redrawn" || fail "the picture built from changes 
 keys "${all_kinds[15]}"
 expect_end 0
 
+# The texts as text, at 80 x 24 and 100 x 40: at the first pause the pane
+# holds the labels and the status line as characters, and the ten points as
+# five X and five O inside the panel, in the points' own order across and
+# down (points in one column or row may come in either order); at every
+# pause each counter reads what the correction log says, and nothing else
+# is beside it.
+# The points as the program plots them: x, y and marker.
+points=("10 -10 O" "-18 10 X" "15 6 O" "-25 -15 X" "40 30 O" "-10 20 X" "50 10 O" "-10 50 X"
+  "10 60 O" "3 -40 X")
+labels=("Neural Net Simulation" "Graph" "Training Tests" "#of Itterations" "#of Wt Changes"
+  "Esc aborts or press a key...")
+# The markers of the pane, one "row col letter" a line, and the panel's
+# corners as "top left bottom right" (its top-left is the rightmost ┌).
+markers_and_panel() {
+  local lines r c ch top=-1 left=-1 bottom=-1 right=-1
+  mapfile -t lines < <(tm capture-pane -p -t "$case_name")
+  for r in "${!lines[@]}"; do
+    for ((c = 0; c < ${#lines[r]}; ++c)); do
+      ch=${lines[r]:c:1}
+      case $ch in
+        X | O) echo "$r $c $ch" ;;
+        ┌) ((c > left)) && top=$r left=$c ;;
+      esac
+    done
+  done
+  for ((r = top + 1; r < ${#lines[@]}; ++r)); do
+    [ "${lines[r]:left:1}" = └ ] && bottom=$r && break
+  done
+  for ((c = left + 1; c < ${#lines[top]}; ++c)); do
+    [ "${lines[top]:c:1}" = ┐ ] && right=$c && break
+  done
+  echo "panel $top $left $bottom $right"
+}
+# check_markers: counts, places and order of the pane's markers.
+check_markers() {
+  local found
+  found=$(markers_and_panel)
+  [ "$(grep -c ' X$' <<<"$found")" = 5 ] && [ "$(grep -c ' O$' <<<"$found")" = 5 ] ||
+    fail "markers: $(grep -v panel <<<"$found" | awk '{ printf "%s(%s,%s) ", $3, $1, $2 }')"
+  read -r _ top left bottom right < <(grep '^panel' <<<"$found")
+  ((top >= 0 && bottom > top && right > left)) || fail "no panel found ($top $left $bottom $right)"
+  awk -v t="$top" -v l="$left" -v b="$bottom" -v r="$right" \
+    '$1 != "panel" && !($1 > t && $1 < b && $2 > l && $2 < r) { bad = 1 } END { exit bad }' \
+    <<<"$found" || fail "a marker outside the panel"
+  # In order: walking the points by x (by y, downwards) and the markers by
+  # column (by row), each column's (row's) markers are the next points.
+  in_order() {
+    awk -v field="$1" 'FNR == NR { want[++n] = $2; next }
+      { if ($1 != last) { group[++g] = ""; last = $1 } group[g] = group[g] $2 }
+      END {
+        k = 0
+        for (i = 1; i <= g; ++i) {
+          xs = gsub(/X/, "X", group[i]); size = length(group[i]); wx = 0
+          for (j = 1; j <= size; ++j) if (want[k + j] == "X") ++wx
+          if (wx != xs) exit 1
+          k += size
+        }
+        exit k != n
+      }' <(printf '%s\n' "${points[@]}" | awk -v f="$1" '{ print (f == 1 ? $1 : -$2), $3 }' |
+      sort -n) <(grep -v panel <<<"$found" | awk -v f="$1" '{ print (f == 1 ? $2 : $1), $3 }' |
+      sort -n)
+  }
+  in_order 1 || fail "the markers are not in the points' order across"
+  in_order 2 || fail "the markers are not in the points' order down"
+}
+# counter LABEL: the number the pane shows after the label, "" for none,
+# "?" when anything else is there.
+counter() {
+  local row rest
+  row=$(tm capture-pane -p -t "$case_name" | grep -m1 -F "$1")
+  rest=${row#*"$1"}
+  [[ "$rest" =~ ^\ *([0-9]*)\ *[^\ 0-9] ]] && echo "${BASH_REMATCH[1]}" || echo "?"
+}
+yes '' | head -n 16 | "$prog" --video=headless --trace="$work/trace.csv" >/dev/null
+# Per pause, the counters: passes and corrections so far, shown from the
+# first correction on, passes from 2.
+mapfile -t passes < <(tail -n +2 "$work/trace.csv" | cut -d, -f1)
+for size in 80x24 100x40; do
+  start "text-$size" "${size%x*}" "${size#*x}"
+  settled
+  for label in "${labels[@]}"; do
+    tm capture-pane -p -t "$case_name" | grep -qF "$label" || fail "no \"$label\" at the first pause"
+  done
+  check_markers
+  for pause in $(seq 1 16); do
+    ((pause > 1)) && keys Space && settled
+    want_passes="" want_changes=""
+    if ((pause > 2)); then
+      want_changes=$((pause - 2))
+      ((${passes[pause - 3]} > 1)) && want_passes=${passes[pause - 3]}
+    fi
+    [ "$(counter "#of Itterations")" = "$want_passes" ] ||
+      fail "pause $pause: passes read \"$(counter "#of Itterations")\", not \"$want_passes\""
+    [ "$(counter "#of Wt Changes")" = "$want_changes" ] ||
+      fail "pause $pause: corrections read \"$(counter "#of Wt Changes")\", not \"$want_changes\""
+  done
+  keys Space
+  expect_end 0
+done
+
 # Keys typed ahead, all at once: each still one key, the run ends as usual.
 start queued-keys 100 40
 tm send-keys -t "$case_name" "${more_kinds[@]}"
@@ -243,11 +343,14 @@ tm send-keys -t "$case_name" C-c
 expect_end 130
 
 # Every catchable signal whose default ends the process, sent from outside
-# at the first pause: the terminal is given back and the process ends by
-# that same signal (128 + its number). The runs go side by side.
+# at the first pause: the terminal is given back, the run's unfinished GIF
+# and log leave nothing behind, and the process ends by that same signal
+# (128 + its number). The runs go side by side.
 signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKFLT
   XCPU XFSZ VTALRM PROF IO PWR SYS RTMIN RTMIN+1 RTMAX)
-for sig in "${signals[@]}"; do launch "kill-$sig" 100 40; done
+for sig in "${signals[@]}"; do
+  launch "kill-$sig" 100 40 PERCEPT_RECORD=run.gif PERCEPT_TRACE=run.csv
+done
 for sig in "${signals[@]}"; do
   at "kill-$sig"
   wait_picture
@@ -256,6 +359,8 @@ done
 for sig in "${signals[@]}"; do
   at "kill-$sig"
   expect_end $((128 + $(kill -l "$sig")))
+  left=$(find "$dir" -name '*.tmp-*' -printf '%P ')
+  [ -z "$left" ] || fail "left $left"
 done
 
 # The floating-point fault path: its handler gives the terminal back and
@@ -268,9 +373,11 @@ wait_until 10 catches_fpe || fail "no handler for SIGFPE after the first key"
 kill -FPE "$(pid)"
 expect_end 3 "Abnormal program termination"
 
-# A missing stroked font: graphics is closed, then the error.
-NO_PICTURE=1 start font-failure 100 40 PERCEPT_FONT_PATH=/nonexistent
+# A missing stroked font: graphics is closed, then the error; the run never
+# started, so no frame is written.
+launch font-failure 100 40 PERCEPT_FONT_PATH=/nonexistent
 expect_end 1 "Graphics System Error: .*rowmant"
+[ "$(frames)" = 0 ] || fail "a run that never started wrote $(frames) frames"
 
 # Resized during a pause: drawn again at once at the new size.
 start resize 60 20

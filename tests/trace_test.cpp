@@ -16,19 +16,13 @@
 #include "percept.h"
 #include "settings.h"
 #include "support/fake_device.h"
+#include "support/program_run.h"
 #include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::InstallFake;
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::istringstream in(text);
-  for (std::string part; std::getline(in, part, sep);) parts.push_back(part);
-  return parts;
-}
 
 float Number(const std::string& text) {
   float value = 0;
@@ -37,10 +31,16 @@ float Number(const std::string& text) {
   return value;
 }
 
-// The unfinished log beside the target, or "" when there is none.
+// The unfinished log beside the target, or "" when there is none: under a
+// hidden name, or without a name yet and open in this process.
 std::string Unfinished(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().rfind(".run.csv.tmp-", 0) == 0) return e.path();
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const std::string target = fs::read_symlink(e.path(), ignored).string();
+    if (target.rfind(dir + "/#", 0) == 0) return e.path();
+  }
   return "";
 }
 
@@ -72,7 +72,8 @@ TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
     unit.push_back({N1.Weights[0], N1.Weights[1], N1.Threshold});
     EXPECT_FALSE(fs::exists(path_)) << "renamed into place only at the end";
     const std::string temp = Unfinished(dir_.path());
-    lines_written.push_back(temp.empty() ? 0 : Split(testing_support::Slurp(temp), '\n').size());
+    lines_written.push_back(
+        temp.empty() ? 0 : testing_support::Split(testing_support::Slurp(temp), '\n').size());
   });
   Initialize();
   ThisWindow("Neural Net Simulation");
@@ -83,7 +84,8 @@ TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
   closegraph();
 
   ASSERT_EQ(unit.size(), 16u);
-  const std::vector<std::string> lines = Split(testing_support::Slurp(path_), '\n');
+  const std::vector<std::string> lines =
+      testing_support::Split(testing_support::Slurp(path_), '\n');
   ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(lines[0],
             "pass,row,x,y,class,output,w0_before,w1_before,threshold_before,w0,w1,threshold,"
@@ -94,7 +96,7 @@ TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
 
   for (size_t i = 1; i < lines.size(); i++) {
     SCOPED_TRACE(lines[i]);
-    const std::vector<std::string> f = Split(lines[i], ',');
+    const std::vector<std::string> f = testing_support::Split(lines[i], ',');
     ASSERT_EQ(f.size(), 14u);
     // Correction i is followed by pause i + 2; the one before it shows the
     // numbers the correction started from.
@@ -113,7 +115,8 @@ TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
     EXPECT_EQ(Number(f[12]), static_cast<float>(-static_cast<double>(after[0]) / after[1]));
     EXPECT_EQ(Number(f[13]), static_cast<float>(static_cast<double>(after[2]) / after[1]));
   }
-  const std::vector<std::string> first = Split(lines[1], ','), last = Split(lines[14], ',');
+  const std::vector<std::string> first = testing_support::Split(lines[1], ','),
+                                 last = testing_support::Split(lines[14], ',');
   EXPECT_EQ(first[0] + "," + first[1], "1,5");
   EXPECT_EQ(last[0] + "," + last[1], "6,9");
   EXPECT_NEAR(Number(last[9]), 46.06, 1e-3);
@@ -132,7 +135,7 @@ TEST_F(Trace, ARunEndedByEscKeepsTheCorrectionsSoFar) {
                                                {"--trace=" + path_});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::exists(path_));
-    EXPECT_EQ(Split(testing_support::Slurp(path_), '\n').size(), c.lines);
+    EXPECT_EQ(testing_support::Split(testing_support::Slurp(path_), '\n').size(), c.lines);
     EXPECT_TRUE(Unfinished(dir_.path()).empty());
   }
 }

@@ -1,7 +1,9 @@
 #!/bin/bash
-# The program in a real X window on a virtual display: what the window shows
-# at the first pause is the headless frame of the same moment, the run is
-# played by keys, and Esc, the close button and modifiers behave.
+# The program in a real X window on a virtual display with no window
+# manager: what the window shows at the first pause is the headless frame of
+# the same moment, the run is played by keys, and Esc, the close button,
+# the window destroyed by another client, F11 and modifiers behave; auto
+# opens the display no more often than window does.
 # Usage: window_test.sh PATH-TO-PERCEPT
 set -u
 
@@ -53,7 +55,7 @@ if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed, no window to test"
   exit $((failures > 0))
 fi
-for tool in xdotool xwd convert compare cc; do
+for tool in xdotool xwd convert compare identify cc; do
   command -v $tool >/dev/null || {
     echo "FAIL: $tool is missing"
     exit 1
@@ -82,13 +84,15 @@ timeout 10 xdotool getdisplaygeometry >/dev/null || {
 }
 
 run=0
+# What the program runs under (strace, for one test).
+wrap=()
 # Starts the program in a window (PERCEPT_VIDEO $1, window by default); sets
 # $pid, $frames and $window.
 start() {
   run=$((run + 1))
   frames=$tmp/frames-$run
   mkdir -p "$frames"
-  PERCEPT_VIDEO=${1:-window} PERCEPT_FRAMES=$frames "$percept" </dev/null >"$tmp/out-$run" 2>&1 &
+  PERCEPT_VIDEO=${1:-window} PERCEPT_FRAMES=$frames "${wrap[@]}" "$percept" </dev/null >"$tmp/out-$run" 2>&1 &
   pid=$!
   pids+=($pid)
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Neural Net Simulation$' | head -1)
@@ -110,6 +114,26 @@ wait_frames() {
 
 key() { timeout 10 xdotool key --delay 20 "$@"; }
 
+# Whether X window $1 (or root, the whole screen) comes to show image $2
+# within 5 s, once sampled to its size; the last difference is in $ae.
+shows() {
+  local size
+  size=$(identify -format '%wx%h' "$2")
+  ae=unknown
+  for _ in $(seq 50); do
+    if [ "$1" = root ]; then xwd -silent -root; else xwd -silent -id "$1"; fi |
+      convert xwd:- -sample "$size!" "$tmp/shot.png" &&
+      ae=$(compare -metric AE "$tmp/shot.png" "$2" null: 2>&1) && [ "$ae" = 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sets $geometry to X window $1's place and size.
+geometry() {
+  geometry=$(timeout 10 xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')
+}
+
 # --- The window at the first pause is the headless frame, scaled by 2. ---
 if start; then
   wait_frames 1 || fail "first pause: no frame"
@@ -118,13 +142,8 @@ if start; then
   # 1280 x 1024 fits 640 x 480 twice, not three times.
   [ "$w x $h" = "1280 x 960" ] || fail "window is $w x $h, expected 1280 x 960"
   # The picture comes with the first key wait; give it a moment to be presented.
-  ae=unknown
-  for _ in $(seq 50); do
-    xwd -silent -id "$window" | convert xwd:- -sample '640x480!' "$tmp/shot.png" &&
-      ae=$(compare -metric AE "$tmp/shot.png" "$frames/frame-0001.png" null: 2>&1) && break
-    sleep 0.1
-  done
-  [ "$ae" = 0 ] || fail "first pause: window and frame-0001.png differ in $ae pixels"
+  shows "$window" "$frames/frame-0001.png" ||
+    fail "first pause: window and frame-0001.png differ in $ae pixels"
   key Escape
   wait_exit $pid 10
 fi
@@ -166,6 +185,27 @@ if start; then
   [ "$status" = 1 ] || fail "close button: status $status, expected 1"
 fi
 
+# --- A window destroyed by another client (no window manager here to see
+# it first) ends the run as the close button does, its files kept. ---
+if PERCEPT_RECORD=$tmp/destroyed.gif PERCEPT_TRACE=$tmp/destroyed.csv start; then
+  # At the third pause: one correction logged, three pictures taken.
+  for i in 1 2; do
+    wait_frames $i
+    key space
+  done
+  wait_frames 3 || fail "destroyed window: third pause not reached"
+  timeout 10 xdotool windowclose "$window"
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "destroyed window: status $status, expected 1"
+  [ -s "$tmp/out-$run" ] && fail "destroyed window: printed '$(cat "$tmp/out-$run")', expected nothing"
+  # Frames 1 to 3, and the one closegraph writes, are the GIF's pictures.
+  pictures=$(identify "$tmp/destroyed.gif" 2>/dev/null | wc -l)
+  [ "$(frame_count)" = 4 ] && [ "$pictures" = 4 ] ||
+    fail "destroyed window: $(frame_count) frames and a GIF of $pictures pictures, expected 4 and 4"
+  { head -1 "$tmp/destroyed.csv" 2>/dev/null | grep -q '^pass,row,' && [ "$(wc -l <"$tmp/destroyed.csv")" = 2 ]; } ||
+    fail "destroyed window: the log is '$(cat "$tmp/destroyed.csv" 2>&1)', expected its header and one correction"
+fi
+
 # --- Advancing by itself, the run holds its last picture until a key. ---
 if PERCEPT_AUTO=0.05 start; then
   wait_frames 17 || fail "auto-advance: $(frame_count) frames, expected 17"
@@ -191,6 +231,52 @@ if start auto; then
   key Escape
   wait_exit $pid 10
   [ "$status" = 1 ] || fail "auto: Esc gave status $status, expected 1"
+fi
+
+# --- ... opening the display once, as window does: as many X connections. ---
+if command -v strace >/dev/null; then
+  declare -A connections
+  for video in window auto; do
+    wrap=(strace -f -qq -e trace=connect -o "$tmp/connect-$video")
+    if start $video; then
+      wait_frames 1
+      key Escape
+      wait_exit $pid 10
+    fi
+    wrap=()
+    connections[$video]=$(grep -cE 'X11-unix/X[0-9]+"}, [0-9]+\) = 0$' "$tmp/connect-$video")
+  done
+  ((connections[window] > 0)) || fail "window: no X connection seen by strace"
+  [ "${connections[auto]}" = "${connections[window]}" ] ||
+    fail "auto made ${connections[auto]} X connections, window ${connections[window]}"
+else
+  echo "SKIP: strace is not installed, X connections not counted"
+fi
+
+# --- F11 with no window manager (a bare X server, as in a kiosk): the
+# window covers the screen, the picture whole at twice its size and black
+# above and below; F11 again gives the window back as it was. ---
+# The window is made smaller and moved first, so that the screen shows
+# something else until the full screen is right.
+if start; then
+  wait_frames 1
+  convert "$frames/frame-0001.png" -sample 200% -background black -gravity center \
+    -extent 1280x1024 "$tmp/full-screen.png"
+  timeout 10 xdotool windowsize "$window" 640 480 windowmove "$window" 100 60
+  shows "$window" "$frames/frame-0001.png" || fail "F11: the window at 640 x 480 differs in $ae pixels"
+  geometry "$window"
+  before=$geometry
+  key F11
+  shows root "$tmp/full-screen.png" ||
+    fail "F11: the screen and the picture letterboxed on it differ in $ae pixels"
+  key F11
+  shows "$window" "$frames/frame-0001.png" ||
+    fail "F11 twice: window and frame-0001.png differ in $ae pixels"
+  geometry "$window"
+  [ "$geometry" = "$before" ] || fail "F11 twice: the window is at $geometry, was at $before"
+  key Escape
+  wait_exit $pid 10
+  [ "$status" = 1 ] || fail "F11 twice, Esc: status $status, expected 1"
 fi
 
 # --- Modifiers alone and F11 are not keys; the next real key is. ---

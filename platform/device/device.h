@@ -16,12 +16,19 @@ namespace platform {
 constexpr int kNoKey = -1;      // the wait timed out
 constexpr int kKeysEnded = -2;  // the key source has ended, for good
 
-// A text drawn and still wholly there: what it says, its box in screen
-// pixels and its colour. A device may write it as characters.
+// A text drawn and still wholly there: what it says, the box of the
+// pixels it lit, in screen pixels, its colour, and which pixels of the box
+// it lit (bits, row by row). A device may write it as characters.
 struct ScreenText {
   std::string text;
   int x = 0, y = 0, width = 0, height = 0;
   uint8_t color = 0;
+  std::vector<uint64_t> lit;
+
+  bool lit_at(int bx, int by) const {
+    const size_t i = static_cast<size_t>(by) * width + bx;
+    return (lit[i / 64] >> (i % 64)) & 1;
+  }
 };
 
 // What there is to show, each kScreenWidth * kScreenHeight palette indices,
@@ -46,6 +53,9 @@ class Device {
   // Shows a frame: called before every key read and at the close. A device
   // that shows only the picture seen needs nothing more.
   virtual void present(const Frame& frame) { show(frame.seen); }
+  // Whether the picture is drawn on standard output (a terminal), which
+  // then takes nothing else.
+  virtual bool draws_on_standard_output() const { return false; }
   // Notes on the run (see graph_note) for a device that shows them.
   virtual bool takes_notes() const { return false; }
   virtual void note(const std::string& /*kind*/, const std::string& /*text*/) {}

@@ -1,11 +1,9 @@
 // The screen in a desktop window (or full screen on a Linux console, through
 // SDL's KMS/DRM driver), keys from the same window.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <setjmp.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -15,19 +13,48 @@
 #include "exit.h"
 #include "printable.h"
 #include "window_keys.h"
+#include "window_x.h"
 
 namespace platform {
 
 namespace {
 
-// SDL's own fallbacks (offscreen, dummy) would wait for keys in a window no
-// one can see. A Wayland session always names its display, and trying one
-// that isn't there only makes noise. SDL_VIDEODRIVER still wins over these.
-void prefer_visible_drivers(bool with_console) {
+// How long a display may take to greet us before it is given up on.
+constexpr int kAnswerMs = 2000;
+
+// The program has its own signal policy, and a window that only waits for
+// keys should neither keep the screen saver away nor turn off the desktop's
+// compositor. SDL takes the signals on its first start, so these come before
+// any other SDL call.
+void set_hints() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+}
+
+// The drivers SDL may try, in order. Its own fallbacks (offscreen, dummy)
+// would wait for keys in a window no one can see. A Wayland session always
+// names its display, and trying one that isn't there only makes noise. An
+// X display that does not answer is gone as far as we are concerned. Empty
+// when there is nothing to try. SDL_VIDEODRIVER still wins over these.
+std::string visible_drivers(bool with_console) {
+  std::string drivers;
+  const auto add = [&](const char* driver) {
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  };
+  const char* x = std::getenv("DISPLAY");
+  if (!x || !*x || x_display_answers(kAnswerMs)) {
+    add("x11");
+  } else {
+    std::fprintf(stderr, "percept: the display %s did not answer; going on without it\n",
+                 printable(x).c_str());
+  }
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string drivers = wayland && *wayland ? "x11,wayland" : "x11";
-  if (with_console) drivers += ",KMSDRM";
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (wayland && *wayland) add("wayland");
+  if (with_console) add("KMSDRM");
+  return drivers;
 }
 
 // The largest whole scale at which the window, frame included, fits the
@@ -36,65 +63,6 @@ int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
   const int by_width = (usable.w - frame_width) / kScreenWidth;
   const int by_height = (usable.h - frame_height) / kScreenHeight;
   return std::max(1, std::min(by_width, by_height));
-}
-
-// When the connection to the X display breaks (the server is gone, the window
-// was killed), Xlib calls its I/O error handler from inside whatever call
-// found out, and by default ends the process there; SDL used on the broken
-// connection afterwards, as a destructor at exit would, can spin for ever.
-// So every SDL call runs under a jump point, and the handler jumps back to
-// it: whoever made the call then never touches SDL again.
-struct _XDisplay;
-using XIOErrorHandler = int (*)(_XDisplay*);
-
-jmp_buf g_lost_jump;
-bool g_jump_armed = false;
-// What a loss outside any call under a jump point prints (there should be
-// none); made beforehand, as the handler may not.
-char g_lost_line[300] = "";
-
-int on_x_io_error(_XDisplay*) {
-  if (g_jump_armed) {
-    g_jump_armed = false;
-    longjmp(g_lost_jump, 1);
-  }
-  (void)!::write(STDOUT_FILENO, g_lost_line, std::strlen(g_lost_line));
-  _exit(kExitEnded);
-}
-
-// The reason a lost X display gives, or empty when SDL will not use X.
-// Loads Xlib before SDL does (SDL then shares it) and puts the handler
-// above in place of Xlib's, so that it holds from the first connection.
-std::string catch_x_io_errors() {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return {};
-  static void* xlib = dlopen("libX11.so.6", RTLD_LAZY);  // kept: the handler lives in it
-  if (!xlib) return {};
-  using Setter = XIOErrorHandler (*)(XIOErrorHandler);
-  if (auto set = reinterpret_cast<Setter>(dlsym(xlib, "XSetIOErrorHandler"))) set(on_x_io_error);
-  const std::string reason = "Lost the connection to display " + printable(display);
-  std::snprintf(g_lost_line, sizeof g_lost_line, "%s", graphics_error_line(reason).c_str());
-  return reason;
-}
-
-// Runs call, which holds nothing with a destructor, under the jump point;
-// false, and *lost set, when the connection broke in it or had before. A
-// call inside another runs under the outer one's jump point.
-template <typename Call>
-bool x_call(bool* lost, Call&& call) {
-  if (*lost) return false;
-  if (g_jump_armed) {
-    call();
-    return true;
-  }
-  if (setjmp(g_lost_jump) != 0) {
-    *lost = true;
-    return false;
-  }
-  g_jump_armed = true;
-  call();
-  g_jump_armed = false;
-  return true;
 }
 
 class WindowDevice final : public Device {
@@ -107,13 +75,18 @@ class WindowDevice final : public Device {
       if (window_) SDL_DestroyWindow(window_);
       if (video_) SDL_Quit();
     });
+    x_watch_window(nullptr);
   }
 
   bool open(std::string* error) {
-    lost_reason_ = catch_x_io_errors();
+    set_hints();
+    lost_reason_ = catch_x_errors();
+    // Asking whether a desktop is there (for auto) leaves SDL started on it.
+    const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    const std::string drivers = started ? std::string() : visible_drivers(true);
     bool made = false;
     const char* why = nullptr;
-    if (!x_call([&] { made = start_video(&why) && make_window(&why); })) {
+    if (!x_call([&] { made = start_video(started, drivers.c_str(), &why) && make_window(&why); })) {
       *error = lost_reason_;
       return false;
     }
@@ -124,7 +97,7 @@ class WindowDevice final : public Device {
   std::string failure() const override { return lost_ ? lost_reason_ : std::string(); }
 
   void show(const uint8_t* pixels) override {
-    if (!texture_) return;
+    if (!texture_ || x_window_gone()) return;
     x_call([&] {
       void* target;
       int pitch;
@@ -136,13 +109,16 @@ class WindowDevice final : public Device {
         }
         SDL_UnlockTexture(texture_);
       }
-      present();
+      render();
     });
   }
 
   int read_key(int timeout_ms) override {
     const Uint32 start = SDL_GetTicks();
-    while (pending_.empty()) {
+    for (;;) {
+      // A window destroyed by another client is closed too.
+      if (x_window_gone()) close_window();
+      if (!pending_.empty()) break;
       if (ended_ || lost_) return kKeysEnded;
       SDL_Event event;
       int wait = -1;
@@ -158,6 +134,7 @@ class WindowDevice final : public Device {
         if (timeout_ms < 0) ended_ = true;
         continue;
       }
+      x_see_event(event);
       handle(event);
     }
     const int code = pending_.front();
@@ -172,18 +149,15 @@ class WindowDevice final : public Device {
  private:
   // These two run under a jump point, so they hold nothing with a
   // destructor; on failure *why is SDL's message.
-  bool start_video(const char** why) {
-    // The program has its own signal policy, and a window that only waits
-    // for keys should neither keep the screen saver away nor turn off the
-    // desktop's compositor.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    prefer_visible_drivers(true);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      *why = SDL_GetError();
-      return false;
+  bool start_video(bool started, const char* drivers, const char** why) {
+    if (!started) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+      const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      x_drop_greeting();
+      if (!up) {
+        *why = SDL_GetError();
+        return false;
+      }
     }
     video_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -220,6 +194,7 @@ class WindowDevice final : public Device {
       }
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    x_watch_window(window_);
 
     renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags_);
     if (!renderer_) {
@@ -247,7 +222,7 @@ class WindowDevice final : public Device {
     return platform::x_call(&lost_, call);
   }
 
-  void present() {
+  void render() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -268,7 +243,7 @@ class WindowDevice final : public Device {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
-            x_call([&] { present(); });
+            x_call([&] { render(); });
             break;
           default:
             break;
@@ -296,10 +271,34 @@ class WindowDevice final : public Device {
     ended_ = true;
   }
 
+  // Full screen is the window manager's to give. A bare X server (a kiosk)
+  // has none, and asking SDL for it there only confuses SDL about the
+  // window's size; the window simply covers the screen then.
   void toggle_full_screen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    present();
+    if (covering_ || (!full && !x_window_manager_here(window_))) {
+      cover_screen(!covering_);
+    } else {
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    render();
+  }
+
+  void cover_screen(bool cover) {
+    if (cover) {
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0)
+        return;
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+    } else {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    covering_ = cover;
   }
 
   bool video_ = false;
@@ -309,6 +308,9 @@ class WindowDevice final : public Device {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // Covering the screen in place of full screen, and where the window was.
+  bool covering_ = false;
+  SDL_Rect windowed_{};
   uint32_t argb_[kColors] = {};
   std::deque<int> pending_;
   bool ended_ = false;
@@ -326,17 +328,22 @@ bool desktop_display_reachable() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!(x && *x) && !(wayland && *wayland)) return false;
-  // A set variable may name a display that is gone: connect once to be sure.
-  prefer_visible_drivers(false);
-  catch_x_io_errors();
+  // A set variable may name a display that is gone: start SDL on it to be
+  // sure, and keep it started for the window.
+  set_hints();
+  catch_x_errors();
+  const std::string drivers = visible_drivers(false);
+  if (drivers.empty()) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   bool desktop = false, lost = false;
   x_call(&lost, [&] {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    x_drop_greeting();
+    if (!up) return;
     const char* driver = SDL_GetCurrentVideoDriver();
     desktop = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!desktop) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   });
-  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   // A display lost while being asked is not reachable (and SDL is left alone).
   return desktop && !lost;
 }

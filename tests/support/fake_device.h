@@ -21,9 +21,10 @@ struct FakeLog {
   // Key reads not preceded by a picture of the screen as it stood at the read.
   int unshown_reads = 0;
   bool closed = false;
-  std::vector<uint8_t> last;  // the latest picture shown
-  std::vector<int> timeouts;  // each key read's
-  bool visible = true;        // what the device says of itself
+  std::vector<uint8_t> last;                // the latest picture shown
+  std::vector<platform::ScreenText> texts;  // ... and the texts on it
+  std::vector<int> timeouts;                // each key read's
+  bool visible = true;                      // what the device says of itself
 };
 
 class FakeDevice : public platform::Device {
@@ -37,6 +38,10 @@ class FakeDevice : public platform::Device {
     log_->shows++;
     log_->last.assign(pixels, pixels + platform::kScreenWidth * platform::kScreenHeight);
     shown_since_read_ = true;
+  }
+  void present(const platform::Frame& frame) override {
+    log_->texts = frame.texts ? *frame.texts : std::vector<platform::ScreenText>{};
+    show(frame.seen);
   }
   ~FakeDevice() override { log_->closed = true; }
   bool visible() const override { return log_->visible; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "screen.h"
+
 namespace testing_support {
 
 struct Image {
@@ -26,6 +28,25 @@ inline bool ReadPng(const std::string& path, Image* out) {
   bool ok = png_image_finish_read(&img, nullptr, out->rgb.data(), 0, nullptr) != 0;
   png_image_free(&img);
   return ok;
+}
+
+// The image as the screen's palette indices, -1 for a colour not in it.
+inline std::vector<int> PaletteIndices(const Image& image) {
+  std::vector<int> out(static_cast<size_t>(image.width) * image.height, -1);
+  for (size_t i = 0; i < out.size() && i * 3 + 2 < image.rgb.size(); i++)
+    for (int c = 0; c < platform::kColors; c++) {
+      const platform::Rgb& p = platform::kPalette[c];
+      if (image.rgb[i * 3] == p.r && image.rgb[i * 3 + 1] == p.g && image.rgb[i * 3 + 2] == p.b)
+        out[i] = c;
+    }
+  return out;
+}
+
+// A frame file as the screen's palette indices; empty when it can't be read.
+inline std::vector<int> ReadIndices(const std::string& path) {
+  Image image;
+  if (!ReadPng(path, &image)) return {};
+  return PaletteIndices(image);
 }
 
 // The image as the bytes of a PNG file; empty on failure.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "temp_dir.h"
 
 namespace testing_support {
@@ -21,13 +22,6 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out, err;
 };
-
-inline std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Waits for the program started as pid and takes what it wrote to the two
 // files.

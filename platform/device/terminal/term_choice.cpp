@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace platform {
 namespace {
 
@@ -30,9 +29,10 @@ const char* picture_mode_name(PictureMode mode) {
 TerminalEnvironment read_environment(char** envp) {
   TerminalEnvironment env;
   const char* term = g_environ_getenv(envp, "TERM");
-  env.multiplexer =
-      has_env(envp, "TMUX") || has_env(envp, "STY") ||
-      (term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
+  const bool tmux = has_env(envp, "TMUX") || (term && std::strncmp(term, "tmux", 4) == 0);
+  const bool screen = has_env(envp, "STY") || (term && std::strncmp(term, "screen", 6) == 0);
+  env.multiplexer = tmux || screen;
+  env.multiplexer_name = tmux ? "tmux" : screen ? "screen" : "";
   ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
   env.kitty = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
   env.sixel = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
@@ -61,8 +61,14 @@ std::string terminal_queries(TerminalMode choice, const TerminalEnvironment& env
     q += "\033_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
   }
   if (images && !cell_size_known) q += "\033[16t";  // the cell size in pixels
-  if (!q.empty()) q += "\033[c";
+  if (!q.empty() || (images && env.multiplexer)) q += "\033[c";
   return q;
+}
+
+bool images_unseen(PictureMode mode, const TerminalEnvironment& env,
+                   const TerminalReplies& replies) {
+  return env.multiplexer &&
+         (mode == PictureMode::kKitty || (mode == PictureMode::kSixel && !replies.sixel));
 }
 
 PictureMode choose_mode(TerminalMode choice, const TerminalEnvironment& env,
@@ -86,31 +92,45 @@ PictureMode choose_mode(TerminalMode choice, const TerminalEnvironment& env,
   return PictureMode::kSymbols;
 }
 
+TermSize with_replies(TermSize size, const TerminalReplies& replies) {
+  if (size.cell_width == 0 && replies.cell_width > 0 && replies.cell_height > 0) {
+    size.cell_width = replies.cell_width;
+    size.cell_height = replies.cell_height;
+  }
+  return size;
+}
+
 PictureGeometry fit_picture(const TermSize& size, PictureMode mode) {
   const bool image = mode != PictureMode::kSymbols;
-  const int cols = std::max(size.cols, 1), all_rows = std::max(size.rows, 1);
+  const int all_cols = std::clamp(size.cols, 1, kMaxCols);
+  const int all_rows = std::clamp(size.rows, 1, kMaxRows);
   const bool told = size.cell_width > 0 && size.cell_height > 0;
-  const double cell_w = told ? size.cell_width : 1.0;
-  const double cell_h = told ? size.cell_height : 2.0;
-  const int rows = image && all_rows > 1 ? all_rows - 1 : all_rows;
+  const int told_w = std::min(size.cell_width, kMaxCellWidth);
+  const int told_h = std::min(size.cell_height, kMaxCellHeight);
+  const double cell_w = told ? told_w : 1.0;
+  const double cell_h = told ? told_h : 2.0;
+  const int free_rows = image && all_rows > 1 ? all_rows - 1 : all_rows;
+  int cols = all_cols, rows = free_rows;
+  PictureGeometry g;
+  if (image) {
+    g.cell_width = told ? told_w : 10;
+    g.cell_height = told ? told_h : 20;
+    cols = std::clamp(kMaxImageWidth / g.cell_width, 1, cols);
+    rows = std::clamp(kMaxImageHeight / g.cell_height, 1, rows);
+  } else {
+    g.cell_width = CHAFA_SYMBOL_WIDTH_PIXELS;
+    g.cell_height = CHAFA_SYMBOL_HEIGHT_PIXELS;
+  }
   int height = rows;
   int width = static_cast<int>(height * cell_h * 4.0 / (3.0 * cell_w) + 0.5);
   if (width > cols) {
     width = cols;
     height = static_cast<int>(width * cell_w * 3.0 / (4.0 * cell_h) + 0.5);
   }
-  PictureGeometry g;
   g.width = std::max(width, 1);
   g.height = std::min(std::max(height, 1), rows);
-  g.left = (cols - g.width) / 2;
-  g.top = (rows - g.height) / 2;
-  if (image) {
-    g.cell_width = told ? size.cell_width : 10;
-    g.cell_height = told ? size.cell_height : 20;
-  } else {
-    g.cell_width = CHAFA_SYMBOL_WIDTH_PIXELS;
-    g.cell_height = CHAFA_SYMBOL_HEIGHT_PIXELS;
-  }
+  g.left = (all_cols - g.width) / 2;
+  g.top = (free_rows - g.height) / 2;
   return g;
 }
 

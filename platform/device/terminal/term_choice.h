@@ -19,6 +19,7 @@ const char* picture_mode_name(PictureMode mode);
 // What the environment tells of the terminal before it is asked.
 struct TerminalEnvironment {
   bool multiplexer = false;           // tmux or screen, which pass no images through
+  const char* multiplexer_name = "";  // ... which of them
   bool kitty = false, sixel = false;  // chafa's database has the terminal showing them
   ChafaCanvasMode canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR;  // the colours symbols get
 };
@@ -26,7 +27,8 @@ TerminalEnvironment read_environment(char** envp);
 
 // The queries to send at open, or "" when no answer would change anything.
 // The device attributes request goes last: every terminal answers it, so
-// its reply ends the wait.
+// its reply ends the wait. Images forced inside a multiplexer ask it too:
+// tmux lists sixels there when it draws them itself.
 std::string terminal_queries(TerminalMode choice, const TerminalEnvironment& env,
                              bool cell_size_known);
 // Kitty images where the terminal answered the kitty query, sixels where its
@@ -34,6 +36,22 @@ std::string terminal_queries(TerminalMode choice, const TerminalEnvironment& env
 // multiplexer unless forced.
 PictureMode choose_mode(TerminalMode choice, const TerminalEnvironment& env,
                         const TerminalReplies& replies);
+
+// What a terminal may say of its size is taken at most as this: no
+// terminal has more cells, or larger ones, and a picture larger than this
+// shows nothing more of the screen's 640 x 480 pixels, only costs memory.
+constexpr int kMaxCols = 1000, kMaxRows = 500;
+constexpr int kMaxCellWidth = 256, kMaxCellHeight = 512;
+constexpr int kMaxImageWidth = 4096, kMaxImageHeight = 3072;
+
+// Images the terminal will not show: forced inside a multiplexer that does
+// not say it draws them (tmux built with sixels lists them).
+bool images_unseen(PictureMode mode, const TerminalEnvironment& env,
+                   const TerminalReplies& replies);
+
+// The terminal's size, with the cell size its reply told where its window
+// size did not.
+TermSize with_replies(TermSize size, const TerminalReplies& replies);
 
 // Where the picture goes, in cells, and the image pixels of one cell.
 struct PictureGeometry {
@@ -47,9 +65,10 @@ struct PictureGeometry {
   }
 };
 
-// The largest 4:3 picture the terminal holds, centred. Cells are taken as
-// twice as high as wide unless the terminal tells; images keep the last row
-// free, as an image touching it would scroll the screen.
+// The largest 4:3 picture the terminal holds, centred, within the limits
+// above. Cells are taken as twice as high as wide unless the terminal
+// tells; images keep the last row free, as an image touching it would
+// scroll the screen.
 PictureGeometry fit_picture(const TermSize& size, PictureMode mode);
 
 }  // namespace platform

@@ -1,149 +1,33 @@
+// The picture as a whole: where it goes, what changed since the last one,
+// and, for images, the scaled picture and the bands of it sent. The
+// symbols' cells are made in term_symbols.cpp.
+//
+//   the limits of what is sent together
+//   an image's pixels (drawn_pixel)
+//   placing, the changes, the update
+//   images: bands of the changed rows
 #include "term_picture.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "screen.h"
+#include "term_axis.h"
 #include "term_images.h"
 
 namespace platform {
-
-const SymbolStyle kLineSymbols = {
-    1.0f, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE), true};
-const SymbolStyle kEverySymbol = {
-    1.0f,
-    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
-                                 CHAFA_SYMBOL_TAG_BRAILLE),
-    false};
-
-ChafaSymbolMap* new_symbol_map(const SymbolStyle& style) {
-  ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(symbols, style.tags);
-  if (style.line_braille) {
-    // Braille dots by bit: 0 1 2 6 down the left column, 3 4 5 7 down the right.
-    static const unsigned kLines[] = {0x09, 0x12, 0x24, 0xC0, 0x47, 0xB8, 0xFF};
-    for (unsigned dot = 0; dot < 8; ++dot)
-      chafa_symbol_map_add_by_range(symbols, 0x2800 + (1u << dot), 0x2800 + (1u << dot));
-    for (unsigned pattern : kLines)
-      chafa_symbol_map_add_by_range(symbols, 0x2800 + pattern, 0x2800 + pattern);
-  }
-  return symbols;
-}
-
 namespace {
 
-// Symbols: at most this many cells go to chafa on one canvas.
-constexpr size_t kMaxPack = 64;
 // Changed pixels this close in a source row count as one change.
 constexpr int kPixelGap = 8;
 // Images: rows of changed cells this close go in one band, and a band is
 // cut where this many columns are unchanged.
 constexpr int kBandRowGap = 2;
 constexpr int kBandColumnGap = 8;
-// Symbols: cells remembered by their pixels, at most (some 200 bytes each).
-constexpr size_t kMaxSeenCells = 20000;
 // Kitty: after this many bands over a picture, the next change sends it
 // whole, so that the terminal need not keep them all.
 constexpr int kMaxKittyBands = 32;
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Scaling the screen to the picture's pixels, one axis at a time.
-
-struct Picture::Axis {
-  int source = 1, out = 1;
-  // Per output pixel: the source pixels it takes, and for the box filter
-  // their weights (overlaps in 1/out of a source pixel; they sum to source).
-  std::vector<int> first, count, offset, weight;
-  // Per source pixel: the first and last cell it feeds.
-  std::vector<int> cell_lo, cell_hi;
-  // Per cell: the source pixels it takes, [span_first, span_end).
-  std::vector<int> span_first, span_end;
-
-  void build(int source_size, int out_size, int cell_size, bool box) {
-    source = source_size, out = out_size;
-    first.assign(out, 0), count.assign(out, 0), offset.assign(out, 0);
-    weight.clear();
-    for (int i = 0; i < out; ++i) {
-      if (box && out > source) {
-        // Larger, for symbols: linear between the two nearest source pixels,
-        // as chafa's own scaling does it, so that small shapes keep their
-        // weight rather than shrinking to a dot.
-        const long u2 = (2L * i + 1) * source - out;  // 2 * out * the source position
-        const long s0 = u2 < 0 ? -1 : u2 / (2L * out);
-        const long frac = u2 - s0 * 2L * out;  // in 1/(2 out) of a pixel
-        const int w1 = static_cast<int>((frac * source + out) / (2L * out));
-        const int a = static_cast<int>(std::max(s0, 0L));
-        const int b = static_cast<int>(std::min(s0 + 1, static_cast<long>(source - 1)));
-        first[i] = a, offset[i] = static_cast<int>(weight.size());
-        if (a == b) {
-          count[i] = 1;
-          weight.push_back(source);
-        } else {
-          count[i] = 2;
-          weight.push_back(source - w1);
-          weight.push_back(w1);
-        }
-      } else if (box) {
-        const long lo = static_cast<long>(i) * source, hi = lo + source;
-        const int a = static_cast<int>(lo / out), b = static_cast<int>((hi + out - 1) / out);
-        first[i] = a, count[i] = b - a, offset[i] = static_cast<int>(weight.size());
-        for (int k = a; k < b; ++k)
-          weight.push_back(static_cast<int>(std::min(hi, static_cast<long>(k + 1) * out) -
-                                            std::max(lo, static_cast<long>(k) * out)));
-      } else if (out >= source) {
-        // Larger: each pixel is the source pixel under its centre.
-        first[i] = static_cast<int>((2L * i + 1) * source / (2L * out)), count[i] = 1;
-      } else {
-        // Smaller: each pixel stands for the source pixels it covers.
-        first[i] = static_cast<int>(static_cast<long>(i) * source / out);
-        count[i] = static_cast<int>(static_cast<long>(i + 1) * source / out) - first[i];
-      }
-    }
-    const int cells = (out + cell_size - 1) / cell_size;
-    span_first.assign(cells, INT_MAX), span_end.assign(cells, 0);
-    cell_lo.assign(source, INT_MAX), cell_hi.assign(source, -1);
-    for (int i = 0; i < out; ++i) {
-      span_first[i / cell_size] = std::min(span_first[i / cell_size], first[i]);
-      span_end[i / cell_size] = std::max(span_end[i / cell_size], first[i] + count[i]);
-      for (int k = first[i]; k < first[i] + count[i]; ++k) {
-        cell_lo[k] = std::min(cell_lo[k], i / cell_size);
-        cell_hi[k] = std::max(cell_hi[k], i / cell_size);
-      }
-    }
-  }
-};
-
-namespace {
-
-// An output pixel from its source pixels and their weights, as RGBA:
-// computed the same wherever it is asked, so that a cell rendered alone is
-// the cell of the whole picture.
-template <typename Axis>
-void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy,
-               uint8_t* rgba) {
-  int r = 0, g = 0, b = 0;
-  for (int j = 0; j < ys.count[oy]; ++j) {
-    const int wy = ys.weight[ys.offset[oy] + j];
-    const uint8_t* row = screen + static_cast<size_t>(ys.first[oy] + j) * kScreenWidth;
-    int rr = 0, gg = 0, bb = 0;
-    for (int i = 0; i < xs.count[ox]; ++i) {
-      const int wx = xs.weight[xs.offset[ox] + i];
-      const Rgb& c = kPalette[row[xs.first[ox] + i] & (kColors - 1)];
-      rr += wx * c.r, gg += wx * c.g, bb += wx * c.b;
-    }
-    r += wy * rr, g += wy * gg, b += wy * bb;
-  }
-  // The weights of each axis sum to its source size: the screen's.
-  constexpr int total = kScreenWidth * kScreenHeight;
-  rgba[0] = static_cast<uint8_t>((r + total / 2) / total);
-  rgba[1] = static_cast<uint8_t>((g + total / 2) / total);
-  rgba[2] = static_cast<uint8_t>((b + total / 2) / total);
-  rgba[3] = 255;
-}
 
 // The colour of an image pixel. Index 0 is the cleared screen and
 // everything drawn is in another, so any drawn colour under a pixel wins:
@@ -171,10 +55,12 @@ void append_move(std::string* out, int row, int col) {
 
 // ---------------------------------------------------------------------------
 
-Picture::Picture(PictureMode mode, ChafaCanvasMode canvas_mode, const SymbolStyle& style)
+Picture::Picture(PictureMode mode, ChafaCanvasMode canvas_mode, const SymbolStyle& style,
+                 bool characters)
     : mode_(mode),
       canvas_mode_(canvas_mode),
       style_(style),
+      characters_(characters && mode == PictureMode::kSymbols),
       xs_(std::make_unique<Axis>()),
       ys_(std::make_unique<Axis>()) {
   // Pictures change a few cells at a time: one thread does them at a
@@ -193,161 +79,14 @@ void Picture::place(const PictureGeometry& geometry) {
   placed_ = true;
   rendered_ = false;
   const bool box = mode_ == PictureMode::kSymbols;
-  xs_->build(kScreenWidth, geometry_.pixel_width(), geometry_.cell_width, box);
-  ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box);
+  xs_->build(kScreenWidth, geometry_.pixel_width(), geometry_.cell_width, box, characters_);
+  ys_->build(kScreenHeight, geometry_.pixel_height(), geometry_.cell_height, box, characters_);
   dirty_.assign(static_cast<size_t>(geometry_.width) * geometry_.height, 0);
   cells_.reset(geometry_.width, geometry_.height);
+  shown_cells_.reset(0, 0);
   seen_cells_.clear();  // remembered for the picture at its size
   sent_.reset(0, 0);
-  rendered_rows_.assign(static_cast<size_t>(geometry_.height), 1);
   image_.clear();
-}
-
-ChafaCanvas* Picture::canvas(int width) {
-  ChafaCanvas** slot = &canvases_[width];
-  if (*slot) return *slot;
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, width, 1);
-  chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
-  // Line drawings: no dithering, the dominant colour of a cell rather than
-  // a blend, and the pixels as they are.
-  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
-  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-  chafa_canvas_config_set_work_factor(config, style_.work_factor);
-  ChafaSymbolMap* symbols = new_symbol_map(style_);
-  chafa_canvas_config_set_symbol_map(config, symbols);
-  chafa_symbol_map_unref(symbols);
-  *slot = chafa_canvas_new(config);
-  chafa_canvas_config_unref(config);
-  return *slot;
-}
-
-Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y) {
-  Cell cell;
-  cell.glyph = utf8_glyph(chafa_canvas_get_char_at(canvas, x, y));
-  int fg = 0, bg = 0;
-  chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
-  auto color = [](Cell::ColorForm form, int value) {
-    Cell::Color c;
-    if (value >= 0) c.form = form, c.value = static_cast<uint32_t>(value);
-    return c;
-  };
-  Cell::ColorForm form = Cell::kDefault;  // FGBG modes: the terminal's own colours
-  if (mode == CHAFA_CANVAS_MODE_TRUECOLOR)
-    form = Cell::kRgb;
-  else if (mode == CHAFA_CANVAS_MODE_INDEXED_256 || mode == CHAFA_CANVAS_MODE_INDEXED_240)
-    form = Cell::kIndexed;
-  else if (mode == CHAFA_CANVAS_MODE_INDEXED_16 || mode == CHAFA_CANVAS_MODE_INDEXED_16_8 ||
-           mode == CHAFA_CANVAS_MODE_INDEXED_8)
-    form = Cell::kBasic;
-  if (fg < 0 && bg >= 0 && mode != CHAFA_CANVAS_MODE_FGBG) {
-    // The symbol in the terminal's own background colour: printed in
-    // reverse video, the cell's colour then drawing the rest.
-    cell.attrs |= Cell::kInverse;
-    if (form != Cell::kDefault) cell.fg = color(form, bg);
-  } else if (form != Cell::kDefault) {
-    // Bright foregrounds where only eight are allowed: bold, plain colour.
-    if (mode == CHAFA_CANVAS_MODE_INDEXED_16_8 && fg >= 8) cell.attrs |= Cell::kBold, fg -= 8;
-    cell.fg = color(form, fg), cell.bg = color(form, bg);
-  }
-  return as_seen(cell);
-}
-
-// A cell whose source pixels are all one colour: chafa gives every such
-// cell the same symbol and colours, so it is asked once per colour.
-bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
-  const int x0 = xs_->span_first[col], x1 = xs_->span_end[col];
-  const int y0 = ys_->span_first[row], y1 = ys_->span_end[row];
-  const uint8_t c = screen[static_cast<size_t>(y0) * kScreenWidth + x0];
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* p = screen + static_cast<size_t>(y) * kScreenWidth;
-    for (int x = x0; x < x1; ++x)
-      if (p[x] != c) return false;
-  }
-  *color = c & (kColors - 1);
-  return true;
-}
-
-const Cell& Picture::uniform_cell(uint8_t color) {
-  Cell& cell = uniform_cells_[color];
-  if (!uniform_known_[color]) {
-    const Rgb& c = kPalette[color];
-    uint8_t rgba[CHAFA_SYMBOL_WIDTH_PIXELS * CHAFA_SYMBOL_HEIGHT_PIXELS * 4];
-    for (size_t i = 0; i < sizeof rgba; i += 4)
-      rgba[i] = c.r, rgba[i + 1] = c.g, rgba[i + 2] = c.b, rgba[i + 3] = 255;
-    ChafaCanvas* one = canvas(1);
-    chafa_canvas_draw_all_pixels(one, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba,
-                                 CHAFA_SYMBOL_WIDTH_PIXELS, CHAFA_SYMBOL_HEIGHT_PIXELS,
-                                 CHAFA_SYMBOL_WIDTH_PIXELS * 4);
-    cell = cell_at(one, canvas_mode_, 0, 0);
-    uniform_known_[color] = true;
-  }
-  return cell;
-}
-
-// Renders the symbol cells that `which` marks (all without it). Cells of
-// one colour, and cells whose pixels chafa has seen before, are what chafa
-// made of them then. The others are packed side by side, whatever their
-// place, onto canvases a power of two cells wide: chafa sees each cell
-// alone, so where it sits makes no difference.
-void Picture::render_symbols(const uint8_t* which, const uint8_t* screen) {
-  const int width = geometry_.width, cw = geometry_.cell_width, ch = geometry_.cell_height;
-  pending_.clear();
-  pending_index_.clear();
-  waiting_.clear();
-  for (int row = 0; row < geometry_.height; ++row) {
-    const uint8_t* w = which ? which + static_cast<size_t>(row) * width : nullptr;
-    if (w && std::find(w, w + width, 1) == w + width) continue;
-    rendered_rows_[row] = 1;
-    for (int col = 0; col < width; ++col) {
-      if (w && !w[col]) continue;
-      uint8_t color;
-      if (uniform(row, col, screen, &color)) {
-        cells_.at(col, row) = uniform_cell(color);
-        continue;
-      }
-      CellPixels pixels;
-      uint8_t rgba[4];
-      for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-          box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y, rgba);
-          std::memcpy(&pixels.rgb[(y * cw + x) * 3], rgba, 3);
-        }
-      const auto seen = seen_cells_.find(pixels);
-      if (seen != seen_cells_.end()) {
-        cells_.at(col, row) = seen->second;
-        continue;
-      }
-      const auto slot = pending_index_.emplace(pixels, pending_.size());
-      if (slot.second) pending_.push_back(pixels);
-      waiting_.push_back({row, col, slot.first->second});
-    }
-  }
-  if (seen_cells_.size() + pending_.size() > kMaxSeenCells) seen_cells_.clear();
-  std::vector<Cell> made(pending_.size());
-  for (size_t done = 0; done < pending_.size();) {
-    size_t n = 1;
-    while (n * 2 <= pending_.size() - done && n * 2 <= kMaxPack) n *= 2;
-    const int pw = static_cast<int>(n) * cw;
-    pack_.resize(static_cast<size_t>(pw) * ch * 4);
-    for (size_t k = 0; k < n; ++k)
-      for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-          const uint8_t* from = &pending_[done + k].rgb[(y * cw + x) * 3];
-          uint8_t* to = &pack_[(static_cast<size_t>(y) * pw + k * cw + x) * 4];
-          to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
-        }
-    ChafaCanvas* packed = canvas(static_cast<int>(n));
-    chafa_canvas_draw_all_pixels(packed, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pack_.data(), pw, ch,
-                                 pw * 4);
-    for (size_t k = 0; k < n; ++k) {
-      made[done + k] = cell_at(packed, canvas_mode_, static_cast<int>(k), 0);
-      seen_cells_.emplace(pending_[done + k], made[done + k]);
-    }
-    done += n;
-  }
-  for (const Waiting& w : waiting_) cells_.at(w.col, w.row) = made[w.index];
 }
 
 // Scales the screen into the image for cells [first, end) of a row; a cell
@@ -417,9 +156,20 @@ void Picture::mark_changes(const uint8_t* screen) {
   }
 }
 
-void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
+void Picture::update(const uint8_t* screen, bool cleared, std::string* out,
+                     const std::vector<ScreenText>* texts) {
   if (!placed_) return;
   bool all = cleared;
+  // Symbols: the texts written as characters are taken off the screen the
+  // symbols are made of.
+  chars_.clear();
+  if (characters_ && texts && !texts->empty())
+    chars_ = place_texts(*texts, geometry_.width, geometry_.height);
+  if (!chars_.empty()) {
+    without_texts_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    erase_texts(*texts, chars_, without_texts_.data());
+    screen = without_texts_.data();
+  }
   if (!rendered_) {
     render_all(screen);
     all = true;
@@ -444,35 +194,18 @@ void Picture::update(const uint8_t* screen, bool cleared, std::string* out) {
       c = end;
     }
   }
-  if (mode_ == PictureMode::kSymbols)
+  if (mode_ == PictureMode::kSymbols) {
+    compose(screen);
     send_symbols(all, out);
-  else
+  } else {
     send_images(all, out);
+  }
   std::fill(dirty_.begin(), dirty_.end(), 0);
   any_dirty_ = false;
 }
 
-void Picture::send_symbols(bool all, std::string* out) {
-  append_changes(all ? nullptr : &sent_, cells_, geometry_.top, geometry_.left, out);
-  if (sent_.width() != cells_.width() || sent_.height() != cells_.height()) {
-    sent_ = cells_;
-  } else {
-    for (int row = 0; row < geometry_.height; ++row)
-      if (rendered_rows_[row])
-        for (int col = 0; col < geometry_.width; ++col) sent_.at(col, row) = cells_.at(col, row);
-  }
-  std::fill(rendered_rows_.begin(), rendered_rows_.end(), 0);
-}
-
-bool Picture::CellPixels::operator==(const CellPixels& o) const {
-  return std::memcmp(rgb, o.rgb, sizeof rgb) == 0;
-}
-
-size_t Picture::CellPixelsHash::operator()(const CellPixels& p) const {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (uint8_t b : p.rgb) h = (h ^ b) * 1099511628211ull;
-  return static_cast<size_t>(h);
-}
+// ---------------------------------------------------------------------------
+// Images: bands of the changed rows.
 
 void Picture::append_image(int row, int col, int rows, int cols, bool all, std::string* out) {
   const int cw = geometry_.cell_width, ch = geometry_.cell_height, pw = geometry_.pixel_width();

@@ -6,7 +6,9 @@
 // Symbols are chosen by libchafa for the changed cells only (chafa sees
 // each cell alone, so a cell rendered by itself is the cell of the whole
 // picture); the cells are read back through the canvas's own accessors and
-// sent by term_cells. Sixel and kitty images are encoded here from the
+// sent by term_cells. With characters on, a cell that is a straight line is
+// a box-drawing character instead, and the screen's texts are written over
+// the symbols as text (term_chars). Sixel and kitty images are encoded here from the
 // screen's 16 colours, so that a changed band of the image can be sent
 // alone, its unchanged pixels left out, and land where the whole image
 // would have put it.
@@ -21,7 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "device/device.h"
 #include "term_cells.h"
+#include "term_chars.h"
 #include "term_choice.h"
 
 namespace platform {
@@ -49,8 +53,9 @@ Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y);
 // the terminal, remembered as sent so that the next one goes as its changes.
 class Picture {
  public:
+  // Symbols with `characters` have their texts and straight lines as characters.
   explicit Picture(PictureMode mode, ChafaCanvasMode canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR,
-                   const SymbolStyle& style = kLineSymbols);
+                   const SymbolStyle& style = kLineSymbols, bool characters = true);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -63,10 +68,12 @@ class Picture {
 
   // Appends the output that shows `screen` on a terminal that shows the
   // last picture sent, or, with `cleared`, nothing: then all of it is sent.
-  void update(const uint8_t* screen, bool cleared, std::string* out);
+  // Symbols write the texts given (those on the screen) as characters.
+  void update(const uint8_t* screen, bool cleared, std::string* out,
+              const std::vector<ScreenText>* texts = nullptr);
 
   // The cells of the symbol picture as last sent (tests).
-  const CellGrid& cells() const { return cells_; }
+  const CellGrid& cells() const { return shown_cells_; }
 
  private:
   struct Axis;
@@ -74,9 +81,14 @@ class Picture {
   void render_all(const uint8_t* screen);
   void mark_changes(const uint8_t* screen);
   bool uniform(int row, int col, const uint8_t* screen, uint8_t* color) const;
+  bool uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const;
   const Cell& uniform_cell(uint8_t color);
   void render_symbols(const uint8_t* which, const uint8_t* screen);
   void scale_cells(int row, int first, int end, const uint8_t* screen);
+  Cell::Color solid(uint8_t color);
+  Cell char_cell(uint32_t glyph, uint8_t fg, uint8_t bg);
+  uint8_t background(int row, int col, uint8_t color, const uint8_t* screen) const;
+  void compose(const uint8_t* screen);
   void send_symbols(bool all, std::string* out);
   void send_images(bool all, std::string* out);
   void append_image(int row, int col, int rows, int cols, bool all, std::string* out);
@@ -85,6 +97,7 @@ class Picture {
   PictureMode mode_;
   ChafaCanvasMode canvas_mode_;
   SymbolStyle style_;
+  bool characters_;
   PictureGeometry geometry_;
   bool placed_ = false;
   bool rendered_ = false;  // the state below is of the screen in shown_
@@ -94,7 +107,10 @@ class Picture {
   std::vector<uint8_t> dirty_;  // per cell: its source pixels changed
   bool any_dirty_ = false;
 
-  CellGrid cells_, sent_;                 // symbols: as rendered, and as the terminal shows them
+  // Symbols: as rendered, with the texts written over them, and as the terminal shows them.
+  CellGrid cells_, shown_cells_, sent_;
+  std::vector<PlacedChar> chars_;         // symbols: the texts' characters
+  std::vector<uint8_t> without_texts_;    // ... and the screen without them
   std::map<int, ChafaCanvas*> canvases_;  // symbols: one cell high, by width, made once
   Cell uniform_cells_[16];                // symbols: chafa's cell for one colour throughout
   bool uniform_known_[16] = {};
@@ -107,7 +123,6 @@ class Picture {
     size_t operator()(const CellPixels& p) const;
   };
   std::unordered_map<CellPixels, Cell, CellPixelsHash> seen_cells_;  // symbols: chafa's, by pixels
-  std::vector<uint8_t> rendered_rows_;  // symbols: rows rendered since the last sending
   // Symbols being rendered: the pixels chafa is to see, once each, and the
   // cells waiting for them.
   struct Waiting {

@@ -9,9 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "exit.h"
 
 namespace platform {
 namespace tty {
@@ -23,23 +26,6 @@ constexpr char kEnter[] = "\033[?1049h\033[?25l\033[?7l\033[0m\033[2J";
 // CAN first: it ends any sequence a signal cut off in the middle (a colour,
 // a sixel image), so what follows is read as meant.
 constexpr char kLeave[] = "\030\033[0m\033[?7h\033[?25h\033[?1049l";
-
-// The catchable signals whose default action ends the process; the
-// real-time signals are added at run time.
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-// Faults the hardware raises again when the handler returns.
-bool refaults(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
-}
 
 // The process's terminal and everything kept about it. Signal handlers read
 // it, so it is plain data, and there is one.
@@ -62,11 +48,20 @@ Tty g_tty;
 // terminal back.
 alignas(16) char g_alt_stack[1 << 16];
 
+// How long the way out waits for a terminal that takes nothing (held with
+// Ctrl-S, output made non-blocking) before it ends without it.
+constexpr int kLeaveWaitMs = 1000;
+
 // Async-signal-safe.
 void write_raw(const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(g_tty.out, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd fd = {g_tty.out, POLLOUT, 0};
+      if (::poll(&fd, 1, kLeaveWaitMs) <= 0 || !(fd.revents & POLLOUT)) return;
+      continue;
+    }
     if (n <= 0) return;  // the terminal is gone: nothing more to do
     data += n;
     size -= static_cast<size_t>(n);
@@ -89,17 +84,7 @@ void on_continue(int) {
 void on_ending_signal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
   give_back();
-  sigaction(sig, &g_tty.old[sig], nullptr);
-  // A fault from the hardware happens again as the handler returns, now
-  // under the old action; anything sent is sent again, so that the process
-  // ends by it as it would have.
-  if (!(refaults(sig) && info && info->si_code > 0)) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-  }
+  pass_signal_on(sig, info, g_tty.old[sig]);
   errno = saved_errno;
 }
 
@@ -133,12 +118,6 @@ void put_back(int sig) {
                         ? now.sa_sigaction == on_ending_signal
                         : (now.sa_handler == on_resize || now.sa_handler == on_continue);
   if (ours) sigaction(sig, &g_tty.old[sig], nullptr);
-}
-
-template <typename F>
-void for_each_ending_signal(F f) {
-  for (int sig : kEndingSignals) f(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
 // Stops (Ctrl+Z) stay blocked and are taken from the key wait, where the
@@ -331,22 +310,27 @@ void stop() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void write_all(const std::string& data) {
+bool write_all(const std::string& data) {
   const char* p = data.data();
   size_t size = data.size();
   while (size > 0) {
     const ssize_t n = ::write(g_tty.out, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      // Output someone made non-blocking: wait until the terminal takes more.
-      pollfd fd = {g_tty.out, POLLOUT, 0};
-      if (::poll(&fd, 1, 1000) <= 0) return;
+      // Output someone made non-blocking: wait, however long, until the
+      // terminal takes more. Signals are handled meanwhile; a stop (taken
+      // from the key wait) or a hang-up cuts the wait.
+      pollfd fds[2] = {{g_tty.out, POLLOUT, 0}, {g_tty.stop_fd, POLLIN, 0}};
+      if (::poll(fds, g_tty.stop_fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return false;
+      if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+      if (g_tty.stop_fd >= 0 && (fds[1].revents & POLLIN)) return false;
       continue;
     }
-    if (n <= 0) return;
+    if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
 }
 
 TermSize size() {
@@ -354,15 +338,19 @@ TermSize size() {
   std::memset(&ws, 0, sizeof ws);
   if (::ioctl(g_tty.out, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
     ::ioctl(g_tty.in, TIOCGWINSZ, &ws);
-  TermSize size;
-  if (ws.ws_col > 0) size.cols = ws.ws_col;
-  if (ws.ws_row > 0) size.rows = ws.ws_row;
-  if (ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
-    size.cell_width = ws.ws_xpixel / ws.ws_col;
-    size.cell_height = ws.ws_ypixel / ws.ws_row;
-  }
-  return size;
+  return size_from_window(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
 }
 
 }  // namespace tty
+
+TermSize size_from_window(unsigned cols, unsigned rows, unsigned xpixel, unsigned ypixel) {
+  TermSize size;
+  if (cols > 0) size.cols = static_cast<int>(std::min(cols, 65535u));
+  if (rows > 0) size.rows = static_cast<int>(std::min(rows, 65535u));
+  if (cols > 0 && rows > 0 && xpixel >= cols && ypixel >= rows) {
+    size.cell_width = static_cast<int>(std::min(xpixel / cols, 65535u));
+    size.cell_height = static_cast<int>(std::min(ypixel / rows, 65535u));
+  }
+  return size;
+}
 }  // namespace platform

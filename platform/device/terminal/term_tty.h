@@ -18,6 +18,10 @@ struct TermSize {
   int cell_width = 0, cell_height = 0;  // pixels; 0 when the terminal doesn't tell
 };
 
+// The size a window size report (TIOCGWINSZ) says: its cells, and the
+// pixels of one when it tells them; 0 cells is the usual 80 x 24.
+TermSize size_from_window(unsigned cols, unsigned rows, unsigned xpixel, unsigned ypixel);
+
 namespace tty {
 
 // Takes standard input and output, which must be a terminal: saves its modes
@@ -54,8 +58,9 @@ Wakes drain_wakes();
 int stop_fd();
 void stop();
 
-// All of it to the terminal; gives up when the terminal is gone.
-void write_all(const std::string& data);
+// All of it to the terminal, waiting as long as it takes; false when cut
+// short: the terminal is gone, or a stop is waiting.
+bool write_all(const std::string& data);
 TermSize size();
 
 }  // namespace tty

@@ -35,6 +35,14 @@ constexpr int kResizeMaxDelayMs = 150;
 // back to us, in case no continue tells.
 constexpr int kForegroundCheckMs = 250;
 
+bool same_texts(const std::vector<ScreenText>& a, const std::vector<ScreenText>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const ScreenText& s, const ScreenText& t) {
+                      return s.text == t.text && s.lit == t.lit && s.x == t.x && s.y == t.y &&
+                             s.width == t.width && s.height == t.height && s.color == t.color;
+                    });
+}
+
 long now_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -52,12 +60,32 @@ class TerminalDevice final : public Device {
   TerminalDevice(TerminalMode choice, const TerminalEnvironment& env)
       : choice_(choice), env_(env) {}
 
-  ~TerminalDevice() override { tty::close(); }
+  ~TerminalDevice() override {
+    tty::close();
+    // Once the terminal is back, why nothing showed.
+    if (picture_ && images_unseen(picture_->mode(), env_, decoder_.replies())) {
+      const std::string why = std::string("percept: ") + env_.multiplexer_name +
+                              " did not show the " + picture_mode_name(picture_->mode()) +
+                              " images; --terminal=symbols draws there\n";
+      (void)!::write(STDERR_FILENO, why.data(), why.size());
+    }
+  }
 
   void show(const uint8_t* pixels) override {
     const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
     if (screen_.size() != count || std::memcmp(screen_.data(), pixels, count) != 0) {
       screen_.assign(pixels, pixels + count);
+      changed_ = true;
+    }
+  }
+
+  // The texts go with the picture, to be written as characters where the
+  // picture is symbols.
+  void present(const Frame& frame) override {
+    show(frame.seen);
+    if (choice_ == TerminalMode::kBlocks || !frame.texts) return;
+    if (!same_texts(*frame.texts, texts_)) {
+      texts_ = *frame.texts;
       changed_ = true;
     }
   }
@@ -68,7 +96,8 @@ class TerminalDevice final : public Device {
       if (decoder_.has_key()) return decoder_.next_key();
       if (ended_) return kKeysEnded;
       look_after_the_terminal();
-      if (ended_) continue;
+      // Keys typed before or while the terminal was asked go at once.
+      if (ended_ || decoder_.has_key()) continue;
       const long now = now_ms();
       if (decoder_.pending() && now - last_input_ >= kKeySequenceTimeoutMs) {
         decoder_.timeout();
@@ -106,6 +135,8 @@ class TerminalDevice final : public Device {
       }
     }
   }
+
+  bool draws_on_standard_output() const override { return true; }
 
   void emergency_restore() noexcept override { tty::give_back(); }
 
@@ -146,7 +177,8 @@ class TerminalDevice final : public Device {
     if (!picture_) {
       ask_the_terminal();
       picture_ = std::make_unique<Picture>(choose_mode(choice_, env_, decoder_.replies()),
-                                           env_.canvas_mode);
+                                           env_.canvas_mode, kLineSymbols,
+                                           choice_ != TerminalMode::kBlocks);
       cleared_ = true;
     }
   }
@@ -198,12 +230,8 @@ class TerminalDevice final : public Device {
       if (now_ms() < resize_due_) return;
       resize_due_ = -1;
     }
-    TermSize size = tty::size();
-    if (size.cell_width == 0 && decoder_.replies().cell_width > 0) {
-      size.cell_width = decoder_.replies().cell_width;
-      size.cell_height = decoder_.replies().cell_height;
-    }
-    const PictureGeometry geometry = fit_picture(size, picture_->mode());
+    const PictureGeometry geometry =
+        fit_picture(with_replies(tty::size(), decoder_.replies()), picture_->mode());
     if (!(geometry == picture_->geometry())) {
       picture_->place(geometry);
       cleared_ = true;
@@ -211,9 +239,10 @@ class TerminalDevice final : public Device {
     if (!changed_ && !cleared_) return;
     std::string out;
     if (cleared_) out = "\033[0m\033[2J";
-    picture_->update(screen_.data(), cleared_, &out);
+    picture_->update(screen_.data(), cleared_, &out, &texts_);
     changed_ = cleared_ = false;
-    tty::write_all(out);
+    // Cut short, the terminal shows part of a picture: the next goes whole.
+    if (!tty::write_all(out)) cleared_ = true;
   }
 
   const TerminalMode choice_;
@@ -224,6 +253,7 @@ class TerminalDevice final : public Device {
 
   std::unique_ptr<Picture> picture_;  // made when the terminal is first ours
   std::vector<uint8_t> screen_;       // the last screen shown
+  std::vector<ScreenText> texts_;     // ... and its texts
   bool changed_ = false;              // ... not yet drawn
   bool cleared_ = true;               // the terminal shows none of the picture
   long resize_due_ = -1, resize_first_ = 0;

@@ -1,0 +1,317 @@
+// The symbol picture's cells: chafa's choice for each changed cell, made
+// once per distinct cell, box-drawing characters for straight lines, and
+// the texts written over them.
+//
+//   the symbol styles
+//   a cell's pixels for chafa (box_pixel)
+//   chafa's canvases and their cells
+//   rendering the changed cells
+//   characters: the texts over the symbols
+#include <algorithm>
+#include <cstring>
+
+#include "screen.h"
+#include "term_axis.h"
+#include "term_chars.h"
+#include "term_picture.h"
+
+namespace platform {
+
+const SymbolStyle kLineSymbols = {
+    1.0f, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE), true};
+const SymbolStyle kEverySymbol = {
+    1.0f,
+    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                 CHAFA_SYMBOL_TAG_BRAILLE),
+    false};
+
+ChafaSymbolMap* new_symbol_map(const SymbolStyle& style) {
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, style.tags);
+  if (style.line_braille) {
+    // Braille dots by bit: 0 1 2 6 down the left column, 3 4 5 7 down the right.
+    static const unsigned kLines[] = {0x09, 0x12, 0x24, 0xC0, 0x47, 0xB8, 0xFF};
+    for (unsigned dot = 0; dot < 8; ++dot)
+      chafa_symbol_map_add_by_range(symbols, 0x2800 + (1u << dot), 0x2800 + (1u << dot));
+    for (unsigned pattern : kLines)
+      chafa_symbol_map_add_by_range(symbols, 0x2800 + pattern, 0x2800 + pattern);
+  }
+  return symbols;
+}
+
+namespace {
+
+// Symbols: at most this many cells go to chafa on one canvas.
+constexpr size_t kMaxPack = 64;
+// Symbols: cells remembered by their pixels, at most (some 200 bytes each).
+constexpr size_t kMaxSeenCells = 20000;
+
+// An output pixel from its source pixels and their weights, as RGBA:
+// computed the same wherever it is asked, so that a cell rendered alone is
+// the cell of the whole picture.
+template <typename Axis>
+void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy,
+               uint8_t* rgba) {
+  int r = 0, g = 0, b = 0;
+  for (int j = 0; j < ys.count[oy]; ++j) {
+    const int wy = ys.weight[ys.offset[oy] + j];
+    const uint8_t* row = screen + static_cast<size_t>(ys.first[oy] + j) * kScreenWidth;
+    int rr = 0, gg = 0, bb = 0;
+    for (int i = 0; i < xs.count[ox]; ++i) {
+      const int wx = xs.weight[xs.offset[ox] + i];
+      const Rgb& c = kPalette[row[xs.first[ox] + i] & (kColors - 1)];
+      rr += wx * c.r, gg += wx * c.g, bb += wx * c.b;
+    }
+    r += wy * rr, g += wy * gg, b += wy * bb;
+  }
+  // The weights of each axis sum to its source size: the screen's.
+  constexpr int total = kScreenWidth * kScreenHeight;
+  rgba[0] = static_cast<uint8_t>((r + total / 2) / total);
+  rgba[1] = static_cast<uint8_t>((g + total / 2) / total);
+  rgba[2] = static_cast<uint8_t>((b + total / 2) / total);
+  rgba[3] = 255;
+}
+
+}  // namespace
+
+ChafaCanvas* Picture::canvas(int width) {
+  ChafaCanvas** slot = &canvases_[width];
+  if (*slot) return *slot;
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, width, 1);
+  chafa_canvas_config_set_canvas_mode(config, canvas_mode_);
+  // Line drawings: no dithering, the dominant colour of a cell rather than
+  // a blend, and the pixels as they are.
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  chafa_canvas_config_set_work_factor(config, style_.work_factor);
+  ChafaSymbolMap* symbols = new_symbol_map(style_);
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  chafa_symbol_map_unref(symbols);
+  *slot = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  return *slot;
+}
+
+Cell cell_at(ChafaCanvas* canvas, ChafaCanvasMode mode, int x, int y) {
+  Cell cell;
+  cell.glyph = utf8_glyph(chafa_canvas_get_char_at(canvas, x, y));
+  int fg = 0, bg = 0;
+  chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+  auto color = [](Cell::ColorForm form, int value) {
+    Cell::Color c;
+    if (value >= 0) c.form = form, c.value = static_cast<uint32_t>(value);
+    return c;
+  };
+  Cell::ColorForm form = Cell::kDefault;  // FGBG modes: the terminal's own colours
+  if (mode == CHAFA_CANVAS_MODE_TRUECOLOR)
+    form = Cell::kRgb;
+  else if (mode == CHAFA_CANVAS_MODE_INDEXED_256 || mode == CHAFA_CANVAS_MODE_INDEXED_240)
+    form = Cell::kIndexed;
+  else if (mode == CHAFA_CANVAS_MODE_INDEXED_16 || mode == CHAFA_CANVAS_MODE_INDEXED_16_8 ||
+           mode == CHAFA_CANVAS_MODE_INDEXED_8)
+    form = Cell::kBasic;
+  if (fg < 0 && bg >= 0 && mode != CHAFA_CANVAS_MODE_FGBG) {
+    // The symbol in the terminal's own background colour: printed in
+    // reverse video, the cell's colour then drawing the rest.
+    cell.attrs |= Cell::kInverse;
+    if (form != Cell::kDefault) cell.fg = color(form, bg);
+  } else if (form != Cell::kDefault) {
+    // Bright foregrounds where only eight are allowed: bold, plain colour.
+    if (mode == CHAFA_CANVAS_MODE_INDEXED_16_8 && fg >= 8) cell.attrs |= Cell::kBold, fg -= 8;
+    cell.fg = color(form, fg), cell.bg = color(form, bg);
+  }
+  return as_seen(cell);
+}
+
+namespace {
+
+// Whether the source pixels [x0, x1) x [y0, y1) are all one colour, and which.
+bool one_colour(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8_t* color) {
+  if (x0 >= x1 || y0 >= y1) return false;
+  const uint8_t c = screen[static_cast<size_t>(y0) * kScreenWidth + x0];
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = screen + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = x0; x < x1; ++x)
+      if (p[x] != c) return false;
+  }
+  *color = c & (kColors - 1);
+  return true;
+}
+
+}  // namespace
+
+// A cell whose source pixels are all one colour: chafa gives every such
+// cell the same symbol and colours, so it is asked once per colour.
+bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
+  return one_colour(screen, xs_->span_first[col], xs_->span_end[col], ys_->span_first[row],
+                    ys_->span_end[row], color);
+}
+
+// The same for the pixels whose middle is in the cell: with lines drawn as
+// characters, a line in the cell beside is that cell's alone.
+bool Picture::uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const {
+  return one_colour(screen, xs_->own_first[col], xs_->own_end[col], ys_->own_first[row],
+                    ys_->own_end[row], color);
+}
+
+const Cell& Picture::uniform_cell(uint8_t color) {
+  Cell& cell = uniform_cells_[color];
+  if (!uniform_known_[color]) {
+    const Rgb& c = kPalette[color];
+    uint8_t rgba[CHAFA_SYMBOL_WIDTH_PIXELS * CHAFA_SYMBOL_HEIGHT_PIXELS * 4];
+    for (size_t i = 0; i < sizeof rgba; i += 4)
+      rgba[i] = c.r, rgba[i + 1] = c.g, rgba[i + 2] = c.b, rgba[i + 3] = 255;
+    ChafaCanvas* one = canvas(1);
+    chafa_canvas_draw_all_pixels(one, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba,
+                                 CHAFA_SYMBOL_WIDTH_PIXELS, CHAFA_SYMBOL_HEIGHT_PIXELS,
+                                 CHAFA_SYMBOL_WIDTH_PIXELS * 4);
+    cell = cell_at(one, canvas_mode_, 0, 0);
+    uniform_known_[color] = true;
+  }
+  return cell;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering the changed cells.
+
+// Renders the symbol cells that `which` marks (all without it). Cells of
+// one colour, and cells whose pixels chafa has seen before, are what chafa
+// made of them then. The others are packed side by side, whatever their
+// place, onto canvases a power of two cells wide: chafa sees each cell
+// alone, so where it sits makes no difference.
+void Picture::render_symbols(const uint8_t* which, const uint8_t* screen) {
+  const int width = geometry_.width, cw = geometry_.cell_width, ch = geometry_.cell_height;
+  pending_.clear();
+  pending_index_.clear();
+  waiting_.clear();
+  for (int row = 0; row < geometry_.height; ++row) {
+    const uint8_t* w = which ? which + static_cast<size_t>(row) * width : nullptr;
+    if (w && std::find(w, w + width, 1) == w + width) continue;
+    for (int col = 0; col < width; ++col) {
+      if (w && !w[col]) continue;
+      uint8_t color, paper;
+      if (uniform(row, col, screen, &color)) {
+        cells_.at(col, row) = uniform_cell(color);
+        continue;
+      }
+      if (characters_ && uniform_own(row, col, screen, &color)) {
+        cells_.at(col, row) = uniform_cell(color);
+        continue;
+      }
+      if (characters_) {
+        const uint32_t line = line_glyph(screen, xs_->own_first[col], xs_->own_end[col],
+                                         ys_->own_first[row], ys_->own_end[row], &color, &paper);
+        if (line) {
+          cells_.at(col, row) = char_cell(utf8_glyph(line), color, paper);
+          continue;
+        }
+      }
+      CellPixels pixels;
+      uint8_t rgba[4];
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y, rgba);
+          std::memcpy(&pixels.rgb[(y * cw + x) * 3], rgba, 3);
+        }
+      const auto seen = seen_cells_.find(pixels);
+      if (seen != seen_cells_.end()) {
+        cells_.at(col, row) = seen->second;
+        continue;
+      }
+      const auto slot = pending_index_.emplace(pixels, pending_.size());
+      if (slot.second) pending_.push_back(pixels);
+      waiting_.push_back({row, col, slot.first->second});
+    }
+  }
+  if (seen_cells_.size() + pending_.size() > kMaxSeenCells) seen_cells_.clear();
+  std::vector<Cell> made(pending_.size());
+  for (size_t done = 0; done < pending_.size();) {
+    size_t n = 1;
+    while (n * 2 <= pending_.size() - done && n * 2 <= kMaxPack) n *= 2;
+    const int pw = static_cast<int>(n) * cw;
+    pack_.resize(static_cast<size_t>(pw) * ch * 4);
+    for (size_t k = 0; k < n; ++k)
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          const uint8_t* from = &pending_[done + k].rgb[(y * cw + x) * 3];
+          uint8_t* to = &pack_[(static_cast<size_t>(y) * pw + k * cw + x) * 4];
+          to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
+        }
+    ChafaCanvas* packed = canvas(static_cast<int>(n));
+    chafa_canvas_draw_all_pixels(packed, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pack_.data(), pw, ch,
+                                 pw * 4);
+    for (size_t k = 0; k < n; ++k) {
+      made[done + k] = cell_at(packed, canvas_mode_, static_cast<int>(k), 0);
+      seen_cells_.emplace(pending_[done + k], made[done + k]);
+    }
+    done += n;
+  }
+  for (const Waiting& w : waiting_) cells_.at(w.col, w.row) = made[w.index];
+}
+
+// ---------------------------------------------------------------------------
+// Characters: the texts over the symbols, and lines.
+
+// A palette colour as this canvas mode says it; the terminal's own colours
+// in a mode without any.
+Cell::Color Picture::solid(uint8_t color) {
+  const Cell& cell = uniform_cell(color);
+  return cell.attrs & Cell::kInverse ? cell.fg : cell.bg;
+}
+
+Cell Picture::char_cell(uint32_t glyph, uint8_t fg, uint8_t bg) {
+  Cell cell;
+  cell.glyph = glyph;
+  cell.fg = solid(fg), cell.bg = solid(bg);
+  if (cell.fg.form == Cell::kDefault || cell.bg.form == Cell::kDefault) {
+    cell.fg = cell.bg = Cell::Color();
+    return cell;
+  }
+  if (canvas_mode_ == CHAFA_CANVAS_MODE_INDEXED_16_8 && cell.fg.value >= 8)
+    cell.attrs |= Cell::kBold, cell.fg.value -= 8;
+  return as_seen(cell);
+}
+
+// The commonest colour of a cell's pixels other than the text's.
+uint8_t Picture::background(int row, int col, uint8_t color, const uint8_t* screen) const {
+  int x0 = xs_->own_first[col], x1 = xs_->own_end[col];
+  int y0 = ys_->own_first[row], y1 = ys_->own_end[row];
+  if (x0 == x1) x0 = xs_->span_first[col], x1 = xs_->span_end[col];
+  if (y0 == y1) y0 = ys_->span_first[row], y1 = ys_->span_end[row];
+  int counts[kColors] = {};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      ++counts[screen[static_cast<size_t>(y) * kScreenWidth + x] & (kColors - 1)];
+  counts[color] = 0;
+  int best = color == 0 ? kColors - 1 : 0;
+  for (int c = 0; c < kColors; ++c)
+    if (counts[c] > counts[best]) best = c;
+  return static_cast<uint8_t>(best);
+}
+
+// The cells to show: the rendered ones, the texts' characters over them.
+void Picture::compose(const uint8_t* screen) {
+  shown_cells_ = cells_;
+  for (const PlacedChar& p : chars_)
+    shown_cells_.at(p.col, p.row) =
+        char_cell(static_cast<uint8_t>(p.ch), p.color, background(p.row, p.col, p.color, screen));
+}
+
+void Picture::send_symbols(bool all, std::string* out) {
+  append_changes(all ? nullptr : &sent_, shown_cells_, geometry_.top, geometry_.left, out);
+  sent_ = shown_cells_;
+}
+
+bool Picture::CellPixels::operator==(const CellPixels& o) const {
+  return std::memcmp(rgb, o.rgb, sizeof rgb) == 0;
+}
+
+size_t Picture::CellPixelsHash::operator()(const CellPixels& p) const {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (uint8_t b : p.rgb) h = (h ^ b) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The texts drawn, each outtextxy's, and which of them are still wholly on
+// what is seen: a device may write those as characters. Whether a text is
+// still there is told by the pixels alone: each record keeps the pixels
+// its drawing lit, and a text is there while every one of them shows its
+// colour, whatever erased, cleared or drew over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/device.h"
+#include "draw.h"
+
+namespace platform {
+
+// One outtextxy: the pixels it lights are noted from construction to
+// keep(), which records the text unless clipping cut it.
+class TextDrawing {
+ public:
+  TextDrawing();
+  ~TextDrawing();
+  TextDrawing(const TextDrawing&) = delete;
+  TextDrawing& operator=(const TextDrawing&) = delete;
+  // The text as drawn at (x, y) of the viewport in the colour given.
+  void keep(const char* text, int x, int y, uint8_t color);
+
+ private:
+  LitPixels lit_;
+};
+
+// The texts whose pixels all show their colour in `seen` (kScreenWidth *
+// kScreenHeight palette indices), in the order drawn, each standing out
+// from something beside it. The others are forgotten. Valid until the
+// next call.
+const std::vector<ScreenText>& texts_seen(const uint8_t* seen);
+
+// None drawn yet (initgraph).
+void forget_texts();
+
+}  // namespace platform
