@@ -457,18 +457,19 @@ TEST(TerminalPty, AStalledTerminalGetsWholePictures) {
       continue;
     }
     ASSERT_TRUE(term.wait_frames(1)) << c.name;
-    ASSERT_TRUE(term.pump([&] { return drawn_with(term.output()) == "sixel"; })) << c.name;
-    term.settle(400);
-    EXPECT_TRUE(whole_images(term.output())) << c.name;
-    // The last picture is whole, at the size the terminal has now.
+    // The last picture is whole, at the size the terminal has now: waited
+    // for, as a large picture takes its time under a sanitizer.
     const platform::PictureGeometry g = platform::fit_picture(
         {c.cols, c.setup.rows, c.setup.xpixel / c.setup.cols, c.setup.ypixel / c.setup.rows},
         platform::PictureMode::kSixel);
     const std::string size =
         "\"1;1;" + std::to_string(g.pixel_width()) + ";" + std::to_string(g.pixel_height());
-    const size_t last = term.output().rfind("\x1b[2J");
-    ASSERT_NE(last, std::string::npos) << c.name;
-    EXPECT_NE(term.output().find(size, last), std::string::npos) << c.name;
+    EXPECT_TRUE(term.pump([&] {
+      const size_t last = term.output().rfind("\x1b[2J");
+      return last != std::string::npos && term.output().find(size, last) != std::string::npos;
+    })) << c.name;
+    term.settle(400);
+    EXPECT_TRUE(whole_images(term.output())) << c.name;
     term.send("\x1b");
     EXPECT_EQ(term.wait_exit(), 1) << c.name;
   }
