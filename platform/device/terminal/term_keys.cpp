@@ -1,3 +1,9 @@
+// The terminal's bytes as keys:
+//
+//   the key maps: numbered keys, letter keys, the Linux console's, the keypad
+//   feeding bytes: after Esc, in CSI and SS3 sequences, in UTF-8
+//   CSI and SS3 sequences ended: replies noted, keys found
+//   control strings (the kitty answer), the timeout, handing keys out
 #include "term_keys.h"
 
 #include <cstring>

@@ -1,3 +1,11 @@
+// The terminal held by the process:
+//
+//   the modes' sequences and the one state the handlers reach
+//   writing from a handler, the wake-ups, the ending signals' handler
+//   installing and putting back the handlers; stops held for the key wait
+//   open and close; taking the terminal and giving it back
+//   whose the terminal is, the wake-ups drained, stops
+//   writing all of it, the size
 #include "term_tty.h"
 
 #include <fcntl.h>

@@ -3,6 +3,11 @@
 // otherwise; keys read in raw mode. The tty part keeps the terminal and
 // gives it back on every way out, the picture part turns screens into
 // output; this part shows, reads keys and closes.
+//
+//   the waits; the device: showing a frame, the key read
+//   looking after the terminal: resizes, stops, the foreground, the queries
+//   reading input, the end of the keys, drawing
+//   opening the device
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
