@@ -146,9 +146,15 @@ TEST_F(Display, PointsAsMarkersAroundAxes) {
   EXPECT_EQ(Pixel(graph.left + w / 2, graph.top + 10), 15);
   EXPECT_EQ(Pixel(graph.left + w / 2, graph.top + 9), 0);
 
+  // Where each point lands on the 414 x 230 panel at (213, 55).
+  ASSERT_EQ(graph.left, 213);
+  ASSERT_EQ(graph.top, 55);
+  ASSERT_EQ(w, 414);
+  ASSERT_EQ(h, 230);
+  const int centres[10][2] = {{452, 187}, {360, 152}, {469, 159}, {337, 196}, {551, 117},
+                              {387, 135}, {584, 152}, {387, 82},  {452, 65},  {429, 240}};
   for (int i = 0; i < NoPoints; i++) {
-    int px = graph.left + static_cast<int>((w - 20) / 2 * point[i].x / 60.0 + w / 2);
-    int py = graph.top + static_cast<int>((h - 20) / 2 * point[i].y / 60.0 * -1 + h / 2);
+    const int px = centres[i][0], py = centres[i][1];
     Box m = LitBox(px - 7, std::max<int>(graph.top, py - 7), px + 7, py + 7);
     ASSERT_FALSE(m.empty()) << i;
     EXPECT_NEAR(CentreX(m), px, 1.5) << i;

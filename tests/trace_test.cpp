@@ -112,8 +112,9 @@ TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
       EXPECT_EQ(Number(f[6 + k]), before[k]);
       EXPECT_EQ(Number(f[9 + k]), after[k]);
     }
-    EXPECT_EQ(Number(f[12]), static_cast<float>(-static_cast<double>(after[0]) / after[1]));
-    EXPECT_EQ(Number(f[13]), static_cast<float>(static_cast<double>(after[2]) / after[1]));
+    // The new line: slope -w0/w1 and intercept +threshold/w1, to the float.
+    EXPECT_FLOAT_EQ(Number(f[12]) * after[1], -after[0]);
+    EXPECT_FLOAT_EQ(Number(f[13]) * after[1], after[2]);
   }
   const std::vector<std::string> first = testing_support::Split(lines[1], ','),
                                  last = testing_support::Split(lines[14], ',');
