@@ -192,7 +192,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
   platform::reset_text_state();
-  platform::forget_texts();
+  platform::record_texts(g_device->takes_texts());
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;

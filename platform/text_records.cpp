@@ -22,6 +22,7 @@ struct Record {
 
 std::vector<Record> g_records;
 std::vector<ScreenText> g_seen;
+bool g_recording = true;
 
 uint8_t* surface_pixels(int surface) {
   return surface == kLessonSurface ? layer_pixels() : framebuffer();
@@ -64,7 +65,7 @@ void keep_within_bound() {
 }  // namespace
 
 TextDrawing::TextDrawing() {
-  note_lit_pixels(&lit_);
+  if (g_recording) note_lit_pixels(&lit_);
 }
 
 TextDrawing::~TextDrawing() {
@@ -72,6 +73,7 @@ TextDrawing::~TextDrawing() {
 }
 
 void TextDrawing::keep(const char* text, int x, int y, uint8_t color) {
+  if (!g_recording) return;
   note_lit_pixels(nullptr);
   const int surface = drawing_on();
   // Cut by clipping, it is no longer the text; on the layer colour 0 is clear.
@@ -117,6 +119,11 @@ const std::vector<ScreenText>& texts_seen(const uint8_t* seen) {
 void forget_texts() {
   g_records.clear();
   g_seen.clear();
+}
+
+void record_texts(bool on) {
+  g_recording = on;
+  forget_texts();
 }
 
 }  // namespace platform

@@ -38,4 +38,9 @@ const std::vector<ScreenText>& texts_seen(const uint8_t* seen);
 // None drawn yet (initgraph).
 void forget_texts();
 
+// Whether texts are recorded at all, from none (initgraph): only for a
+// device that takes them, since it costs every text drawn. Off,
+// texts_seen() is empty.
+void record_texts(bool on);
+
 }  // namespace platform

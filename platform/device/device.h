@@ -53,6 +53,9 @@ class Device {
   // Shows a frame: called before every key read and at the close. A device
   // that shows only the picture seen needs nothing more.
   virtual void present(const Frame& frame) { show(frame.seen); }
+  // Whether the device writes texts itself: only then are the texts drawn
+  // kept for the frame (Frame::texts is empty otherwise).
+  virtual bool takes_texts() const { return false; }
   // Whether the picture is drawn on standard output (a terminal), which
   // then takes nothing else.
   virtual bool draws_on_standard_output() const { return false; }

@@ -45,6 +45,7 @@ class FakeDevice : public platform::Device {
   }
   ~FakeDevice() override { log_->closed = true; }
   bool visible() const override { return log_->visible; }
+  bool takes_texts() const override { return true; }
   // Once the script has run out the keys have ended.
   int read_key(int timeout_ms) override {
     log_->reads++;

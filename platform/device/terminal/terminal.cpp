@@ -141,6 +141,7 @@ class TerminalDevice final : public Device {
     }
   }
 
+  bool takes_texts() const override { return true; }
   bool draws_on_standard_output() const override { return true; }
 
   void emergency_restore() noexcept override { tty::give_back(); }
