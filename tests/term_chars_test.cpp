@@ -197,6 +197,7 @@ struct Shot {
 // own drawing and training in process.
 std::vector<Shot> whole_run() {
   const testing_support::KeptUnit unit;
+  platform::use_settings({});
   std::vector<Shot> shots;
   std::shared_ptr<testing_support::FakeLog> log;
   log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
@@ -267,6 +268,7 @@ TEST(TextCells, TheLessonsNumbersReadOnItsLayer) {
   getch();
   closegraph();
   graph_before_picture(LessonPicture);
+  platform::use_settings({});
   ASSERT_EQ(log->texts.size(), 1u);
 
   const platform::PictureGeometry g = platform::fit_picture({100, 40}, PictureMode::kSymbols);
