@@ -15,19 +15,8 @@
 #include "printable.h"
 
 namespace platform {
+
 namespace {
-
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Hidden and unlike any final name, so a cleanup of final names never
 // mistakes one for a finished file.
@@ -66,6 +55,25 @@ int keep(const std::string& name) {
 void forget(int* slot) {
   if (*slot >= 0) g_slots[*slot].used = 0;
   *slot = -1;
+}
+
+// Tries hidden names beside path until `make` takes one (returns 0) or
+// fails for another reason than the name being taken (its errno, returned).
+// Each name is kept for the fault path before it exists.
+template <typename Make>
+int take_hidden_name(const std::string& path, std::string* temp, int* slot, Make make) {
+  std::random_device seed;
+  std::minstd_rand next(seed());
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    *temp = random_temp_name(path, &next);
+    *slot = keep(*temp);
+    err = make(*temp);
+    if (err == 0) return 0;
+    forget(slot);
+  }
+  temp->clear();
+  return err;
 }
 
 bool write_all(int fd, const char* p, size_t size, int* err) {
@@ -188,22 +196,11 @@ bool AtomicFile::create(std::string* error) {
       return fail(errno, error);
     }
   }
-  std::random_device seed;
-  std::minstd_rand next(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = random_temp_name(path_, &next);
-    slot_ = keep(temp_);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd_ >= 0) return true;
-    const int err = errno;
-    forget(&slot_);
-    if (err != EEXIST) {
-      temp_.clear();
-      return fail(err, error);
-    }
-  }
-  temp_.clear();
-  return fail(EEXIST, error);
+  const int err = take_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return fd_ >= 0 ? 0 : errno;
+  });
+  return err == 0 || fail(err, error);
 }
 
 void AtomicFile::discard_temp() {
@@ -258,21 +255,15 @@ bool AtomicFile::commit(std::string* error) {
       return fail(err, error);
     }
     // linkat cannot replace: a hidden name first, then the rename over path.
-    std::random_device seed;
-    std::minstd_rand next(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      temp_ = random_temp_name(path_, &next);
-      slot_ = keep(temp_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-      err = errno;
-      forget(&slot_);
-      temp_.clear();
-      if (err != EEXIST) break;
-    }
+    err = take_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
+      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
+                 ? 0
+                 : errno;
+    });
     unnamed_ = false;
-    if (temp_.empty()) {
+    if (err != 0) {
       discard_temp();
-      return fail(err ? err : EEXIST, error);
+      return fail(err, error);
     }
   }
   const int fd = fd_;

@@ -14,6 +14,18 @@
 
 namespace platform {
 
+// The directory a path is in ("." for a bare name) and its last part.
+inline std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+inline std::string name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Whether path names a descriptor, as other tools read "-" (standard
 // output), /dev/stdout, /dev/stderr and /dev/fd/N; *fd is it.
 inline bool names_a_descriptor(const std::string& path, int* fd) {

@@ -133,6 +133,7 @@ void reset_drawing_state() {
   draw_on(kScreenSurface);
   g_state = State{};
   g_other_state = State{};
+  reset_text_state();
 }
 
 void note_lit_pixels(LitPixels* lit) {

@@ -22,7 +22,8 @@ constexpr int kLessonSurface = 1;
 void draw_on(int surface);
 int drawing_on();
 
-// Both surfaces' drawing state as initgraph leaves it; drawing goes to the screen.
+// Both surfaces' drawing state, text style included, as initgraph leaves
+// it; drawing goes to the screen.
 void reset_drawing_state();
 
 // Current drawing colour (setcolor).
@@ -62,7 +63,7 @@ void viewport_origin(int* left, int* top);
 void set_error(int code, const std::string& message);
 
 // Text state, owned by the text renderer: back to font 0, size 1,
-// horizontal, left/top, for both surfaces (called by initgraph).
+// horizontal, left/top, for both surfaces (called by reset_drawing_state).
 void reset_text_state();
 // The other surface's text state becomes current (called by draw_on).
 void switch_text_state();

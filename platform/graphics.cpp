@@ -35,7 +35,7 @@ std::atomic<Device*> g_emergency_device{nullptr};
 // last whole key (-1 before the first).
 bool g_second_half = false;
 int g_last_key = -1;
-int g_pictures = 0;  // since initgraph
+int g_pictures = 0;  // since initgraph: the run has started once there is one
 
 // Kept for a device opened after it is given.
 std::string g_caption;
@@ -82,10 +82,6 @@ void before_picture(int moment) {
   draw_on(surface);
 }
 
-// Whether the run has shown a picture since initgraph: only then has it
-// started, and only then does closegraph write the last one.
-bool g_shown = false;
-
 void release_device() {
   g_emergency_device.store(nullptr);
   g_device.reset();
@@ -105,7 +101,6 @@ void release_device() {
 
 // One picture of the run, for each of its outputs.
 void add_picture(const Frame& frame) {
-  g_shown = true;
   std::string error;
   if (!outputs::add_picture(frame.seen, &error)) end_run(error);
 }
@@ -122,6 +117,14 @@ void wait_ms(int ms) {
     if (spent >= ms) return;
     if (::poll(nullptr, 0, static_cast<int>(ms - spent)) == 0) return;
   }
+}
+
+// initgraph failed: nothing of the run is left open, and graphresult tells.
+void fail_to_open(int code, const std::string& error, int* graphdriver) {
+  outputs::drop();
+  release_ending_signals();
+  set_error(code, error);
+  *graphdriver = code;
 }
 
 std::unique_ptr<Device> open_the_device(std::string* error) {
@@ -150,35 +153,22 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   platform::g_second_half = false;
   platform::g_last_key = -1;
   platform::g_pictures = 0;
-  platform::g_shown = false;
   platform::set_font_path(g_settings.font_path);
 
   // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
   platform::take_ending_signals();
-  if (!platform::outputs::open(g_settings, &error)) {
-    platform::release_ending_signals();
-    platform::set_error(grIOerror, error);
-    *graphdriver = grIOerror;
-    return;
-  }
+  if (!platform::outputs::open(g_settings, &error))
+    return platform::fail_to_open(grIOerror, error, graphdriver);
   std::unique_ptr<platform::Device> device = platform::open_the_device(&error);
-  if (!device) {
-    platform::outputs::drop();
-    platform::release_ending_signals();
-    platform::set_error(grNotDetected, error);
-    *graphdriver = grNotDetected;
-    return;
-  }
+  if (!device) return platform::fail_to_open(grNotDetected, error, graphdriver);
   if (device->draws_on_standard_output() && platform::outputs::streams_into(STDOUT_FILENO)) {
     device.reset();
-    platform::outputs::drop();
-    platform::release_ending_signals();
-    platform::set_error(grIOerror,
-                        "Cannot write the GIF or the log where the terminal draws the picture: "
-                        "name a file, or use --video=headless");
-    *graphdriver = grIOerror;
-    return;
+    return platform::fail_to_open(
+        grIOerror,
+        "Cannot write the GIF or the log where the terminal draws the picture: name a file, or "
+        "use --video=headless",
+        graphdriver);
   }
   g_device = std::move(device);
   platform::g_emergency_device.store(g_device.get());
@@ -191,7 +181,6 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setcolor(getmaxcolor());
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
-  platform::reset_text_state();
   platform::record_texts(g_device->takes_texts());
   graphresult();
   *graphdriver = VGA;
@@ -202,10 +191,11 @@ void closegraph(void) {
   if (!g_device) return;
   // A run closed before its first picture (a font that fails at the start)
   // leaves the outputs of the run before as they were.
+  const bool started = platform::g_pictures > 0;
   const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != 27;
-  if (platform::g_shown) platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
+  if (started) platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
   const platform::Frame frame = platform::current_frame();
-  if (platform::g_shown) platform::add_picture(frame);
+  if (started) platform::add_picture(frame);
   std::string error;
   if (!platform::outputs::finish(&error)) platform::end_run(error);
   // The device may keep the last picture (the web page does). A run that
@@ -261,7 +251,7 @@ void setcaption(const char* caption) {
 }
 
 int graph_takes_corrections(void) {
-  return platform::outputs::takes_corrections() || g_settings.lesson || graph_takes_notes();
+  return platform::outputs::keeps_log() || g_settings.lesson || graph_takes_notes();
 }
 
 int graph_lesson(void) {
@@ -285,7 +275,7 @@ void graph_note(const char* kind, const char* text) {
 }
 
 int graph_takes_log(void) {
-  return platform::outputs::takes_corrections() ? 1 : 0;
+  return platform::outputs::keeps_log() ? 1 : 0;
 }
 
 void graph_log(const char* header, const char* line) {

@@ -46,8 +46,16 @@ struct Named {
   T value;
 };
 
-// The value among the names; false with *why listing them ("a, b or c").
-// An empty value is the default, the first name's.
+// "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+// The value among the names; false with *why listing them ("one of a, b
+// and c"). An empty value is the default, the first name's.
 template <typename T, size_t N>
 bool one_of(const std::string& value, const Named<T> (&names)[N], T* out, std::string* why) {
   if (value.empty()) {
@@ -59,9 +67,9 @@ bool one_of(const std::string& value, const Named<T> (&names)[N], T* out, std::s
       *out = n.value;
       return true;
     }
-  *why = "one of ";
-  for (size_t i = 0; i < N; ++i)
-    *why += std::string(i == 0 ? "" : i + 1 == N ? " and " : ", ") + names[i].name;
+  std::vector<std::string> all;
+  for (const Named<T>& n : names) all.push_back(n.name);
+  *why = "one of " + listed(all);
   return false;
 }
 
@@ -218,6 +226,12 @@ std::string quoted(const std::string& value) {
   return "\"" + printable(value) + "\"";
 }
 
+CommandLine only(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
 CommandLine mistake(const std::string& error, const std::string& name = "",
                     const std::string& why = "", const std::string& suggestion = "",
                     const std::string& value = "") {
@@ -278,20 +292,11 @@ std::string place(const std::string& path) {
   return "path " + plain(path);
 }
 
-std::string directory_part(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string name_part(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A file's place: its directory's and its name, or the stream it is.
 std::string file_place(const std::string& path) {
   int fd;
   if (names_a_descriptor(path, &fd)) return place(path);
-  return place(directory_part(path)) + " / " + name_part(path);
+  return place(directory_of(path)) + " / " + name_of(path);
 }
 
 // Empty when the outputs are apart; else what is wrong, naming both.
@@ -308,7 +313,7 @@ std::string clash(const Settings& s) {
     if (place(path) == frames)
       return std::string("--") + option + " names the --frames directory (" + quoted(path) +
              "); give it a file of its own";
-    if (place(directory_part(path)) == frames && is_frame_name(name_part(path).c_str()))
+    if (place(directory_of(path)) == frames && is_frame_name(name_of(path).c_str()))
       return std::string("--") + option + " names one of the files --frames writes (" +
              quoted(path) + "); give it a file of its own";
   }
@@ -352,10 +357,8 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
   std::vector<bool> given(sizeof kOptions / sizeof *kOptions, false);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (kHelpAndVersion && (arg == "--help" || arg == "-h"))
-      return {CommandLine::kHelp, {}, {}, {}, {}, {}, {}};
-    if (kHelpAndVersion && arg == "--version")
-      return {CommandLine::kVersion, {}, {}, {}, {}, {}, {}};
+    if (kHelpAndVersion && (arg == "--help" || arg == "-h")) return only(CommandLine::kHelp);
+    if (kHelpAndVersion && arg == "--version") return only(CommandLine::kVersion);
     if (arg == "--") {
       if (i + 1 < argc) return mistake("unexpected argument " + quoted(argv[i + 1]));
       break;
@@ -418,14 +421,12 @@ std::string usage_error_text(const CommandLine& line) {
   }
   std::string text;
   if (find_option(line.name) == nullptr) {
-    const size_t count = sizeof kOptions / sizeof *kOptions;
-    std::string known;
-    for (size_t i = 0; i < count; ++i)
-      known += std::string(i == 0 ? "" : i + 1 == count ? " and " : ", ") + kOptions[i].name;
+    std::vector<std::string> known;
+    for (const Option& option : kOptions) known.push_back(option.name);
     text = "The address has a setting this page does not know";
     if (!line.name.empty()) text += ", " + quoted(line.name);
     if (!line.suggestion.empty()) text += " (did you mean " + line.suggestion.substr(2) + "?)";
-    text += "; its settings are " + known + ".";
+    text += "; its settings are " + listed(known) + ".";
   } else if (line.value.empty()) {
     text = "The address names " + line.name + " without a value: " + line.name + " can be " +
            values + ".";

@@ -76,10 +76,6 @@ bool start(std::string* error) {
   return true;
 }
 
-bool started() {
-  return g_started;
-}
-
 bool streams_into(int fd) {
   struct stat target;
   if (::fstat(fd, &target) != 0) return false;
@@ -93,7 +89,7 @@ bool streams_into(int fd) {
   return false;
 }
 
-bool takes_corrections() {
+bool keeps_log() {
   return g_trace;
 }
 

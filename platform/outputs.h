@@ -21,14 +21,13 @@ bool open(const Settings& settings, std::string* error);
 // frames, which would read as part of this one, go. Done by the first
 // picture or correction; false with *error, all dropped, on failure.
 bool start(std::string* error);
-bool started();
 
 // Whether the log or the GIF goes to what descriptor fd is (a terminal the
 // picture is drawn on, say).
 bool streams_into(int fd);
 
-// Whether anything takes the correction record (a log is open).
-bool takes_corrections();
+// Whether a log is kept (--trace).
+bool keeps_log();
 
 // One picture of the run: kScreenWidth * kScreenHeight palette indices, as
 // a frame file and a frame of the GIF.

@@ -13,13 +13,10 @@ bool open(const Settings& settings, std::string* error) {
 bool start(std::string*) {
   return true;
 }
-bool started() {
-  return false;
-}
 bool streams_into(int) {
   return false;
 }
-bool takes_corrections() {
+bool keeps_log() {
   return false;
 }
 bool add_picture(const uint8_t*, std::string*) {

@@ -14,12 +14,10 @@ const char kLogHeader[] =
     "pass,row,x,y,class,output,w0_before,w1_before,threshold_before,w0,w1,threshold,slope,"
     "intercept";
 
-namespace {
-
 // The shortest text that reads back as the same float, in plain decimals
 // where they are no longer than an exponent. Every float reads back from 9
 // significant digits.
-std::string Shortest(float value) {
+std::string LogNumber(float value) {
   // A whole number of at most five digits: its digits are what the search
   // below would find, without its twenty formattings, which are most of the
   // cost of a note on the points.
@@ -42,9 +40,11 @@ std::string Shortest(float value) {
   return best;
 }
 
+namespace {
+
 void Append(std::string* line, float value) {
   if (!line->empty()) *line += ',';
-  *line += Shortest(value);
+  *line += LogNumber(value);
 }
 
 void Append(std::string* line, int value) {
@@ -53,10 +53,6 @@ void Append(std::string* line, int value) {
 }
 
 }  // namespace
-
-std::string LogNumber(float value) {
-  return Shortest(value);
-}
 
 void TellCorrection(int16_t pass, int16_t row, const float before[3], float slope,
                     float intercept) {
