@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "bitmap_font.h"
 #include "draw.h"
@@ -28,14 +27,10 @@ constexpr int kCell = 8;
 constexpr int kMaxSize = 10;
 constexpr unsigned char kLeftHalfBlock = 0xDD;
 
-struct TextState {
-  int size = 1;
-  int horiz = LEFT_TEXT;
-  int vert = TOP_TEXT;
-  const StrokeFont* stroke = nullptr;  // fonts 1 and 2
-};
-TextState g_text;
-TextState g_other_text;  // the other surface's
+// The text state of the surface drawn on.
+TextState& style() {
+  return drawn_on().text;
+}
 
 int round_px(double v) {
   return int(std::floor(v + 0.5));
@@ -51,15 +46,15 @@ void bitmap_cap_rows(int* top, int* bottom) {
 }
 
 double stroke_scale() {
-  return g_text.stroke->scale * g_text.size;
+  return style().stroke->scale * style().size;
 }
 int stroke_line_height() {
-  return g_text.stroke->line_height * g_text.size;
+  return style().stroke->line_height * style().size;
 }
 
 // Width of the stroked 0xDD block: half an 'H' advance.
 int block_width() {
-  const StrokeGlyph* h = g_text.stroke->glyph('H');
+  const StrokeGlyph* h = style().stroke->glyph('H');
   return h ? round_px(advance_units(*h) * stroke_scale()) / 2 : 0;
 }
 
@@ -71,7 +66,7 @@ double stroke_advance(const unsigned char* s) {
   for (; *s; ++s) {
     if (*s == kLeftHalfBlock) {
       pen += block;
-    } else if (const StrokeGlyph* g = g_text.stroke->glyph(*s)) {
+    } else if (const StrokeGlyph* g = style().stroke->glyph(*s)) {
       pen += advance_units(*g) * scale;
     }
   }
@@ -79,10 +74,10 @@ double stroke_advance(const unsigned char* s) {
 }
 
 double horizontal_offset(double width) {
-  switch (g_text.horiz) {
-    case CENTER_TEXT:
+  switch (style().across) {
+    case TextAnchor::kMiddle:
       return width / 2;
-    case RIGHT_TEXT:
+    case TextAnchor::kEnd:
       return width;
     default:
       return 0;
@@ -90,12 +85,12 @@ double horizontal_offset(double width) {
 }
 
 void draw_bitmap(int x, int y, const unsigned char* s, int color) {
-  const int n = g_text.size;
+  const int n = style().size;
   const int width = int(std::strlen(reinterpret_cast<const char*>(s))) * kCell * n;
   x -= int(horizontal_offset(width));
-  if (g_text.vert == BOTTOM_TEXT) {
+  if (style().down == TextAnchor::kEnd) {
     y -= kCell * n - 1;
-  } else if (g_text.vert != TOP_TEXT) {
+  } else if (style().down == TextAnchor::kMiddle) {
     int cap_top, cap_bottom;
     bitmap_cap_rows(&cap_top, &cap_bottom);
     y -= (cap_top * n + (cap_bottom + 1) * n - 1) / 2;
@@ -114,7 +109,7 @@ void draw_bitmap(int x, int y, const unsigned char* s, int color) {
 }
 
 void draw_stroked(int x, int y, const unsigned char* s, int color) {
-  const StrokeFont& font = *g_text.stroke;
+  const StrokeFont& font = *style().stroke;
   const double scale = stroke_scale();
   const int line = stroke_line_height();
   const int block = block_width();
@@ -124,11 +119,11 @@ void draw_stroked(int x, int y, const unsigned char* s, int color) {
   const double left = x - horizontal_offset(stroke_advance(s));
   // Screen row of font-unit y = top_row + (y - font.top) * scale.
   double top_row;
-  switch (g_text.vert) {
-    case TOP_TEXT:
+  switch (style().down) {
+    case TextAnchor::kStart:
       top_row = y + pad;
       break;
-    case BOTTOM_TEXT:
+    case TextAnchor::kEnd:
       top_row = y - (line - 1) + pad;
       break;
     default:
@@ -170,18 +165,18 @@ void draw_stroked(int x, int y, const unsigned char* s, int color) {
 
 }  // namespace
 
-void reset_text_state() {
-  g_text = TextState{};
-  g_other_text = TextState{};
-}
-
-void switch_text_state() {
-  std::swap(g_text, g_other_text);
-}
-
 }  // namespace platform
 
-using platform::g_text;
+namespace {
+
+// Where text goes from its point, for a justification of settextjustify.
+platform::TextAnchor anchor(int justify, int start, int end) {
+  return justify == start ? platform::TextAnchor::kStart
+         : justify == end ? platform::TextAnchor::kEnd
+                          : platform::TextAnchor::kMiddle;
+}
+
+}  // namespace
 
 void settextstyle(int font, int direction, int charsize) {
   if (font < DEFAULT_FONT || font > SMALL_FONT) {
@@ -203,8 +198,9 @@ void settextstyle(int font, int direction, int charsize) {
     }
   }
   // Sizes outside 1 .. 10 are brought to the nearest of them.
-  g_text.size = charsize < 1 ? 1 : charsize > platform::kMaxSize ? platform::kMaxSize : charsize;
-  g_text.stroke = stroke;
+  platform::TextState& text = platform::style();
+  text.size = charsize < 1 ? 1 : charsize > platform::kMaxSize ? platform::kMaxSize : charsize;
+  text.stroke = stroke;
 }
 
 void settextjustify(int horiz, int vert) {
@@ -212,16 +208,17 @@ void settextjustify(int horiz, int vert) {
     platform::set_error(grError, "Invalid text justification");
     return;
   }
-  g_text.horiz = horiz;
-  g_text.vert = vert;
+  platform::TextState& text = platform::style();
+  text.across = anchor(horiz, LEFT_TEXT, RIGHT_TEXT);
+  text.down = anchor(vert, TOP_TEXT, BOTTOM_TEXT);
 }
 
 void outtextxy(int x, int y, const char* textstring) {
   if (textstring == nullptr) return;
   const auto* s = reinterpret_cast<const unsigned char*>(textstring);
-  const int color = platform::current_color();
+  const int color = platform::drawn_on().drawing.color;
   platform::TextDrawing drawing;
-  if (g_text.stroke)
+  if (platform::style().stroke)
     platform::draw_stroked(x, y, s, color);
   else
     platform::draw_bitmap(x, y, s, color);
@@ -229,12 +226,14 @@ void outtextxy(int x, int y, const char* textstring) {
 }
 
 int textheight(const char*) {
-  return g_text.stroke ? platform::stroke_line_height() : platform::kCell * g_text.size;
+  return platform::style().stroke ? platform::stroke_line_height()
+                                  : platform::kCell * platform::style().size;
 }
 
 int textwidth(const char* textstring) {
   if (textstring == nullptr) return 0;
-  if (!g_text.stroke) return int(std::strlen(textstring)) * platform::kCell * g_text.size;
+  if (!platform::style().stroke)
+    return int(std::strlen(textstring)) * platform::kCell * platform::style().size;
   return platform::round_px(
       platform::stroke_advance(reinterpret_cast<const unsigned char*>(textstring)));
 }
