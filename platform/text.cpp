@@ -1,6 +1,7 @@
-// Text: the text style, its metrics and outtextxy, drawn through the screen
-// primitives so clipping and the viewport apply as to any other drawing,
-// and each text recorded with the pixels it lit (text_records.h).
+// Text: the text style, its metrics and outtextxy, on the surface drawn on
+// and through the drawing primitives, so clipping and the viewport apply as
+// to any other drawing, and each text recorded with the pixels it lit
+// (text_records.h).
 //
 // Font 0 is the 8 x 8 bitmap font, each pixel a size x size square. Fonts 1
 // and 2 are stroked: every glyph is a set of line segments between rounded,
@@ -27,11 +28,6 @@ constexpr int kCell = 8;
 constexpr int kMaxSize = 10;
 constexpr unsigned char kLeftHalfBlock = 0xDD;
 
-// The text state of the surface drawn on.
-TextState& style() {
-  return drawn_on().text;
-}
-
 int round_px(double v) {
   return int(std::floor(v + 0.5));
 }
@@ -45,36 +41,36 @@ void bitmap_cap_rows(int* top, int* bottom) {
   while (*bottom > *top && rows[*bottom] == 0) --*bottom;
 }
 
-double stroke_scale() {
-  return style().stroke->scale * style().size;
+double stroke_scale(const TextState& t) {
+  return t.stroke->scale * t.size;
 }
-int stroke_line_height() {
-  return style().stroke->line_height * style().size;
+int stroke_line_height(const TextState& t) {
+  return t.stroke->line_height * t.size;
 }
 
 // Width of the stroked 0xDD block: half an 'H' advance.
-int block_width() {
-  const StrokeGlyph* h = style().stroke->glyph('H');
-  return h ? round_px(advance_units(*h) * stroke_scale()) / 2 : 0;
+int block_width(const TextState& t) {
+  const StrokeGlyph* h = t.stroke->glyph('H');
+  return h ? round_px(advance_units(*h) * stroke_scale(t)) / 2 : 0;
 }
 
 // Unrounded advance of a string in the stroked font, in pixels.
-double stroke_advance(const unsigned char* s) {
-  const double scale = stroke_scale();
-  const int block = block_width();
+double stroke_advance(const TextState& t, const unsigned char* s) {
+  const double scale = stroke_scale(t);
+  const int block = block_width(t);
   double pen = 0;
   for (; *s; ++s) {
     if (*s == kLeftHalfBlock) {
       pen += block;
-    } else if (const StrokeGlyph* g = style().stroke->glyph(*s)) {
+    } else if (const StrokeGlyph* g = t.stroke->glyph(*s)) {
       pen += advance_units(*g) * scale;
     }
   }
   return pen;
 }
 
-double horizontal_offset(double width) {
-  switch (style().across) {
+double horizontal_offset(const TextState& t, double width) {
+  switch (t.across) {
     case TextAnchor::kMiddle:
       return width / 2;
     case TextAnchor::kEnd:
@@ -84,13 +80,13 @@ double horizontal_offset(double width) {
   }
 }
 
-void draw_bitmap(int x, int y, const unsigned char* s, int color) {
-  const int n = style().size;
+void draw_bitmap(const TextState& t, int x, int y, const unsigned char* s, int color) {
+  const int n = t.size;
   const int width = int(std::strlen(reinterpret_cast<const char*>(s))) * kCell * n;
-  x -= int(horizontal_offset(width));
-  if (style().down == TextAnchor::kEnd) {
+  x -= int(horizontal_offset(t, width));
+  if (t.down == TextAnchor::kEnd) {
     y -= kCell * n - 1;
-  } else if (style().down == TextAnchor::kMiddle) {
+  } else if (t.down == TextAnchor::kMiddle) {
     int cap_top, cap_bottom;
     bitmap_cap_rows(&cap_top, &cap_bottom);
     y -= (cap_top * n + (cap_bottom + 1) * n - 1) / 2;
@@ -108,18 +104,18 @@ void draw_bitmap(int x, int y, const unsigned char* s, int color) {
   }
 }
 
-void draw_stroked(int x, int y, const unsigned char* s, int color) {
-  const StrokeFont& font = *style().stroke;
-  const double scale = stroke_scale();
-  const int line = stroke_line_height();
-  const int block = block_width();
+void draw_stroked(const TextState& t, int x, int y, const unsigned char* s, int color) {
+  const StrokeFont& font = *t.stroke;
+  const double scale = stroke_scale(t);
+  const int line = stroke_line_height(t);
+  const int block = block_width(t);
   // The font's body sits centred in its line.
   const int pad = (line - 1 - round_px((font.bottom - font.top) * scale)) / 2;
 
-  const double left = x - horizontal_offset(stroke_advance(s));
+  const double left = x - horizontal_offset(t, stroke_advance(t, s));
   // Screen row of font-unit y = top_row + (y - font.top) * scale.
   double top_row;
-  switch (style().down) {
+  switch (t.down) {
     case TextAnchor::kStart:
       top_row = y + pad;
       break;
@@ -198,7 +194,7 @@ void settextstyle(int font, int direction, int charsize) {
     }
   }
   // Sizes outside 1 .. 10 are brought to the nearest of them.
-  platform::TextState& text = platform::style();
+  platform::TextState& text = platform::drawn_on().text;
   text.size = charsize < 1 ? 1 : charsize > platform::kMaxSize ? platform::kMaxSize : charsize;
   text.stroke = stroke;
 }
@@ -208,7 +204,7 @@ void settextjustify(int horiz, int vert) {
     platform::set_error(grError, "Invalid text justification");
     return;
   }
-  platform::TextState& text = platform::style();
+  platform::TextState& text = platform::drawn_on().text;
   text.across = anchor(horiz, LEFT_TEXT, RIGHT_TEXT);
   text.down = anchor(vert, TOP_TEXT, BOTTOM_TEXT);
 }
@@ -216,24 +212,25 @@ void settextjustify(int horiz, int vert) {
 void outtextxy(int x, int y, const char* textstring) {
   if (textstring == nullptr) return;
   const auto* s = reinterpret_cast<const unsigned char*>(textstring);
-  const int color = platform::drawn_on().drawing.color;
+  const platform::Surface& surface = platform::drawn_on();
+  const int color = surface.drawing.color;
   platform::TextDrawing drawing;
-  if (platform::style().stroke)
-    platform::draw_stroked(x, y, s, color);
+  if (surface.text.stroke)
+    platform::draw_stroked(surface.text, x, y, s, color);
   else
-    platform::draw_bitmap(x, y, s, color);
+    platform::draw_bitmap(surface.text, x, y, s, color);
   drawing.keep(textstring, x, y, static_cast<uint8_t>(color));
 }
 
 int textheight(const char*) {
-  return platform::style().stroke ? platform::stroke_line_height()
-                                  : platform::kCell * platform::style().size;
+  const platform::TextState& text = platform::drawn_on().text;
+  return text.stroke ? platform::stroke_line_height(text) : platform::kCell * text.size;
 }
 
 int textwidth(const char* textstring) {
   if (textstring == nullptr) return 0;
-  if (!platform::style().stroke)
-    return int(std::strlen(textstring)) * platform::kCell * platform::style().size;
+  const platform::TextState& text = platform::drawn_on().text;
+  if (!text.stroke) return int(std::strlen(textstring)) * platform::kCell * text.size;
   return platform::round_px(
-      platform::stroke_advance(reinterpret_cast<const unsigned char*>(textstring)));
+      platform::stroke_advance(text, reinterpret_cast<const unsigned char*>(textstring)));
 }
