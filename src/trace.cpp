@@ -89,7 +89,7 @@ void TellEachPicture() {
 }
 
 void TellAnswers() {
-  if (!graph_takes_notes()) return;
+  if (!graph_notes_shown()) return;
   std::string answers;
   for (const auto& row : Training_data)
     answers += (answers.empty() ? "" : ",") + std::to_string(UnitAnswer(row[0], row[1]));
