@@ -39,14 +39,14 @@ constexpr char kLeave[] = "\030\033[0m\033[?7h\033[?25h\033[?1049l";
 // it, so it is plain data, and there is one.
 struct Tty {
   int in = STDIN_FILENO, out = STDOUT_FILENO;
-  termios saved{}, raw{};           // the modes as found, given back exactly; ours
-  volatile sig_atomic_t open = 0;   // a terminal device holds it
-  volatile sig_atomic_t taken = 0;  // it is in our modes now
-  int wake[2] = {-1, -1};           // self-pipe: resize and continue wake the key wait
-  int stop_fd = -1;                 // the blocked stop signal, pending while readable
-  bool stop_was_blocked = false;    // as we found it
-  struct sigaction stop_action {};  // SIGTSTP's action as found
-  struct sigaction old[NSIG];       // each handled signal's action before ours
+  termios saved{}, raw{};             // the modes as found, given back exactly; ours
+  volatile sig_atomic_t open = 0;     // a terminal device holds it
+  volatile sig_atomic_t raw_now = 0;  // it is in our modes now
+  int wake[2] = {-1, -1};             // self-pipe: resize and continue wake the key wait
+  int stop_fd = -1;                   // the blocked stop signal, pending while readable
+  bool stop_was_blocked = false;      // as we found it
+  struct sigaction stop_action {};    // SIGTSTP's action as found
+  struct sigaction old[NSIG];         // each handled signal's action before ours
   bool installed[NSIG] = {};
   bool own_alt_stack = false;  // the handlers run on a stack of ours
 };
@@ -233,7 +233,7 @@ void close() {
   g_tty.open = 0;
 }
 
-bool take(std::string* error) {
+bool make_raw(std::string* error) {
   if (::tcsetattr(g_tty.in, TCSANOW, &g_tty.raw) != 0) {
     *error = std::string("can't set the terminal to raw mode: ") + std::strerror(errno);
     return false;
@@ -246,14 +246,14 @@ bool take(std::string* error) {
     *error = "can't set the terminal to raw mode: the terminal kept its line mode";
     return false;
   }
-  g_tty.taken = 1;
+  g_tty.raw_now = 1;
   write_raw(kEnter, sizeof kEnter - 1);
   return true;
 }
 
 void give_back() {
-  if (!g_tty.taken) return;
-  g_tty.taken = 0;
+  if (!g_tty.raw_now) return;
+  g_tty.raw_now = 0;
   write_raw(kLeave, sizeof kLeave - 1);
   ::tcsetattr(g_tty.in, TCSANOW, &g_tty.saved);
 }
@@ -268,8 +268,8 @@ void give_back_from_background() {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-bool taken() {
-  return g_tty.taken;
+bool is_raw() {
+  return g_tty.raw_now;
 }
 
 Owner owner() {

@@ -108,22 +108,22 @@ class TerminalDevice final : public Device {
         decoder_.timeout();
         continue;
       }
-      const bool taken = tty::taken();
+      const bool raw = tty::is_raw();
       // Keys already typed come first: a picture nobody will see is not drawn.
-      if (taken && input_waiting(0)) {
+      if (raw && input_waiting(0)) {
         read_input();
         continue;
       }
-      if (taken) draw();
+      if (raw) draw();
 
       if (timeout_ms >= 0 && now - start >= timeout_ms && !decoder_.pending()) return kNoKey;
       int wait = timeout_ms >= 0 ? shorter(-1, timeout_ms - (now - start)) : -1;
       if (decoder_.pending()) wait = shorter(wait, kKeySequenceTimeoutMs - (now - last_input_));
       if (resize_due_ >= 0) wait = shorter(wait, resize_due_ - now);
-      if (!taken) wait = shorter(wait, kForegroundCheckMs);
+      if (!raw) wait = shorter(wait, kForegroundCheckMs);
       // In the background the terminal is not read (that would stop us, or
       // hang in the shell's line mode); a hang-up still shows.
-      pollfd fds[3] = {{tty::input(), static_cast<short>(taken ? POLLIN : 0), 0},
+      pollfd fds[3] = {{tty::input(), static_cast<short>(raw ? POLLIN : 0), 0},
                        {tty::wake_fd(), POLLIN, 0},
                        {tty::stop_fd(), POLLIN, 0}};
       const int ready = ::poll(fds, 3, wait);
@@ -133,7 +133,7 @@ class TerminalDevice final : public Device {
       }
       if (fds[0].revents & POLLNVAL) {
         end_of_keys();
-      } else if (taken && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      } else if (raw && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         read_input();
       } else if (fds[0].revents & (POLLHUP | POLLERR)) {
         end_of_keys();  // hung up while in the background
@@ -166,14 +166,14 @@ class TerminalDevice final : public Device {
     if (owner == tty::Owner::kBackground) {
       // Stopped and continued in the background: the shell has the
       // terminal, give it its modes.
-      if (tty::taken()) tty::give_back_from_background();
+      if (tty::is_raw()) tty::give_back_from_background();
       return;
     }
     // In the foreground: after a stop or a continue the modes may be the
     // shell's again, and the screen anything.
-    if (!tty::taken() || wakes.continued) {
+    if (!tty::is_raw() || wakes.continued) {
       std::string error;
-      if (!tty::take(&error)) {
+      if (!tty::make_raw(&error)) {
         end_of_keys();
         return;
       }
@@ -239,7 +239,7 @@ class TerminalDevice final : public Device {
     const PictureGeometry geometry =
         fit_picture(with_replies(tty::size(), decoder_.replies()), picture_->mode());
     if (!(geometry == picture_->geometry())) {
-      picture_->place(geometry);
+      picture_->set_geometry(geometry);
       cleared_ = true;
     }
     if (!changed_ && !cleared_) return;
@@ -280,7 +280,7 @@ std::unique_ptr<Device> open_terminal(TerminalMode choice, std::string* error) {
   auto device = std::make_unique<TerminalDevice>(choice, read_environment(environ));
   // In the foreground the terminal is ours at once; a job started in the
   // background takes it when it comes to the foreground.
-  if (tty::owner() == tty::Owner::kForeground && !tty::take(error)) return nullptr;
+  if (tty::owner() == tty::Owner::kForeground && !tty::make_raw(error)) return nullptr;
   return device;
 }
 
