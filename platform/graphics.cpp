@@ -4,7 +4,6 @@
 #include "graphics.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "device/device.h"
 #include "draw.h"
 #include "exit.h"
@@ -85,7 +85,7 @@ void before_picture(int moment) {
 void release_device() {
   g_emergency_device.store(nullptr);
   g_device.reset();
-  release_ending_signals();
+  put_back_ending_handlers();
 }
 
 // A failure the program's units have no way to see (a file of the run that
@@ -107,13 +107,9 @@ void add_picture(const Frame& frame) {
 
 // A timed blocking wait; signals do not cut it short.
 void wait_ms(int ms) {
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const long start = monotonic_ms();
   for (;;) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long spent =
-        (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    const long spent = monotonic_ms() - start;
     if (spent >= ms) return;
     if (::poll(nullptr, 0, static_cast<int>(ms - spent)) == 0) return;
   }
@@ -122,7 +118,7 @@ void wait_ms(int ms) {
 // initgraph failed: nothing of the run is left open, and graphresult tells.
 void fail_to_open(int code, const std::string& error, int* graphdriver) {
   outputs::drop();
-  release_ending_signals();
+  put_back_ending_handlers();
   set_error(code, error);
   *graphdriver = code;
 }
@@ -157,7 +153,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
 
   // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
-  platform::take_ending_signals();
+  platform::install_ending_handlers();
   if (!platform::outputs::open(g_settings, &error))
     return platform::fail_to_open(grIOerror, error, graphdriver);
   std::unique_ptr<platform::Device> device = platform::open_the_device(&error);

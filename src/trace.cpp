@@ -81,4 +81,17 @@ void TellCorrection(int16_t pass, int16_t row, const float before[3], float slop
   Append(&line, c.intercept);
   graph_log(kLogHeader, line.c_str());
   graph_note("correction", (std::string(kLogHeader) + "\n" + line).c_str());
+  TellAnswers();
+}
+
+void TellEachPicture() {
+  graph_before_picture(LessonPicture);
+}
+
+void TellAnswers() {
+  if (!graph_takes_notes()) return;
+  std::string answers;
+  for (const auto& row : Training_data)
+    answers += (answers.empty() ? "" : ",") + std::to_string(UnitAnswer(row[0], row[1]));
+  graph_note("answers", answers.c_str());
 }

@@ -203,7 +203,7 @@ std::vector<Shot> whole_run() {
   log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
     shots.push_back({log->last, log->texts});
   });
-  testing_support::RunAsMainDoes();
+  RunSimulation();
   return shots;
 }
 

@@ -9,7 +9,6 @@
 //   reading input, the end of the keys, drawing
 //   opening the device
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "device/device.h"
 #include "term_keys.h"
 #include "term_picture.h"
@@ -46,12 +46,6 @@ bool same_texts(const std::vector<ScreenText>& a, const std::vector<ScreenText>&
                       return s.text == t.text && s.lit == t.lit && s.x == t.x && s.y == t.y &&
                              s.width == t.width && s.height == t.height && s.color == t.color;
                     });
-}
-
-long now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
 // The least of two waits, -1 being for ever.
@@ -96,14 +90,14 @@ class TerminalDevice final : public Device {
   }
 
   int read_key(int timeout_ms) override {
-    const long start = now_ms();
+    const long start = monotonic_ms();
     for (;;) {
       if (decoder_.has_key()) return decoder_.next_key();
       if (ended_) return kKeysEnded;
       look_after_the_terminal();
       // Keys typed before or while the terminal was asked go at once.
       if (ended_ || decoder_.has_key()) continue;
-      const long now = now_ms();
+      const long now = monotonic_ms();
       if (decoder_.pending() && now - last_input_ >= kKeySequenceTimeoutMs) {
         decoder_.timeout();
         continue;
@@ -151,7 +145,7 @@ class TerminalDevice final : public Device {
   // foreground.
   void look_after_the_terminal() {
     const tty::Wakes wakes = tty::drain_wakes();
-    const long now = now_ms();
+    const long now = monotonic_ms();
     if (wakes.resized) {
       if (resize_due_ < 0) resize_first_ = now;
       resize_due_ = std::min(now + kResizeSettleMs, resize_first_ + kResizeMaxDelayMs);
@@ -195,9 +189,9 @@ class TerminalDevice final : public Device {
     const std::string queries = terminal_queries(choice_, env_, tty::size().cell_width > 0);
     if (queries.empty()) return;
     tty::write_all(queries);
-    const long deadline = now_ms() + kReplyWaitMs;
-    for (long now = now_ms(); !decoder_.replies().device_attributes && now < deadline;
-         now = now_ms()) {
+    const long deadline = monotonic_ms() + kReplyWaitMs;
+    for (long now = monotonic_ms(); !decoder_.replies().device_attributes && now < deadline;
+         now = monotonic_ms()) {
       if (!input_waiting(static_cast<int>(deadline - now))) break;
       if (!read_input()) break;
     }
@@ -214,7 +208,7 @@ class TerminalDevice final : public Device {
     const ssize_t n = ::read(tty::input(), bytes, sizeof bytes);
     if (n > 0) {
       decoder_.feed(bytes, static_cast<size_t>(n));
-      last_input_ = now_ms();
+      last_input_ = monotonic_ms();
       return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -233,7 +227,7 @@ class TerminalDevice final : public Device {
   void draw() {
     if (!picture_ || screen_.empty()) return;
     if (resize_due_ >= 0) {
-      if (now_ms() < resize_due_) return;
+      if (monotonic_ms() < resize_due_) return;
       resize_due_ = -1;
     }
     const PictureGeometry geometry =
