@@ -233,7 +233,7 @@ class TerminalDevice final : public Device {
     const PictureGeometry geometry =
         fit_picture(with_replies(tty::size(), decoder_.replies()), picture_->mode());
     if (!(geometry == picture_->geometry())) {
-      picture_->place(geometry);
+      picture_->set_geometry(geometry);
       cleared_ = true;
     }
     if (!changed_ && !cleared_) return;
