@@ -13,6 +13,7 @@
 #include <random>
 
 #include "printable.h"
+#include "write_all.h"
 
 namespace platform {
 
@@ -74,20 +75,6 @@ int take_hidden_name(const std::string& path, std::string* temp, int* slot, Make
   }
   temp->clear();
   return err;
-}
-
-bool write_all(int fd, const char* p, size_t size, int* err) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *err = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -192,7 +179,7 @@ bool AtomicFile::create(std::string* error) {
         return true;
       }
       ::close(fd);
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    } else if (!has_no_unnamed_files(errno)) {
       return fail(errno, error);
     }
   }
@@ -217,21 +204,20 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
     held_.append(static_cast<const char*>(data), size);
     return true;
   }
-  int err;
-  return write_all(fd_, static_cast<const char*>(data), size, &err) || fail(err, error);
+  const int err = write_all(fd_, data, size);
+  return err == 0 || fail(err, error);
 }
 
 bool AtomicFile::commit(std::string* error) {
   if (fd_ < 0 || !begun_) return fail(EBADF, error);
   begun_ = false;
   if (stream_fd_) {
-    int err = 0;
-    const bool written = write_all(fd_, held_.data(), held_.size(), &err);
+    const int err = write_all(fd_, held_.data(), held_.size());
     held_.clear();
     ::close(fd_);
     fd_ = -1;
     stream_fd_ = false;
-    return written || fail(err, error);
+    return err == 0 || fail(err, error);
   }
   int err = 0;
   if (unnamed_) {

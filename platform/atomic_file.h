@@ -10,6 +10,7 @@
 // character device named directly. Those are written into, never replaced.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 namespace platform {
@@ -42,6 +43,13 @@ inline bool names_a_descriptor(const std::string& path, int* fd) {
   }
   *fd = n;
   return true;
+}
+
+// Whether err, from opening an unnamed file (O_TMPFILE) in a directory,
+// says its file system has none: a file under a hidden name is made there
+// instead.
+inline bool has_no_unnamed_files(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
 class AtomicFile {

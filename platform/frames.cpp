@@ -48,7 +48,7 @@ int probe(const std::string& dir) {
     ::close(fd);
     return 0;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  if (!has_no_unnamed_files(errno)) return errno;
   std::string name = dir + "/.frame-XXXXXX";
   fd = ::mkstemp(&name[0]);
   if (fd < 0) return errno;
