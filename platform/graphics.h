@@ -126,25 +126,25 @@ void setcaption(const char* caption);
 // status 2.
 void graph_options(int argc, char** argv);
 
-// Whether anything takes the record of a correction (the log, the lesson,
+// Whether anything uses the record of a correction (the log, the lesson,
 // the device's notes): when nothing does, it need not be made.
-int graph_takes_corrections(void);
+int graph_corrections_used(void);
 
 // The run's log: one line, after header when it is the log's first. Written
 // at once; the file is renamed into place at closegraph. Does nothing when
 // no log is kept.
 void graph_log(const char* header, const char* line);
 // Whether a log is kept.
-int graph_takes_log(void);
+int graph_log_kept(void);
 
 // The lesson (--lesson): a layer above the screen, drawn by what lives
 // beside the program's units with the same operations, and shown only where
-// the screen is background. graph_lesson() is 1 when it is asked for.
+// the screen is background. graph_lesson_shown() is 1 when it is asked for.
 // setlayer(LESSON_LAYER) sends drawing to the layer, with its own viewport,
 // colours and styles; setlayer(SCREEN_LAYER) back to the screen, whose
 // state is as it was left. On the layer colour 0 is clear.
 enum layers { SCREEN_LAYER = 0, LESSON_LAYER = 1 };
-int graph_lesson(void);
+int graph_lesson_shown(void);
 void setlayer(int layer);
 
 // Called before each picture is shown or written, for the layer to be drawn
@@ -155,9 +155,9 @@ enum picture_moments { PICTURE_START, PICTURE_PAUSE, PICTURE_END, PICTURE_STOPPE
 void graph_before_picture(void (*draw)(int moment));
 
 // Notes on the run for a device that shows them beside the screen (the web
-// page's panel): a kind and its text. graph_takes_notes() is 1 when the
+// page's panel): a kind and its text. graph_notes_shown() is 1 when the
 // device does; otherwise graph_note does nothing.
-int graph_takes_notes(void);
+int graph_notes_shown(void);
 void graph_note(const char* kind, const char* text);
 
 // Fault path: give the console back (terminal modes, alternate screen)

@@ -4,15 +4,12 @@
 // of the one before as they were.
 #include "outputs.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "atomic_file.h"
 #include "frames.h"
 #include "gif_record.h"
+#include "output_paths.h"
 
 namespace platform {
 namespace outputs {
@@ -70,16 +67,7 @@ bool start(std::string* error) {
 }
 
 bool streams_into(int fd) {
-  struct stat target;
-  if (::fstat(fd, &target) != 0) return false;
-  for (const AtomicFile* file : {static_cast<const AtomicFile*>(&g_log), g_recording.file()}) {
-    struct stat st;
-    if (!file->streams() || ::fstat(file->fd(), &st) != 0) continue;
-    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
-    // /dev/tty is whichever terminal the process has.
-    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0) && ::isatty(fd)) return true;
-  }
-  return false;
+  return streams_into(fd, {&g_log, g_recording.file()});
 }
 
 bool keeps_log() {

@@ -277,13 +277,13 @@ void LessonCorrection(const Correction& c) {
 void LessonPicture(int moment) {
   if (moment == PICTURE_START) {
     g_run = Run{};
-    if (graph_takes_notes()) NoteStart();
+    if (graph_notes_shown()) NoteStart();
   }
-  if (moment == PICTURE_END && graph_takes_notes()) {
+  if (moment == PICTURE_END && graph_notes_shown()) {
     graph_note("learned",
                (std::to_string(LearnedPass()) + "," + std::to_string(g_run.corrections)).c_str());
   }
-  if (moment == PICTURE_STOPPED && graph_takes_notes()) graph_note("stopped", "");
-  if (graph_lesson()) Draw(moment);
+  if (moment == PICTURE_STOPPED && graph_notes_shown()) graph_note("stopped", "");
+  if (graph_lesson_shown()) Draw(moment);
   g_run.pictures++;
 }
