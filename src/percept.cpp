@@ -15,10 +15,8 @@ float Training_data[10][3] = {
 
 Perceptron N1(2, 0.2f);
 
-namespace {
-
-// The shown line y = m x + b, m first. The intercept's positive sign is the
-// program's own convention. Zero or tiny divisors trap.
+// The shown line y = m x + b. The intercept's positive sign is the program's
+// own convention. Zero or tiny divisors trap.
 float Slope() {
   FpGuard guard;
   const float m = static_cast<float>(-static_cast<double>(N1.Weights[0]) / N1.Weights[1]);
@@ -32,6 +30,25 @@ float Intercept() {
   guard.CheckQuotient(N1.Threshold, N1.Weights[1], b);
   return b;
 }
+
+int UnitAnswer(float x, float y) {
+  const float input[2] = {N1.Input[0], N1.Input[1]};
+  const int16_t out = N1.out;
+  N1.Input[0] = x;
+  N1.Input[1] = y;
+  int answer;
+  {
+    FpGuard guard;
+    answer = N1.Output();
+    guard.CheckSum(N1.Threshold, N1.Input, N1.Weights, N1.Length);
+  }
+  N1.Input[0] = input[0];
+  N1.Input[1] = input[1];
+  N1.out = out;
+  return answer;
+}
+
+namespace {
 
 void DrawLine(int Put) {
   float m = Slope();
@@ -102,9 +119,9 @@ void Train() {
   }
 }
 
-int main(int argc, char** argv) {
-  graph_options(argc, argv);
+int RunSimulation() {
   Initialize();
+  TellEachPicture();
   ThisWindow("Neural Net Simulation");
   makegraph();
   ShowPoints();
@@ -115,4 +132,9 @@ int main(int argc, char** argv) {
   Train();
   closegraph();
   return kExitCompleted;
+}
+
+int main(int argc, char** argv) {
+  graph_options(argc, argv);
+  return RunSimulation();
 }
