@@ -4,10 +4,12 @@
 // size and sharpness, what is seen on a phone and a projector, the lesson
 // switch, accessibility, the end, the printed page, the page's words for a
 // bad setting, and the arithmetic faults of the web build.
-// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV [chromium|firefox]
+// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV [chromium|firefox [PART/PARTS]]
+// PART/PARTS runs every PARTS-th test from the PART-th on, so that a slow
+// browser's tests can be shared by several processes.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import {
   canvasIndices,
   difference,
@@ -25,7 +27,10 @@ import {
   waits,
 } from './support/browser.mjs';
 
-const [webDir, framesDir, traceFile, kind = 'chromium'] = process.argv.slice(2);
+const [webDir, framesDir, traceFile, kind = 'chromium', share = '1/1'] = process.argv.slice(2);
+const [part, parts] = share.split('/').map(Number);
+let tests = 0;
+const it = (name, body) => (tests++ % parts === part - 1 ? nodeIt(name, body) : undefined);
 const programPage = path.join(webDir, 'percept.html');
 const probePage = path.join(webDir, 'web_probe.html');
 
@@ -108,7 +113,7 @@ function expectLogRow(shown, row, when) {
   }
 }
 
-describe(`the web page in ${kind}`, () => {
+describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   it('steps through every pause as the headless run does, the panel telling the log\'s numbers', async () => {
     const page = await open(programPage);
     await atPause(page, 1);
