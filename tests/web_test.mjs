@@ -113,6 +113,24 @@ function expectLogRow(shown, row, when) {
   }
 }
 
+// The unit's answers that the log tells while it held the weights made by
+// correction k (0: the starting ones), by point: its class for each point
+// it went past without a correction, and for the next correction's point
+// the wrong answer it gave. After the last correction it went past all of
+// them.
+function answersKnown(k, points) {
+  const known = new Map();
+  const to = k < log.length ? log[k] : { pass: Infinity, row: 0 };
+  const from = k > 0 ? log[k - 1] : { pass: 1, row: -1 };
+  for (let pass = from.pass; pass <= to.pass && known.size < points; pass++) {
+    const first = pass === from.pass ? from.row + 1 : 0;
+    const last = pass === to.pass ? to.row - 1 : points - 1;
+    for (let row = first; row <= last; row++) known.set(row, 'class');
+  }
+  if (k < log.length) known.set(to.row, to.output);
+  return known;
+}
+
 describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   it('steps through every pause as the headless run does, the panel telling the log\'s numbers', async () => {
     const page = await open(programPage);
@@ -129,16 +147,20 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
           `pause ${n}: the correction shows every number of its log line`);
         expectLogRow(shown, row, `pause ${n}`);
       }
-      // Each point right or wrong as the weights now answer for it.
-      const weights = corrections > 0 ? log[corrections - 1] : { w0: log[0].w0_before, w1: log[0].w1_before, threshold: log[0].threshold_before };
+      // Each point's answer by the weights now, where the log tells it.
       const marks = await page.evaluate(() =>
         [...document.querySelectorAll('#points tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)));
       assert.equal(marks.length, 10);
-      for (const [, x, y, cls, , now] of marks) {
-        const [w0, w1, threshold] = [weights.w0, weights.w1, weights.threshold].map(Math.fround);
-        const sum = Math.fround(Math.fround(pageNumber(x) * w0 + threshold) + pageNumber(y) * w1);
-        const right = (sum > 0 ? 1 : -1) === pageNumber(cls);
-        assert.match(now, right ? /right/ : /wrong/, `pause ${n}: point (${x}, ${y})`);
+      const known = answersKnown(corrections, marks.length);
+      assert.ok(known.size > 0);
+      for (const [row, answer] of known) {
+        const [, x, y, cls, says, now] = marks[row];
+        const expected = answer === 'class' ? pageNumber(cls) : answer;
+        assert.equal(pageNumber(says), expected, `pause ${n}: the unit's answer for point ${row + 1} (${x}, ${y})`);
+        assert.match(now, expected === pageNumber(cls) ? /right/ : /wrong/, `pause ${n}: point ${row + 1}`);
+      }
+      for (const row of log) {
+        assert.deepEqual(marks[row.row].slice(1, 4).map(pageNumber), [row.x, row.y, row.class], `point ${row.row + 1}`);
       }
       const seen = await waits(page);
       await page.click('#step');
