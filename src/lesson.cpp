@@ -349,7 +349,9 @@ void SayClass(Lines* legend, const char* letter, const char* meaning) {
   outtextxy(legend->x + 4, legend->y + 4, letter);
   settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
   settextjustify(LEFT_TEXT, TOP_TEXT);
-  legend->Say(kText, std::string("  ") + meaning);
+  Lines after{legend->x + 16, legend->y};
+  after.Say(kText, meaning);
+  legend->Skip();
 }
 
 // The legend, left of the panel under the counters.
