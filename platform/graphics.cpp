@@ -14,6 +14,7 @@
 
 #include "clock.h"
 #include "device/device.h"
+#include "device/keys.h"
 #include "draw.h"
 #include "exit.h"
 #include "outputs.h"
@@ -42,23 +43,6 @@ std::string g_caption;
 
 // What draws the lesson's layer before each picture, if anything.
 void (*g_before_picture)(int moment) = nullptr;
-// The picture seen, screen and layer together, when there is a layer.
-uint8_t g_seen[kScreenWidth * kScreenHeight];
-
-// The screen where it is lit, the layer elsewhere, sixteen pixels at a
-// time in the compiler's vectors: it is done for every picture.
-void see(const uint8_t* screen, const uint8_t* layer, uint8_t* seen) {
-  typedef uint8_t Pixels __attribute__((vector_size(16)));
-  for (int i = 0; i < kScreenWidth * kScreenHeight; i += 16) {
-    Pixels s, l;
-    std::memcpy(&s, screen + i, 16);
-    std::memcpy(&l, layer + i, 16);
-    const Pixels clear = (Pixels)(s == 0);  // all ones where the screen is background
-    const Pixels out = s | (l & clear);
-    std::memcpy(seen + i, &out, 16);
-  }
-}
-
 // The frame as it stands. Without a lesson what is seen is the screen itself.
 Frame current_frame() {
   Frame frame;
@@ -66,10 +50,9 @@ Frame current_frame() {
   frame.seen = frame.screen;
   if (g_settings.lesson) {
     frame.layer = layer_pixels();
-    see(frame.screen, frame.layer, g_seen);
-    frame.seen = g_seen;
+    frame.seen = screen_over_layer();
   }
-  frame.texts = &texts_seen(frame.seen);
+  frame.texts = &texts_shown(frame.seen);
   return frame;
 }
 
@@ -188,7 +171,7 @@ void closegraph(void) {
   // A run closed before its first picture (a font that fails at the start)
   // leaves the outputs of the run before as they were.
   const bool started = platform::g_pictures > 0;
-  const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != 27;
+  const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != platform::keys::kEsc;
   if (started) platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
   const platform::Frame frame = platform::current_frame();
   if (started) platform::add_picture(frame);
@@ -197,7 +180,7 @@ void closegraph(void) {
   // The device may keep the last picture (the web page does). A run that
   // continued by itself, or that teaches, ends on it until someone has seen
   // it; not after Esc, and not where nothing is shown.
-  g_device->present(frame);
+  g_device->show_frame(frame);
   if ((g_settings.auto_ms > 0 || g_settings.lesson) && whole_run && g_device->visible())
     g_device->read_key(-1);
   platform::release_device();
@@ -214,14 +197,14 @@ int getmaxcolor(void) {
 }
 
 int getch(void) {
-  if (!g_device) return 27;
+  if (!g_device) return platform::keys::kEsc;
   const int auto_ms = g_settings.auto_ms;
   // The second half of an extended key is the same key press: no new picture.
   const bool second_half = platform::g_second_half;
   if (!second_half) platform::before_picture(PICTURE_PAUSE);
   const platform::Frame frame = platform::current_frame();
   if (!second_half) platform::add_picture(frame);
-  g_device->present(frame);
+  g_device->show_frame(frame);
   int key = g_device->read_key(auto_ms > 0 ? auto_ms : -1);
   if (key == platform::kKeysEnded) {
     const std::string failure = g_device->failure();
@@ -229,7 +212,7 @@ int getch(void) {
   }
   if (key < 0) {
     if (auto_ms == 0) {
-      key = 27;  // the keys have ended: nothing could ever continue the run
+      key = platform::keys::kEsc;  // the keys have ended: nothing could ever continue the run
     } else {
       // The pause ends by itself, also once the keys have ended.
       if (key == platform::kKeysEnded && !second_half) platform::wait_ms(auto_ms);
@@ -246,11 +229,11 @@ void setcaption(const char* caption) {
   if (g_device) g_device->set_caption(platform::g_caption);
 }
 
-int graph_takes_corrections(void) {
-  return platform::outputs::keeps_log() || g_settings.lesson || graph_takes_notes();
+int graph_corrections_used(void) {
+  return platform::outputs::keeps_log() || g_settings.lesson || graph_notes_shown();
 }
 
-int graph_lesson(void) {
+int graph_lesson_shown(void) {
   return g_settings.lesson ? 1 : 0;
 }
 
@@ -262,7 +245,7 @@ void graph_before_picture(void (*draw)(int moment)) {
   platform::g_before_picture = draw;
 }
 
-int graph_takes_notes(void) {
+int graph_notes_shown(void) {
   return g_device && g_device->takes_notes() ? 1 : 0;
 }
 
@@ -270,7 +253,7 @@ void graph_note(const char* kind, const char* text) {
   if (g_device && g_device->takes_notes()) g_device->note(kind, text);
 }
 
-int graph_takes_log(void) {
+int graph_log_kept(void) {
   return platform::outputs::keeps_log() ? 1 : 0;
 }
 

@@ -468,7 +468,7 @@ void LessonCorrection(const Correction& c) {
   g_run.corrections++;
   g_run.last = c;
   // The answers before it, for whether the +1 side moved over.
-  if (!graph_lesson()) return;
+  if (!graph_lesson_shown()) return;
   const Panel panel;
   if (!panel.exists()) return;
   g_run.before = SameWeights(g_run.now.w, c.before) ? std::move(g_run.now) : Dots{};
@@ -478,15 +478,15 @@ void LessonCorrection(const Correction& c) {
 void LessonPicture(int moment) {
   if (moment == PICTURE_START) {
     g_run = Run{};
-    if (graph_takes_notes()) NoteStart();
+    if (graph_notes_shown()) NoteStart();
     const Panel panel;
-    if (graph_lesson() && panel.exists()) g_run.now = AskAtDots(panel);
+    if (graph_lesson_shown() && panel.exists()) g_run.now = AskAtDots(panel);
   }
-  if (moment == PICTURE_END && graph_takes_notes()) {
+  if (moment == PICTURE_END && graph_notes_shown()) {
     graph_note("learned",
                (std::to_string(LearnedPass()) + "," + std::to_string(g_run.corrections)).c_str());
   }
-  if (moment == PICTURE_STOPPED && graph_takes_notes()) graph_note("stopped", "");
-  if (graph_lesson()) Draw(moment);
+  if (moment == PICTURE_STOPPED && graph_notes_shown()) graph_note("stopped", "");
+  if (graph_lesson_shown()) Draw(moment);
   g_run.pictures++;
 }

@@ -56,7 +56,7 @@ void Append(std::string* line, int value) {
 
 void TellCorrection(int16_t pass, int16_t row, const float before[3], float slope,
                     float intercept) {
-  if (!graph_takes_corrections()) return;
+  if (!graph_corrections_used()) return;
   const Correction c = {pass,
                         row,
                         Training_data[row][0],
@@ -69,7 +69,7 @@ void TellCorrection(int16_t pass, int16_t row, const float before[3], float slop
                         intercept};
   LessonCorrection(c);
   // Formatting is most of a run's work: only for the log and the notes.
-  if (!graph_takes_log() && !graph_takes_notes()) return;
+  if (!graph_log_kept() && !graph_notes_shown()) return;
   std::string line;
   Append(&line, c.pass);
   Append(&line, c.row);
@@ -89,7 +89,7 @@ void TellEachPicture() {
 }
 
 void TellAnswers() {
-  if (!graph_takes_notes()) return;
+  if (!graph_notes_shown()) return;
   std::string answers;
   for (const auto& row : Training_data)
     answers += (answers.empty() ? "" : ",") + std::to_string(UnitAnswer(row[0], row[1]));

@@ -38,14 +38,14 @@ class FakeDevice : public platform::Device {
   // Called at every key read, before the key is taken.
   std::function<void()> on_read;
 
-  void show(const uint8_t* pixels) override {
+  void show_seen(const uint8_t* pixels) override {
     log_->shows++;
     log_->last.assign(pixels, pixels + platform::kScreenWidth * platform::kScreenHeight);
     shown_since_read_ = true;
   }
-  void present(const platform::Frame& frame) override {
+  void show_frame(const platform::Frame& frame) override {
     log_->texts = frame.texts ? *frame.texts : std::vector<platform::ScreenText>{};
-    show(frame.seen);
+    show_seen(frame.seen);
   }
   ~FakeDevice() override { log_->closed = true; }
   bool visible() const override { return log_->visible; }

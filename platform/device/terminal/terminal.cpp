@@ -70,7 +70,7 @@ class TerminalDevice final : public Device {
     }
   }
 
-  void show(const uint8_t* pixels) override {
+  void show_seen(const uint8_t* pixels) override {
     const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
     if (screen_.size() != count || std::memcmp(screen_.data(), pixels, count) != 0) {
       screen_.assign(pixels, pixels + count);
@@ -80,8 +80,8 @@ class TerminalDevice final : public Device {
 
   // The texts go with the picture, to be written as characters where the
   // picture is symbols.
-  void present(const Frame& frame) override {
-    show(frame.seen);
+  void show_frame(const Frame& frame) override {
+    show_seen(frame.seen);
     if (choice_ == TerminalMode::kBlocks || !frame.texts) return;
     if (!same_texts(*frame.texts, texts_)) {
       texts_ = *frame.texts;

@@ -1,0 +1,89 @@
+// The native program's options: its devices, the terminal's modes, the
+// files it writes and the fonts it reads; and how a mistake in them is told
+// on standard error.
+#include "option_table.h"
+
+#include "output_paths.h"
+
+namespace platform {
+namespace {
+
+const Named<Video> kVideos[] = {{"window", Video::kWindow},
+                                {"terminal", Video::kTerminal},
+                                {"headless", Video::kHeadless},
+                                {"auto", Video::kAuto}};
+
+const Named<TerminalMode> kTerminalModes[] = {{"auto", TerminalMode::kAuto},
+                                              {"kitty", TerminalMode::kKitty},
+                                              {"sixel", TerminalMode::kSixel},
+                                              {"symbols", TerminalMode::kSymbols},
+                                              {"blocks", TerminalMode::kBlocks}};
+
+bool apply_video(const std::string& v, Settings* s, std::string* why) {
+  return one_of(v, kVideos, &s->video, why);
+}
+bool apply_terminal(const std::string& v, Settings* s, std::string* why) {
+  return one_of(v, kTerminalModes, &s->terminal, why);
+}
+bool apply_scale(const std::string& v, Settings* s, std::string* why) {
+  if (v.empty()) {
+    s->scale = 1;
+    return true;
+  }
+  if (v.size() == 1 && v[0] >= '1' && v[0] <= '4') {
+    s->scale = v[0] - '0';
+    return true;
+  }
+  *why = "a whole number from 1 to 4";
+  return false;
+}
+bool apply_frames(const std::string& v, Settings* s, std::string*) {
+  s->frames = v;
+  return true;
+}
+bool apply_record(const std::string& v, Settings* s, std::string*) {
+  s->record = v;
+  return true;
+}
+bool apply_trace(const std::string& v, Settings* s, std::string*) {
+  s->trace = v;
+  return true;
+}
+bool apply_font_path(const std::string& v, Settings* s, std::string*) {
+  s->font_path = v;
+  return true;
+}
+
+const Option kOptions[] = {
+    {"video", "DEVICE", "PERCEPT_VIDEO", apply_video, "window, terminal, headless or auto"},
+    {"terminal", "MODE", "PERCEPT_TERMINAL", apply_terminal,
+     "auto, kitty, sixel, symbols or blocks"},
+    {"auto", "SECONDS", "PERCEPT_AUTO", apply_auto, kAutoHelp},
+    {"frames", "DIR", "PERCEPT_FRAMES", apply_frames, "each picture as DIR/frame-NNNN.png"},
+    {"record", "FILE.gif", "PERCEPT_RECORD", apply_record,
+     "the run as an animated GIF (- for\nstandard output)"},
+    {"trace", "FILE.csv", "PERCEPT_TRACE", apply_trace,
+     "every weight correction, as CSV (- for\nstandard output)"},
+    {"font-path", "DIRS", "PERCEPT_FONT_PATH", apply_font_path,
+     "look for the stroked fonts only in\nDIRS (separated by ':')"},
+    {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson,
+     "show what the unit is learning, above\nthe screen"},
+    {"scale", "N", "PERCEPT_SCALE", apply_scale, "frames and the GIF N times as large\n(1 to 4)"},
+};
+
+std::string mistake_text(const OptionMistake& line) {
+  std::string text = "percept: " + line.error;
+  if (!line.suggestion.empty()) text += "; did you mean " + line.suggestion + "?";
+  return text + "\nTry 'percept --help' for more information.\n";
+}
+
+const OptionTable kTable = {kOptions, sizeof kOptions / sizeof *kOptions, true, outputs::clash,
+                            mistake_text};
+
+}  // namespace
+
+const OptionTable& option_table() {
+  return kTable;
+}
+
+}  // namespace platform
