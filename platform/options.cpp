@@ -14,6 +14,7 @@
 #include "graphics.h"
 #include "option_table.h"
 #include "printable.h"
+#include "run.h"
 
 namespace platform {
 
