@@ -100,6 +100,15 @@ TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
       {"no font",
        {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FONT_PATH", "/nonexistent"}},
        "Font file not found (rowmant.jhf; searched: /nonexistent)"},
+      // What the window tried is named, not only SDL's list of its drivers.
+      {"no X server at the display named",
+       {{"PERCEPT_VIDEO", "window"}, {"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", ""}},
+       "No window could be opened on the X display \":4711\" (DISPLAY) or on the console's own "
+       "graphics (KMSDRM)\n"},
+      {"no display named",
+       {{"PERCEPT_VIDEO", "window"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+       "No window could be opened on the console's own graphics (KMSDRM); neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set\n"},
   };
   for (const auto& c : cases) {
     auto r = RunProgram(Keys(16), c.env);
