@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "exit_status.h"
+#include "graph_errors.h"
 
 struct viewporttype {
   int16_t left, top, right, bottom;
@@ -27,23 +28,6 @@ struct viewporttype {
 // never uses or sets (most error codes, the line and fill styles other than
 // solid and empty, VERT_DIR, RIGHT_TEXT), as the units keep theirs (the copy
 // constructor, gprintf, GraphDriver and GraphMode).
-
-// Result codes (graphresult). Only zero versus non-zero matters to callers.
-enum graphics_errors {
-  grOk = 0,
-  grNoInitGraph = -1,
-  grNotDetected = -2,
-  grFileNotFound = -3,
-  grInvalidDriver = -4,
-  grNoLoadMem = -5,
-  grFontNotFound = -8,
-  grNoFontMem = -9,
-  grInvalidMode = -10,
-  grError = -11,
-  grIOerror = -12,
-  grInvalidFont = -13,
-  grInvalidFontNum = -14,
-};
 
 // initgraph: DETECT finds the one screen there is, which reports itself as
 // VGA in its 640 x 480 16-colour mode.

@@ -54,23 +54,6 @@ std::unique_ptr<Device> g_given_device;
 // The run's device, for the fault path, which may not touch the run.
 std::atomic<Device*> g_emergency_device{nullptr};
 
-// The picture seen, screen and layer together, when there is a layer.
-uint8_t g_seen[kScreenWidth * kScreenHeight];
-
-// The screen where it is lit, the layer elsewhere, sixteen pixels at a
-// time in the compiler's vectors: it is done for every picture.
-void see(const uint8_t* screen, const uint8_t* layer, uint8_t* seen) {
-  typedef uint8_t Pixels __attribute__((vector_size(16)));
-  for (int i = 0; i < kScreenWidth * kScreenHeight; i += 16) {
-    Pixels s, l;
-    std::memcpy(&s, screen + i, 16);
-    std::memcpy(&l, layer + i, 16);
-    const Pixels clear = (Pixels)(s == 0);  // all ones where the screen is background
-    const Pixels out = s | (l & clear);
-    std::memcpy(seen + i, &out, 16);
-  }
-}
-
 // The frame as it stands. Without a lesson what is seen is the screen itself.
 Frame current_frame() {
   Frame frame;
@@ -78,10 +61,9 @@ Frame current_frame() {
   frame.seen = frame.screen;
   if (g_run.settings.lesson) {
     frame.layer = layer_pixels();
-    see(frame.screen, frame.layer, g_seen);
-    frame.seen = g_seen;
+    frame.seen = screen_over_layer();
   }
-  frame.texts = &texts_seen(frame.seen);
+  frame.texts = &texts_shown(frame.seen);
   return frame;
 }
 
