@@ -17,6 +17,7 @@
 #include "exit.h"
 #include "frames.h"
 #include "graphics.h"
+#include "point_list.h"
 #include "printable.h"
 
 #ifndef PERCEPT_VERSION
@@ -38,6 +39,9 @@ struct Option {
   const char* variable;  // the environment variable it stands for
   Apply apply;
   const char* help;  // lines of at most 38 characters
+  // Its value names outside input (a file of points): a fault in it is told
+  // in one line of its own, not as a usage error.
+  bool input = false;
 };
 
 template <typename T>
@@ -141,6 +145,126 @@ bool apply_font_path(const std::string& v, Settings* s, std::string*) {
 }
 #endif
 
+// ---------------------------------------------------------------------------
+// An experiment: the set, the rate, the start and the passes.
+
+// A value none takes (valid_values asks with it).
+bool probe(const std::string& v) {
+  return v.size() == 1 && v[0] == '\0';
+}
+
+// A plain decimal: an optional sign (when signed), digits and at most one
+// point, read whatever the locale.
+bool plain_decimal(const std::string& text, bool signed_ok, double* value) {
+  size_t i = 0, digits = 0, points = 0;
+  if (signed_ok && i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  for (size_t j = i; j < text.size(); ++j) {
+    if (text[j] >= '0' && text[j] <= '9')
+      ++digits;
+    else if (text[j] == '.')
+      ++points;
+    else
+      return false;
+  }
+  if (digits == 0 || points > 1 || text.size() > 40) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+#ifdef __EMSCRIPTEN__
+constexpr char kPointsValues[] = "points as x,y,class joined by ;";
+#else
+constexpr char kPointsValues[] = "a file of points, one x,y,class a line";
+#endif
+
+// The page gives its points in the value itself; a program names a file.
+bool apply_points(const std::string& v, Settings* s, std::string* why) {
+  s->experiment.points.clear();
+  if (v.empty()) return true;
+  if (probe(v)) {
+    *why = kPointsValues;
+    return false;
+  }
+  PointError error;
+#ifdef __EMSCRIPTEN__
+  if (parse_points(v, ';', &s->experiment.points, &error)) return true;
+  *why = (error.line ? "point " + std::to_string(error.line) + ": " : "") + error.what;
+#else
+  if (read_points_file(v, &s->experiment.points, &error)) return true;
+  *why =
+      printable_whole(v) + (error.line ? ":" + std::to_string(error.line) : "") + ": " + error.what;
+#endif
+  return false;
+}
+
+bool apply_preset(const std::string& v, Settings* s, std::string* why) {
+  const std::vector<Preset>& all = presets();
+  for (const Preset& preset : all)
+    if (v.empty() || v == preset.name) {
+      s->experiment.points = preset.points;
+      return true;
+    }
+  std::vector<std::string> names;
+  for (const Preset& preset : all) names.push_back(preset.name);
+  *why = "one of " + listed(names);
+  return false;
+}
+
+bool apply_rate(const std::string& v, Settings* s, std::string* why) {
+  double rate = 0;
+  if (v.empty()) {
+    s->experiment.rate = 0;
+    return true;
+  }
+  if (plain_decimal(v, false, &rate) && rate <= 10 && static_cast<float>(rate) > 0) {
+    s->experiment.rate = static_cast<float>(rate);
+    return true;
+  }
+  *why = "a number above 0, at most 10";
+  return false;
+}
+
+bool apply_start(const std::string& v, Settings* s, std::string* why) {
+  Experiment& e = s->experiment;
+  e.start_given = false;
+  if (v.empty()) return true;
+  *why = "three numbers W0,W1,THRESHOLD from -100 to 100, W1 not 0";
+  size_t begin = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = i < 2 ? v.find(',', begin) : v.size();
+    if (comma == std::string::npos) return false;
+    double w = 0;
+    if (!plain_decimal(v.substr(begin, comma - begin), true, &w) || w < -100 || w > 100)
+      return false;
+    e.start[i] = static_cast<float>(w);
+    begin = comma + 1;
+  }
+  // The line is drawn as y = m x + b: both divide by W1.
+  if (e.start[1] == 0) return false;
+  e.start_given = true;
+  return true;
+}
+
+bool apply_passes(const std::string& v, Settings* s, std::string* why) {
+  s->experiment.passes = 0;
+  if (v.empty()) return true;
+  int n = 0;
+  for (const char c : v) {
+    if (c < '0' || c > '9' || n > 100000) {
+      n = 0;
+      break;
+    }
+    n = n * 10 + (c - '0');
+  }
+  if (n >= 1 && n <= 100000) {
+    s->experiment.passes = n;
+    return true;
+  }
+  *why = "a whole number from 1 to 100000";
+  return false;
+}
+
 #ifdef __EMSCRIPTEN__
 // The page has no files to take away and no terminal.
 const Option kOptions[] = {
@@ -148,6 +272,12 @@ const Option kOptions[] = {
     {"auto", "SECONDS", "PERCEPT_AUTO", apply_auto,
      "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work"},
     {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson, "show what the unit is learning"},
+    {"points", "POINTS", "PERCEPT_POINTS", apply_points,
+     "train on these points: x,y,class\njoined by ;", true},
+    {"preset", "NAME", "PERCEPT_PRESET", apply_preset, "train on a named set"},
+    {"rate", "R", "PERCEPT_RATE", apply_rate, "the learning rate (0.2)"},
+    {"start", "W0,W1,T", "PERCEPT_START", apply_start, "the weights to start from"},
+    {"passes", "N", "PERCEPT_PASSES", apply_passes, "the most passes (1 to 100000)"},
 };
 #else
 const Option kOptions[] = {
@@ -166,6 +296,17 @@ const Option kOptions[] = {
     {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson,
      "show what the unit is learning, above\nthe screen"},
     {"scale", "N", "PERCEPT_SCALE", apply_scale, "frames and the GIF N times as large\n(1 to 4)"},
+    {"points", "FILE", "PERCEPT_POINTS", apply_points,
+     "train on the points of FILE: one\nx,y,class a line (see below)", true},
+    {"preset", "NAME", "PERCEPT_PRESET", apply_preset,
+     "train on a named set: ten (the\nprogram's own), and, or, xor, narrow"},
+    {"rate", "R", "PERCEPT_RATE", apply_rate,
+     "the learning rate, above 0, at most\n10 (0.2): a correction moves each\nweight by 2 * R * "
+     "input"},
+    {"start", "W0,W1,T", "PERCEPT_START", apply_start,
+     "start from these weights and\nthreshold (-100 to 100, W1 not 0)"},
+    {"passes", "N", "PERCEPT_PASSES", apply_passes,
+     "end unlearned after N passes (1 to\n100000; 1000 by default)"},
 };
 #endif
 
@@ -243,6 +384,32 @@ CommandLine mistake(const std::string& error, const std::string& name = "",
   line.suggestion = suggestion;
   line.value = value;
   return line;
+}
+
+// A fault in outside input: its own line, whatever the option's source.
+CommandLine input_mistake(const std::string& why, const std::string& name,
+                          const std::string& value) {
+  CommandLine line = mistake(why, name, why, "", value);
+  line.input = true;
+  return line;
+}
+
+size_t index_of(const char* name) {
+  return static_cast<size_t>(find_option(name) - kOptions);
+}
+
+// --points and --preset both name the set trained on.
+bool is_set_option(const Option& option) {
+  return &option == find_option("points") || &option == find_option("preset");
+}
+
+// Empty unless both were given in one place ("--" for the command line,
+// "" for the environment); else what is wrong.
+std::string one_set(const std::vector<bool>& given, const std::string& dashes) {
+  if (!given[index_of("points")] || !given[index_of("preset")]) return {};
+  if (dashes.empty())
+    return "PERCEPT_POINTS and PERCEPT_PRESET both name the points to train on; set one";
+  return "--points and --preset both name the points to train on; give one";
 }
 
 // What an option's value should be, as a value none takes would be told.
@@ -389,21 +556,32 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
                      valid_values(*option));
     }
     std::string why;
-    if (!option->apply(value, &line.settings, &why))
+    if (!option->apply(value, &line.settings, &why)) {
+      if (option->input) return input_mistake(why, name, value);
       return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name, why,
                      "", value);
+    }
     given[static_cast<size_t>(option - kOptions)] = true;
   }
+  if (const std::string both = one_set(given, "--"); !both.empty()) return mistake(both);
+  // A set given on the command line wins over both variables.
+  const bool set_given = given[index_of("points")] || given[index_of("preset")];
+  std::vector<bool> from_env(given.size(), false);
   for (const Option& option : kOptions) {
-    if (given[static_cast<size_t>(&option - kOptions)]) continue;
+    const size_t index = static_cast<size_t>(&option - kOptions);
+    if (given[index] || (set_given && is_set_option(option))) continue;
     const char* value = env(option.variable);
     if (value == nullptr || *value == '\0') continue;
     std::string why;
-    if (!option.apply(value, &line.settings, &why))
+    if (!option.apply(value, &line.settings, &why)) {
+      if (option.input) return input_mistake(why, option.variable, value);
       return mistake(
           std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
           option.variable, why, "", value);
+    }
+    from_env[index] = true;
   }
+  if (const std::string both = one_set(from_env, ""); !both.empty()) return mistake(both);
   const std::string wrong = clash(line.settings);
   if (!wrong.empty()) return mistake(wrong);
   return line;
@@ -420,7 +598,9 @@ std::string usage_error_text(const CommandLine& line) {
     if (last != std::string::npos) values.replace(last, 5, " or ");
   }
   std::string text;
-  if (find_option(line.name) == nullptr) {
+  if (line.input) {
+    text = "The address's " + line.name + " cannot be used: " + line.why + ".";
+  } else if (find_option(line.name) == nullptr) {
     std::vector<std::string> known;
     for (const Option& option : kOptions) known.push_back(option.name);
     text = "The address has a setting this page does not know";
@@ -436,6 +616,7 @@ std::string usage_error_text(const CommandLine& line) {
   }
   return text + "\n";
 #else
+  if (line.input) return "percept: " + line.error + "\n";
   std::string text = "percept: " + line.error;
   if (!line.suggestion.empty()) text += "; did you mean " + line.suggestion + "?";
   return text + "\nTry 'percept --help' for more information.\n";

@@ -20,6 +20,9 @@ struct CommandLine {
   // variable it is about, what its value should be, the option meant when
   // the name was a near miss, and the value given when it was a bad one.
   std::string error, name, why, suggestion, value;
+  // The error is about outside input (a file of points) and is told alone,
+  // in one line: "percept: FILE:LINE: what is wrong".
+  bool input = false;
 };
 
 // An environment: the variable's value, or nullptr when it is not set.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "experiment.h"
 #include "fp_guard.h"
 #include "graphic.h"
 #include "trace.h"
@@ -40,15 +41,15 @@ void DrawLine(int Put) {
 }
 
 // Blanks a counter's place and writes its new value there.
-void ShowCount(int l, const char* Clear, int16_t count) {
+void ShowCount(int l, const char* Clear, int32_t count) {
   static char buffer[28] = "                           ";
   Printlc(l, 12, Clear, 0);
   std::snprintf(buffer, sizeof buffer, "%d", count);
   Printlc(l, 13, buffer, 1);
 }
 
-void Present(int16_t j) {
-  for (int16_t i = 0; i < 2; i++) N1.Input[i] = Training_data[j][i];
+void Present(const SampleSet& set, int16_t j) {
+  for (int16_t i = 0; i < 2; i++) N1.Input[i] = set.rows[j][i];
   FpGuard guard;
   N1.Output();
   guard.CheckSum(N1.Threshold, N1.Input, N1.Weights, N1.Length);
@@ -56,23 +57,26 @@ void Present(int16_t j) {
 
 }  // namespace
 
-void Train() {
+// The counters are wider than the screen's 16 bits: an experiment may run
+// 100000 passes.
+TrainEnd Train(const SampleSet& set, int32_t passes) {
   char Clear[10];
   std::memset(Clear, 0xDD, 9);
   Clear[9] = '\0';
 
   int16_t j = 0;
   int16_t k = 0;
-  int16_t Trials = 1;
-  int16_t Changes = 0;
+  int32_t Trials = 1;
+  int32_t Changes = 0;
 
-  Present(0);
+  Present(set, 0);
+  WeighLine(set);
   DrawLine(1);
   Pause();
 
-  while (k < 10) {
+  while (k < set.count && Trials <= passes) {
     // An unordered comparison counts as equal.
-    float desired = Training_data[j][2];
+    float desired = set.rows[j][2];
     if (static_cast<float>(N1.out) < desired || static_cast<float>(N1.out) > desired) {
       DrawLine(0);
       const float before[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
@@ -83,6 +87,7 @@ void Train() {
         guard.CheckValues(&N1.Threshold, 1);
       }
       TellCorrection(Trials, j, before, Slope(), Intercept());
+      WeighLine(set);
       k = 0;
       Changes++;
       ShowCount(8, Clear, Changes);
@@ -92,18 +97,38 @@ void Train() {
       k++;
     }
     j++;
-    if (j > 9) {
+    if (j >= set.count) {
       j = 0;
       Trials++;
       ShowCount(7, Clear, Trials);
       ShowPoints();
     }
-    Present(j);
+    Present(set, j);
   }
+  // A run learned on a wrap has already counted the next pass.
+  const bool learned = k >= set.count;
+  return {learned, learned ? (j == 0 ? Trials - 1 : Trials) : passes, Changes};
+}
+
+void Train() {
+  Train({Training_data, 10}, kMostPasses);
+}
+
+int UnitAnswer(float x, float y) {
+  const float input[2] = {N1.Input[0], N1.Input[1]};
+  const int16_t out = N1.out;
+  N1.Input[0] = x;
+  N1.Input[1] = y;
+  const int answer = N1.Output();
+  N1.Input[0] = input[0];
+  N1.Input[1] = input[1];
+  N1.out = out;
+  return answer;
 }
 
 int main(int argc, char** argv) {
   graph_options(argc, argv);
+  ChooseExperiment();
   Initialize();
   ThisWindow("Neural Net Simulation");
   makegraph();
@@ -112,7 +137,9 @@ int main(int argc, char** argv) {
   Printlc(7, 1, "#of Itterations", 1);
   Printlc(8, 1, "#of Wt Changes", 1);
   Pause();
-  Train();
+  const TrainEnd end = Train(Samples, MostPasses);
+  JudgeRun(end);
   closegraph();
+  TellVerdict();
   return kExitCompleted;
 }
