@@ -296,8 +296,7 @@ const Option kOptions[] = {
     {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson,
      "show what the unit is learning, above\nthe screen"},
     {"scale", "N", "PERCEPT_SCALE", apply_scale, "frames and the GIF N times as large\n(1 to 4)"},
-    {"points", "FILE", "PERCEPT_POINTS", apply_points,
-     "train on the points of FILE: one\nx,y,class a line (see below)", true},
+    {"points", "FILE", "PERCEPT_POINTS", apply_points, "train on the points of FILE (below)", true},
     {"preset", "NAME", "PERCEPT_PRESET", apply_preset,
      "train on a named set: ten (the\nprogram's own), and, or, xor, narrow"},
     {"rate", "R", "PERCEPT_RATE", apply_rate,
@@ -623,6 +622,17 @@ std::string usage_error_text(const CommandLine& line) {
 #endif
 }
 
+// The points file and the verdicts, for --help.
+const char kExperimentHelp[] =
+    "A points file has one point a line, x,y,class: x and y whole numbers from\n"
+    "-60 to 60, the class 1 (+1) or -1; an optional header line x,y,class;\n"
+    "blank lines and lines starting with # are skipped; 1 to 100 points.\n"
+    "A run that learns ends \"Learned: all N points right on pass P, after C\n"
+    "corrections\"; one that reaches --passes ends \"Not learned in N passes\",\n"
+    "on standard error too, with the points still wrong and the best line\n"
+    "seen, and \"No line separates these points\" only where that is proven.\n"
+    "Either way the run has completed: status 0.\n";
+
 std::string usage_text() {
   std::string text =
       "Usage: percept [OPTION]...\n"
@@ -651,6 +661,9 @@ std::string usage_text() {
   text +=
       "  --help                                 show this help\n"
       "  --version                              show the version\n"
+      "\n";
+  text += kExperimentHelp;
+  text +=
       "\n"
       "Exit status: 0 after a completed run, 1 after Esc or a graphics failure,\n"
       "2 for a bad option or setting, 3 after a floating-point fault.\n"
