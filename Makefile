@@ -25,13 +25,15 @@ run: setup
 	  { cat $(BUILD)/make-run.log; exit 1; }
 	@./$(BUILD)/percept
 
-# The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (all but the page's, whose build is the same).
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERCEPT_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	# The terminal device's own fatal-signal handlers are under test there.
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=handle_segv=0:handle_abort=0 ctest --output-on-failure -j $(JOBS)
+	# The page is not built with the sanitizers: the first pass tested it.
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=handle_segv=0:handle_abort=0 ctest --output-on-failure -j $(JOBS) -E '^web_test$$'
 
 # Every fuzz/*_fuzz.cpp under libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, each for FUZZ_SECONDS from its corpus.

@@ -162,7 +162,7 @@ Rendered picture(const std::vector<uint8_t>& screen, const platform::PictureGeom
   for (int i = 0; i < runs; ++i) {
     platform::Picture picture(platform::PictureMode::kSymbols, CHAFA_CANVAS_MODE_TRUECOLOR, style,
                               characters);
-    picture.place(g);
+    picture.set_geometry(g);
     std::string out;
     picture.update(screen.data(), true, &out);
     cells = picture.cells();

@@ -41,7 +41,7 @@ tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 c++ -O2 -std=c++17 -I"$here/platform" "$here/bench/term_render.cpp" \
-  "$here"/platform/device/terminal/term_{picture,symbols,choice,images,cells,chars}.cpp \
+  "$here"/platform/device/terminal/term_{picture,symbols,bands,choice,images,cells,chars}.cpp \
   "$here/platform/png_encode.cpp" "$here/platform/palette.cpp" "$here/platform/printable.cpp" \
   $(pkg-config --cflags --libs chafa libpng) -o "$work/term_render"
 

@@ -29,7 +29,7 @@ void check(const TermSize& size, PictureMode mode) {
       (g.pixel_width() > kMaxImageWidth || g.pixel_height() > kMaxImageHeight))
     abort();
   Picture picture(mode);
-  picture.place(g);
+  picture.set_geometry(g);
 }
 
 unsigned number(const uint8_t* data) {

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "printable.h"
+#include "write_all.h"
 
 namespace platform {
 
@@ -76,20 +77,6 @@ int take_hidden_name(const std::string& path, std::string* temp, int* slot, Make
   return err;
 }
 
-bool write_all(int fd, const char* p, size_t size, int* err) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *err = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 AtomicFile::~AtomicFile() {
@@ -113,22 +100,20 @@ bool AtomicFile::fail(int err, std::string* error) {
 bool AtomicFile::open(const std::string& path, std::string* error) {
   discard();
   path_ = path;
-  if (!create(error)) return false;
-  begun_ = true;
-  return true;
+  return create(error);
 }
 
 bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error) {
   discard();
   path_ = path;
-  hold_ = stream == kWholeAtCommit;
+  given_ = stream;
   int given;
   if (names_a_descriptor(path, &given)) {
     const int flags = ::fcntl(given, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF, error);
     fd_ = ::fcntl(given, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0) return fail(errno, error);
-    stream_fd_ = true;
+    state_ = State::kStream;
     return true;
   }
   struct stat st;
@@ -154,7 +139,7 @@ bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* er
       if (fd < 0) return fail(errno, error);
       if (::fstat(fd, &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))) {
         fd_ = fd;
-        stream_fd_ = true;
+        state_ = State::kStream;
         return true;
       }
       // Swapped for something else meanwhile: written as a file, as any.
@@ -171,14 +156,13 @@ bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* er
   // A file to replace: its directory must take a new file; none is left.
   if (!create(error)) return false;
   discard_temp();
+  state_ = State::kChecked;
   return true;
 }
 
 bool AtomicFile::begin(std::string* error) {
-  if (begun_) return true;
-  if (!stream_fd_ && !create(error)) return false;
-  begun_ = true;
-  return true;
+  if (state_ == State::kNone) return fail(EBADF, error);
+  return state_ != State::kChecked || create(error);
 }
 
 bool AtomicFile::create(std::string* error) {
@@ -188,11 +172,11 @@ bool AtomicFile::create(std::string* error) {
       // It gets its name through /proc at commit.
       if (::access(proc_fd(fd).c_str(), F_OK) == 0) {
         fd_ = fd;
-        unnamed_ = true;
+        state_ = State::kUnnamed;
         return true;
       }
       ::close(fd);
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    } else if (!has_no_unnamed_files(errno)) {
       return fail(errno, error);
     }
   }
@@ -200,46 +184,49 @@ bool AtomicFile::create(std::string* error) {
     fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd_ >= 0 ? 0 : errno;
   });
-  return err == 0 || fail(err, error);
+  if (err != 0) return fail(err, error);
+  state_ = State::kNamed;
+  return true;
 }
 
 void AtomicFile::discard_temp() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  unnamed_ = false;
+  state_ = State::kNone;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   forget(&slot_);
   temp_.clear();
 }
 
 bool AtomicFile::write(const void* data, size_t size, std::string* error) {
-  if (stream_fd_ && hold_) {
+  if (state_ == State::kStream && given_ == kWholeAtCommit) {
     held_.append(static_cast<const char*>(data), size);
+    size_ += size;
     return true;
   }
-  int err;
-  return write_all(fd_, static_cast<const char*>(data), size, &err) || fail(err, error);
+  const int err = write_all(fd_, data, size);
+  if (err != 0) return fail(err, error);
+  size_ += size;
+  return true;
 }
 
 bool AtomicFile::commit(std::string* error) {
-  if (fd_ < 0 || !begun_) return fail(EBADF, error);
-  begun_ = false;
-  if (stream_fd_) {
-    int err = 0;
-    const bool written = write_all(fd_, held_.data(), held_.size(), &err);
+  if (!is_open()) return fail(EBADF, error);
+  if (state_ == State::kStream) {
+    const int err = write_all(fd_, held_.data(), held_.size());
     held_.clear();
     ::close(fd_);
     fd_ = -1;
-    stream_fd_ = false;
-    return written || fail(err, error);
+    state_ = State::kNone;
+    return err == 0 || fail(err, error);
   }
   int err = 0;
-  if (unnamed_) {
+  if (state_ == State::kUnnamed) {
     // Where nothing is there yet the file takes its name at once and never
     // has another.
     const std::string self = proc_fd(fd_);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      unnamed_ = false;
+      state_ = State::kNone;
       const int fd = fd_;
       fd_ = -1;
       if (::close(fd) != 0 && errno != EINTR) {
@@ -260,11 +247,11 @@ bool AtomicFile::commit(std::string* error) {
                  ? 0
                  : errno;
     });
-    unnamed_ = false;
     if (err != 0) {
       discard_temp();
       return fail(err, error);
     }
+    state_ = State::kNamed;
   }
   const int fd = fd_;
   fd_ = -1;
@@ -281,15 +268,15 @@ bool AtomicFile::commit(std::string* error) {
   }
   forget(&slot_);
   temp_.clear();
+  state_ = State::kNone;
   return true;
 }
 
 void AtomicFile::discard() {
   discard_temp();
   held_.clear();
-  begun_ = false;
-  stream_fd_ = false;
-  hold_ = false;
+  size_ = 0;
+  given_ = kAsWritten;
 }
 
 }  // namespace platform

@@ -5,11 +5,12 @@
 // temporary file has no name until it is complete, so that even a process
 // killed outright leaves nothing behind.
 //
-// A run's named outputs may also be streams, as in other Unix tools: "-"
-// (standard output), /dev/stdout, /dev/stderr, /dev/fd/N, or a FIFO or
-// character device named directly. Those are written into, never replaced.
+// A run's named outputs may also be streams: "-" (standard output),
+// /dev/stdout, /dev/stderr, /dev/fd/N, or a FIFO or character device named
+// directly. Those are written into, never replaced.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 namespace platform {
@@ -26,8 +27,9 @@ inline std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether path names a descriptor, as other tools read "-" (standard
-// output), /dev/stdout, /dev/stderr and /dev/fd/N; *fd is it.
+// Whether path names one of the program's descriptors: "-" and /dev/stdout
+// standard output, /dev/stderr standard error, /dev/fd/N descriptor N
+// (read as such even where /dev/fd is missing); *fd is it.
 inline bool names_a_descriptor(const std::string& path, int* fd) {
   if (path == "-" || path == "/dev/stdout") return *fd = 1, true;
   if (path == "/dev/stderr") return *fd = 2, true;
@@ -42,6 +44,13 @@ inline bool names_a_descriptor(const std::string& path, int* fd) {
   }
   *fd = n;
   return true;
+}
+
+// Whether err, from opening an unnamed file (O_TMPFILE) in a directory,
+// says its file system has none: a file under a hidden name is made there
+// instead.
+inline bool has_no_unnamed_files(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
 class AtomicFile {
@@ -72,9 +81,17 @@ class AtomicFile {
   // stream is ready as it is.
   bool begin(std::string* error);
 
-  bool is_open() const { return fd_ >= 0 && begun_; }
+  // Begun (or opened), and neither committed nor discarded; a stream is
+  // ready once prepared.
+  bool is_open() const {
+    return state_ == State::kUnnamed || state_ == State::kNamed || state_ == State::kStream;
+  }
+  // Prepared or opened, and neither committed nor discarded.
+  bool in_use() const { return state_ != State::kNone; }
+  // How much has been written (or held back for the stream) so far.
+  size_t size() const { return size_; }
   // A stream, written into rather than replaced (after prepare).
-  bool streams() const { return stream_fd_; }
+  bool streams() const { return state_ == State::kStream; }
   // The descriptor written into.
   int fd() const { return fd_; }
 
@@ -107,14 +124,20 @@ class AtomicFile {
   // Closes and removes it.
   void discard_temp();
 
+  enum class State {
+    kNone,     // nothing: before prepare, after commit or discard
+    kChecked,  // a file to replace, its directory checked; nothing made yet
+    kUnnamed,  // fd_ is the temporary file, without a name until commit
+    kNamed,    // fd_ is the temporary file, named temp_
+    kStream,   // fd_ is a stream's, written into
+  };
+  State state_ = State::kNone;
+  Stream given_ = kAsWritten;  // what a stream is given
   std::string path_, temp_;
   int fd_ = -1;
-  bool begun_ = false;
-  bool stream_fd_ = false;  // fd_ is a stream's
-  bool unnamed_ = false;    // fd_ is a file without a name yet
-  bool hold_ = false;       // the stream gets held_ at commit
-  std::string held_;
-  int slot_ = -1;  // where temp_ is kept for remove_temporaries
+  size_t size_ = 0;
+  std::string held_;  // for a stream given everything at commit
+  int slot_ = -1;     // where temp_ is kept for remove_temporaries
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// The software screen: its pixels, the drawing state shared by every
-// operation, the drawing primitives (which note the pixels they set for
-// whoever asks: the text records) and the last error.
+// The two surfaces and which is drawn on, the drawing primitives (which
+// note the pixels they set for whoever asks: the text records), the picture
+// of both together, and the last error.
 #include "draw.h"
 
 #include <algorithm>
@@ -8,30 +8,18 @@
 #include <cstring>
 #include <string>
 
-#include "graphics.h"
+#include "graph_errors.h"
 #include "screen.h"
 
 namespace platform {
 namespace {
 
-// The screen, and the lesson's layer above it.
-uint8_t g_surfaces[2][kScreenWidth * kScreenHeight];
-// Where drawing goes now.
-uint8_t* g_pixels = g_surfaces[kScreenSurface];
-int g_surface = kScreenSurface;
+// The screen, and the lesson's layer above it; drawing goes to one of them.
+Surface g_surfaces[2];
+Surface* g_drawn = &g_surfaces[kScreenSurface];
 
-struct State {
-  // Absolute screen coordinates, always within the screen.
-  int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
-  bool clip = true;
-  int color = kColors - 1;
-  int bkcolor = 0;
-  int fill_style = SOLID_FILL;
-  int fill_color = kColors - 1;
-};
-State g_state;
-// The state of the surface not drawn on now, kept for when it is again.
-State g_other_state;
+// The screen with the layer, when there is a layer.
+uint8_t g_screen_over_layer[kScreenWidth * kScreenHeight];
 
 // Where set pixels are noted, if anywhere.
 LitPixels* g_lit = nullptr;
@@ -47,17 +35,17 @@ struct Box {
   int64_t x0, y0, x1, y1;
 };
 
-Box clip_box() {
-  if (g_state.clip) return {g_state.left, g_state.top, g_state.right, g_state.bottom};
+Box clip_box(const DrawingState& d) {
+  if (d.clip) return {d.left, d.top, d.right, d.bottom};
   return {0, 0, kScreenWidth - 1, kScreenHeight - 1};
 }
 
-void plot_absolute(int64_t x, int64_t y, const Box& box, uint8_t color) {
+void plot_absolute(uint8_t* pixels, int64_t x, int64_t y, const Box& box, uint8_t color) {
   if (x < box.x0 || x > box.x1 || y < box.y0 || y > box.y1) {
     if (g_lit) g_lit->clipped = true;
     return;
   }
-  g_pixels[y * kScreenWidth + x] = color;
+  pixels[y * kScreenWidth + x] = color;
   if (g_lit) g_lit->at.push_back(static_cast<int32_t>(y * kScreenWidth + x));
 }
 
@@ -89,10 +77,11 @@ class MinorAxis {
   int64_t offset_, remainder_;
 };
 
-void fill_absolute(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t color) {
+void fill_absolute(Surface& surface, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                   uint8_t color) {
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  const Box box = clip_box();
+  const Box box = clip_box(surface.drawing);
   if (g_lit && (x0 < box.x0 || y0 < box.y0 || x1 > box.x1 || y1 > box.y1)) g_lit->clipped = true;
   x0 = std::max(x0, box.x0);
   y0 = std::max(y0, box.y0);
@@ -100,7 +89,7 @@ void fill_absolute(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t color
   y1 = std::min(y1, box.y1);
   if (x0 > x1 || y0 > y1) return;
   for (int64_t y = y0; y <= y1; ++y) {
-    std::memset(g_pixels + y * kScreenWidth + x0, color, static_cast<size_t>(x1 - x0 + 1));
+    std::memset(surface.pixels + y * kScreenWidth + x0, color, static_cast<size_t>(x1 - x0 + 1));
     if (g_lit)
       for (int64_t x = x0; x <= x1; ++x)
         g_lit->at.push_back(static_cast<int32_t>(y * kScreenWidth + x));
@@ -109,72 +98,92 @@ void fill_absolute(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t color
 
 }  // namespace
 
+Surface& drawn_on() {
+  return *g_drawn;
+}
+
 uint8_t* framebuffer() {
-  return g_surfaces[kScreenSurface];
+  return g_surfaces[kScreenSurface].pixels;
 }
 
 uint8_t* layer_pixels() {
-  return g_surfaces[kLessonSurface];
+  return g_surfaces[kLessonSurface].pixels;
 }
 
 void draw_on(int surface) {
-  if (surface == g_surface) return;
-  std::swap(g_state, g_other_state);
-  switch_text_state();
-  g_surface = surface;
-  g_pixels = g_surfaces[surface];
+  g_drawn = &g_surfaces[surface == kLessonSurface ? kLessonSurface : kScreenSurface];
 }
 
 int drawing_on() {
-  return g_surface;
+  return g_drawn == &g_surfaces[kLessonSurface] ? kLessonSurface : kScreenSurface;
 }
 
 void reset_drawing_state() {
-  draw_on(kScreenSurface);
-  g_state = State{};
-  g_other_state = State{};
-  reset_text_state();
+  for (Surface& surface : g_surfaces) {
+    surface.drawing = DrawingState{};
+    surface.text = TextState{};
+  }
+  g_drawn = &g_surfaces[kScreenSurface];
+}
+
+// The screen where it is lit, the layer elsewhere, sixteen pixels at a
+// time in the compiler's vectors: it is done for every picture.
+const uint8_t* screen_over_layer() {
+  const uint8_t* screen = framebuffer();
+  const uint8_t* layer = layer_pixels();
+  uint8_t* out = g_screen_over_layer;
+  typedef uint8_t Pixels __attribute__((vector_size(16)));
+  for (int i = 0; i < kScreenWidth * kScreenHeight; i += 16) {
+    Pixels s, l;
+    std::memcpy(&s, screen + i, 16);
+    std::memcpy(&l, layer + i, 16);
+    const Pixels clear = (Pixels)(s == 0);  // all ones where the screen is background
+    const Pixels shown = s | (l & clear);
+    std::memcpy(out + i, &shown, 16);
+  }
+  return out;
 }
 
 void note_lit_pixels(LitPixels* lit) {
   g_lit = lit;
 }
 
-void viewport_origin(int* left, int* top) {
-  *left = g_state.left;
-  *top = g_state.top;
-}
-
-int current_color() {
-  return g_state.color;
-}
-
 void put_pixel(int x, int y, int color) {
-  plot_absolute(int64_t{g_state.left} + x, int64_t{g_state.top} + y, clip_box(),
+  const DrawingState& d = g_drawn->drawing;
+  plot_absolute(g_drawn->pixels, int64_t{d.left} + x, int64_t{d.top} + y, clip_box(d),
                 static_cast<uint8_t>(color & (kColors - 1)));
 }
 
 // Text is most of what is drawn: a row wholly inside is written at once.
 void put_row(int x, int y, uint8_t bits, int color) {
   if (bits == 0) return;
-  const Box box = clip_box();
-  const int64_t ax = int64_t{g_state.left} + x, ay = int64_t{g_state.top} + y;
+  const DrawingState& d = g_drawn->drawing;
+  const Box box = clip_box(d);
+  const int64_t ax = int64_t{d.left} + x, ay = int64_t{d.top} + y;
   const uint8_t c = static_cast<uint8_t>(color & (kColors - 1));
   // Whole inside, and no text noting its pixels: the row at once.
   if (!g_lit && ay >= box.y0 && ay <= box.y1 && ax >= box.x0 && ax + 7 <= box.x1) {
-    uint8_t* row = g_pixels + ay * kScreenWidth + ax;
+    uint8_t* row = g_drawn->pixels + ay * kScreenWidth + ax;
     for (int i = 0; i < 8; ++i)
       if (bits & (0x80 >> i)) row[i] = c;
     return;
   }
   for (int i = 0; i < 8; ++i)
-    if (bits & (0x80 >> i)) plot_absolute(ax + i, ay, box, c);
+    if (bits & (0x80 >> i)) plot_absolute(g_drawn->pixels, ax + i, ay, box, c);
 }
 
 void fill_rect(int x, int y, int w, int h, int color) {
   if (w < 1 || h < 1) return;
-  const int64_t left = int64_t{g_state.left} + x, top = int64_t{g_state.top} + y;
-  fill_absolute(left, top, left + w - 1, top + h - 1, static_cast<uint8_t>(color & (kColors - 1)));
+  const DrawingState& d = g_drawn->drawing;
+  const int64_t left = int64_t{d.left} + x, top = int64_t{d.top} + y;
+  fill_absolute(*g_drawn, left, top, left + w - 1, top + h - 1,
+                static_cast<uint8_t>(color & (kColors - 1)));
+}
+
+void fill_between(int x0, int y0, int x1, int y1, int color) {
+  const DrawingState& d = g_drawn->drawing;
+  fill_absolute(*g_drawn, int64_t{d.left} + x0, int64_t{d.top} + y0, int64_t{d.left} + x1,
+                int64_t{d.top} + y1, static_cast<uint8_t>(color & (kColors - 1)));
 }
 
 // Every line is walked along its major axis from its canonical start (the
@@ -182,10 +191,12 @@ void fill_rect(int x, int y, int w, int h, int color) {
 // redraw give the same pixels, and only the steps inside the clip region are
 // visited however long the line.
 void draw_line(int x1, int y1, int x2, int y2, int color) {
-  const Box box = clip_box();
+  const DrawingState& d = g_drawn->drawing;
+  uint8_t* pixels = g_drawn->pixels;
+  const Box box = clip_box(d);
   const uint8_t c = static_cast<uint8_t>(color & (kColors - 1));
-  int64_t ax = int64_t{g_state.left} + x1, ay = int64_t{g_state.top} + y1;
-  int64_t bx = int64_t{g_state.left} + x2, by = int64_t{g_state.top} + y2;
+  int64_t ax = int64_t{d.left} + x1, ay = int64_t{d.top} + y1;
+  int64_t bx = int64_t{d.left} + x2, by = int64_t{d.top} + y2;
   const bool x_major = (bx > ax ? bx - ax : ax - bx) >= (by > ay ? by - ay : ay - by);
   if (x_major ? ax > bx : ay > by) {
     std::swap(ax, bx);
@@ -203,9 +214,9 @@ void draw_line(int x1, int y1, int x2, int y2, int color) {
   for (int64_t u = from; u <= to; ++u, v.next()) {
     const int64_t at = av + dir * v.offset();
     if (x_major)
-      plot_absolute(u, at, box, c);
+      plot_absolute(pixels, u, at, box, c);
     else
-      plot_absolute(at, u, box, c);
+      plot_absolute(pixels, at, u, box, c);
   }
 }
 
@@ -215,130 +226,14 @@ void set_error(int code, const std::string& message) {
   g_message = message;
 }
 
-}  // namespace platform
-
-using platform::g_state;
-
-int graphresult(void) {
-  const int code = platform::g_result;
-  platform::g_result = grOk;
+int take_error() {
+  const int code = g_result;
+  g_result = grOk;
   return code;
 }
 
-const char* grapherrormsg(int errorcode) {
-  if (errorcode != grOk && errorcode == platform::g_message_code)
-    return platform::g_message.c_str();
-  switch (errorcode) {
-    case grOk:
-      return "No error";
-    case grNoInitGraph:
-      return "Graphics not initialized (use initgraph)";
-    case grNotDetected:
-      return "No graphics device found";
-    case grFileNotFound:
-      return "Device driver file not found";
-    case grInvalidDriver:
-      return "Invalid device driver file";
-    case grNoLoadMem:
-      return "Not enough memory to load driver";
-    case grFontNotFound:
-      return "Font file not found";
-    case grNoFontMem:
-      return "Not enough memory to load font";
-    case grInvalidMode:
-      return "Invalid graphics mode for the selected driver";
-    case grError:
-      return "Graphics error";
-    case grIOerror:
-      return "Graphics I/O error";
-    case grInvalidFont:
-      return "Invalid font file";
-    case grInvalidFontNum:
-      return "Invalid font number";
-    default:
-      return "Unknown graphics error";
-  }
+const char* error_message(int code) {
+  return code != grOk && code == g_message_code ? g_message.c_str() : nullptr;
 }
 
-int getbkcolor(void) {
-  return g_state.bkcolor;
-}
-
-void setcolor(int color) {
-  g_state.color = color & (platform::kColors - 1);
-}
-
-// Only solid one-pixel lines are drawn; the other valid styles are accepted
-// so that a caller asking for them is not told it failed.
-void setlinestyle(int linestyle, unsigned, int thickness) {
-  if (linestyle < SOLID_LINE || linestyle > USERBIT_LINE ||
-      (thickness != NORM_WIDTH && thickness != THICK_WIDTH))
-    platform::set_error(grError, "Invalid line style");
-}
-
-// EMPTY_FILL fills with the background; every other pattern fills solid.
-void setfillstyle(int pattern, int color) {
-  if (pattern < EMPTY_FILL || pattern > USER_FILL) {
-    platform::set_error(grError, "Invalid fill pattern");
-    return;
-  }
-  g_state.fill_style = pattern;
-  g_state.fill_color = color & (platform::kColors - 1);
-}
-
-void getviewsettings(viewporttype* viewport) {
-  viewport->left = static_cast<int16_t>(g_state.left);
-  viewport->top = static_cast<int16_t>(g_state.top);
-  viewport->right = static_cast<int16_t>(g_state.right);
-  viewport->bottom = static_cast<int16_t>(g_state.bottom);
-  viewport->clip = static_cast<int16_t>(g_state.clip ? 1 : 0);
-}
-
-void setviewport(int left, int top, int right, int bottom, int clip) {
-  if (left < 0 || top < 0 || right >= platform::kScreenWidth || bottom >= platform::kScreenHeight ||
-      left > right || top > bottom) {
-    platform::set_error(grError, "Invalid viewport (" + std::to_string(left) + ", " +
-                                     std::to_string(top) + ")-(" + std::to_string(right) + ", " +
-                                     std::to_string(bottom) + ")");
-    return;
-  }
-  g_state.left = left;
-  g_state.top = top;
-  g_state.right = right;
-  g_state.bottom = bottom;
-  g_state.clip = clip != 0;
-}
-
-void clearviewport(void) {
-  for (int y = g_state.top; y <= g_state.bottom; ++y)
-    std::memset(platform::g_pixels + y * platform::kScreenWidth + g_state.left, g_state.bkcolor,
-                static_cast<size_t>(g_state.right - g_state.left + 1));
-}
-
-void line(int x1, int y1, int x2, int y2) {
-  platform::draw_line(x1, y1, x2, y2, g_state.color);
-}
-
-void rectangle(int left, int top, int right, int bottom) {
-  platform::draw_line(left, top, right, top, g_state.color);
-  platform::draw_line(right, top, right, bottom, g_state.color);
-  platform::draw_line(right, bottom, left, bottom, g_state.color);
-  platform::draw_line(left, bottom, left, top, g_state.color);
-}
-
-void bar(int left, int top, int right, int bottom) {
-  const int color = g_state.fill_style == EMPTY_FILL ? g_state.bkcolor : g_state.fill_color;
-  platform::fill_absolute(int64_t{g_state.left} + left, int64_t{g_state.top} + top,
-                          int64_t{g_state.left} + right, int64_t{g_state.top} + bottom,
-                          static_cast<uint8_t>(color));
-}
-
-unsigned getpixel(int x, int y) {
-  const int64_t ax = int64_t{g_state.left} + x, ay = int64_t{g_state.top} + y;
-  if (ax < 0 || ay < 0 || ax >= platform::kScreenWidth || ay >= platform::kScreenHeight) return 0;
-  return platform::g_pixels[ay * platform::kScreenWidth + ax];
-}
-
-void putpixel(int x, int y, int color) {
-  platform::put_pixel(x, y, color);
-}
+}  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "graphics.h"
+#include "write_all.h"
 
 namespace platform {
 namespace {
@@ -30,7 +31,7 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 struct sigaction g_ending_old[NSIG];
-bool g_ending_taken[NSIG];
+bool g_ending_installed[NSIG];
 
 void on_ending_signal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
@@ -46,6 +47,37 @@ void for_each_ending_signal(void (*f)(int sig)) {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
+namespace {
+
+bool is_ending(int sig) {
+  for (int ending : kEndingSignals)
+    if (sig == ending) return true;
+  return sig >= SIGRTMIN && sig <= SIGRTMAX;
+}
+
+bool same_handler(const struct sigaction& a, const struct sigaction& b) {
+  if ((a.sa_flags & SA_SIGINFO) != (b.sa_flags & SA_SIGINFO)) return false;
+  return (a.sa_flags & SA_SIGINFO) ? a.sa_sigaction == b.sa_sigaction
+                                   : a.sa_handler == b.sa_handler;
+}
+
+}  // namespace
+
+bool install_handler(int sig, const struct sigaction& handler, struct sigaction* before) {
+  struct sigaction found;
+  if (sigaction(sig, nullptr, &found) != 0) return false;
+  if (is_ending(sig) && !(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN) return false;
+  if (sigaction(sig, &handler, nullptr) != 0) return false;
+  *before = found;
+  return true;
+}
+
+void put_back_handler(int sig, const struct sigaction& handler, const struct sigaction& before) {
+  struct sigaction now;
+  if (sigaction(sig, nullptr, &now) == 0 && same_handler(now, handler))
+    sigaction(sig, &before, nullptr);
+}
+
 void pass_signal_on(int sig, const siginfo_t* info, const struct sigaction& before) {
   sigaction(sig, &before, nullptr);
   const bool refaults = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
@@ -59,23 +91,17 @@ void pass_signal_on(int sig, const siginfo_t* info, const struct sigaction& befo
 
 namespace {
 
-void write_all(const char* text) {
-  size_t n = std::strlen(text);
-  while (n > 0) {
-    const ssize_t w = ::write(STDERR_FILENO, text, n);
-    if (w <= 0) return;
-    text += w;
-    n -= static_cast<size_t>(w);
-  }
+void say(const char* text) {
+  write_all(STDERR_FILENO, text, std::strlen(text));
 }
 
 }  // namespace
 
 void exit_with_fp_fault(const char* what) {
   graph_emergency_release();
-  write_all("Floating point error: ");
-  write_all(what);
-  write_all(".\nAbnormal program termination\n");
+  say("Floating point error: ");
+  say(what);
+  say(".\nAbnormal program termination\n");
   _exit(kExitFpFault);
 }
 
@@ -100,44 +126,39 @@ namespace {
 
 bool g_ending_active = false;
 
-bool ours(const struct sigaction& action) {
-  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == on_ending_signal;
-}
-
-// Ours over a signal left at its default; true when taken now.
-bool take(int sig) {
-  if (g_ending_taken[sig]) return false;
-  struct sigaction old;
-  if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-      old.sa_handler != SIG_DFL)
-    return false;
+struct sigaction ending_handler() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_sigaction = on_ending_signal;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  if (sigaction(sig, &sa, nullptr) != 0) return false;
-  g_ending_old[sig] = old;
-  g_ending_taken[sig] = true;
-  return true;
+  return sa;
+}
+
+bool ours(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == on_ending_signal;
+}
+
+// Ours over sig, by the one rule; true when installed now.
+bool install(int sig) {
+  if (g_ending_installed[sig]) return false;
+  g_ending_installed[sig] = install_handler(sig, ending_handler(), &g_ending_old[sig]);
+  return g_ending_installed[sig];
 }
 
 }  // namespace
 
-void take_ending_signals() {
+void install_ending_handlers() {
   g_ending_active = true;
-  for_each_ending_signal([](int sig) { take(sig); });
+  for_each_ending_signal([](int sig) { install(sig); });
 }
 
-void release_ending_signals() {
+void put_back_ending_handlers() {
   g_ending_active = false;
   for_each_ending_signal([](int sig) {
-    if (!g_ending_taken[sig]) return;
-    g_ending_taken[sig] = false;
-    // Unless someone has put in their own since.
-    struct sigaction now;
-    if (sigaction(sig, nullptr, &now) == 0 && ours(now))
-      sigaction(sig, &g_ending_old[sig], nullptr);
+    if (!g_ending_installed[sig]) return;
+    g_ending_installed[sig] = false;
+    put_back_handler(sig, ending_handler(), g_ending_old[sig]);
   });
 }
 
@@ -145,12 +166,12 @@ void with_found_pipe_action(const std::function<void()>& open) {
   ignore_broken_pipes();
   sigaction(SIGPIPE, &g_pipe_found, nullptr);
   // Under a handler the device may put in, which passes the signal on.
-  const bool taken = g_ending_active && take(SIGPIPE);
+  const bool installed = g_ending_active && install(SIGPIPE);
   open();
   struct sigaction now;
   if (sigaction(SIGPIPE, nullptr, &now) != 0 || ours(now) ||
-      (!taken && now.sa_handler == g_pipe_found.sa_handler)) {
-    if (taken) g_ending_taken[SIGPIPE] = false;
+      (!installed && now.sa_handler == g_pipe_found.sa_handler)) {
+    if (installed) g_ending_installed[SIGPIPE] = false;
     ignore_broken_pipes();
   }
 }

@@ -32,12 +32,20 @@ void ignore_broken_pipes();
 
 // While graphics is open: each catchable signal that would end the program
 // first gives the console back and removes the run's unfinished files
-// (graph_emergency_release), then ends it as it would have. A signal
-// handled or ignored when taken is left alone (nohup, a sanitizer); a
-// device that puts its own handler over these passes the signal on to
-// them. Taken before the device opens, released after it closes.
-void take_ending_signals();
-void release_ending_signals();
+// (graph_emergency_release), then ends it as it would have; a handler
+// found there is passed the signal on to. A device that puts its own
+// handler over these passes the signal on to them. Installed before the
+// device opens, put back after it closes.
+void install_ending_handlers();
+void put_back_ending_handlers();
+
+// The one rule for putting in a handler of the program's own for sig: an
+// ending signal found ignored stays ignored (nohup, a job in the
+// background); any other action found is kept in *before, to pass the
+// signal on to and to put back. True when put in.
+bool install_handler(int sig, const struct sigaction& handler, struct sigaction* before);
+// Puts before back, unless someone has put in their own over handler since.
+void put_back_handler(int sig, const struct sigaction& handler, const struct sigaction& before);
 
 // Each catchable signal whose default action ends the process, the
 // real-time ones included.

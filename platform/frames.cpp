@@ -24,7 +24,7 @@ std::string cannot_write(const std::string& dir, int err) {
   return "Cannot write frames to " + printable_whole(dir) + ": " + std::strerror(err);
 }
 
-// mkdir -p: every missing component is created (and listed in *created);
+// Every missing directory on the way is created (and listed in *created);
 // existing ones are fine.
 int make_dirs(const std::string& dir, std::vector<std::string>* created) {
   for (size_t pos = 1; pos <= dir.size(); ++pos) {
@@ -48,7 +48,7 @@ int probe(const std::string& dir) {
     ::close(fd);
     return 0;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  if (!has_no_unnamed_files(errno)) return errno;
   std::string name = dir + "/.frame-XXXXXX";
   fd = ::mkstemp(&name[0]);
   if (fd < 0) return errno;
@@ -106,9 +106,11 @@ void pack(const uint8_t* pixels, size_t count, const uint8_t* entry, uint8_t* ou
 
 }  // namespace
 
-bool FrameDir::take(const std::string& dir, std::string* error) {
+bool FrameDir::lock(const std::string& dir, int scale, std::string* error) {
   release();
   dir_ = dir;
+  scale_ = scale;
+  written_ = 0;
   int err = make_dirs(dir, &created_);
   if (err == 0) {
     lock_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -136,6 +138,16 @@ void FrameDir::release() {
   lock_ = -1;
   for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::rmdir(it->c_str());
   created_.clear();
+}
+
+bool FrameDir::start(std::string* error) {
+  if (!remove_frames(dir_, error)) return false;
+  created_.clear();
+  return true;
+}
+
+bool FrameDir::add(const uint8_t* pixels, std::string* error) {
+  return write_png(frame_path(dir_, ++written_), pixels, scale_, error);
 }
 
 std::string frame_path(const std::string& dir, int number) {

@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// A frames directory held for one run, so that a second run cannot mix its
-// frames into it (nor remove this run's as an earlier run's).
+// A frames directory locked for one run, so that a second run cannot mix
+// its frames into it (nor remove this run's as an earlier run's), and the
+// run's frames written into it.
 class FrameDir {
  public:
   FrameDir() = default;
@@ -17,17 +18,21 @@ class FrameDir {
   FrameDir(const FrameDir&) = delete;
   FrameDir& operator=(const FrameDir&) = delete;
 
-  // Creates dir (and its parents) when missing, takes it for this run and
-  // checks that a file can be created in it. On failure *error says why,
-  // naming dir, and what was created is removed again.
-  bool take(const std::string& dir, std::string* error);
-  bool taken() const { return lock_ >= 0; }
-  const std::string& path() const { return dir_; }
+  // Creates dir (and its parents) when missing, locks it for this run and
+  // checks that a file can be created in it; frames are written scale
+  // times the screen's size. On failure *error says why, naming dir, and
+  // what was created is removed again.
+  bool lock(const std::string& dir, int scale, std::string* error);
+  bool locked() const { return lock_ >= 0; }
 
-  // The run has started: the directories made for it stay.
-  void keep() { created_.clear(); }
+  // The run has started: earlier runs' frames go, and the directories made
+  // for it stay. On failure *error names the frame and says why.
+  bool start(std::string* error);
 
-  // Lets the directory go; those made for a run that never started are
+  // The run's next frame, numbered from 1.
+  bool add(const uint8_t* pixels, std::string* error);
+
+  // Unlocks the directory; those made for a run that never started are
   // removed (when still empty).
   void release();
 
@@ -35,6 +40,8 @@ class FrameDir {
   std::string dir_;
   std::vector<std::string> created_;
   int lock_ = -1;
+  int scale_ = 1;
+  int written_ = 0;
 };
 
 // A frame's name: frame- and four or more digits, .png.

@@ -4,7 +4,6 @@
 #include "graphics.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "device/device.h"
+#include "device/keys.h"
 #include "draw.h"
 #include "exit.h"
 #include "outputs.h"
@@ -42,23 +43,6 @@ std::string g_caption;
 
 // What draws the lesson's layer before each picture, if anything.
 void (*g_before_picture)(int moment) = nullptr;
-// The picture seen, screen and layer together, when there is a layer.
-uint8_t g_seen[kScreenWidth * kScreenHeight];
-
-// The screen where it is lit, the layer elsewhere, sixteen pixels at a
-// time in the compiler's vectors: it is done for every picture.
-void see(const uint8_t* screen, const uint8_t* layer, uint8_t* seen) {
-  typedef uint8_t Pixels __attribute__((vector_size(16)));
-  for (int i = 0; i < kScreenWidth * kScreenHeight; i += 16) {
-    Pixels s, l;
-    std::memcpy(&s, screen + i, 16);
-    std::memcpy(&l, layer + i, 16);
-    const Pixels clear = (Pixels)(s == 0);  // all ones where the screen is background
-    const Pixels out = s | (l & clear);
-    std::memcpy(seen + i, &out, 16);
-  }
-}
-
 // The frame as it stands. Without a lesson what is seen is the screen itself.
 Frame current_frame() {
   Frame frame;
@@ -66,10 +50,9 @@ Frame current_frame() {
   frame.seen = frame.screen;
   if (g_settings.lesson) {
     frame.layer = layer_pixels();
-    see(frame.screen, frame.layer, g_seen);
-    frame.seen = g_seen;
+    frame.seen = screen_over_layer();
   }
-  frame.texts = &texts_seen(frame.seen);
+  frame.texts = &texts_shown(frame.seen);
   return frame;
 }
 
@@ -85,7 +68,7 @@ void before_picture(int moment) {
 void release_device() {
   g_emergency_device.store(nullptr);
   g_device.reset();
-  release_ending_signals();
+  put_back_ending_handlers();
 }
 
 // A failure the program's units have no way to see (a file of the run that
@@ -107,13 +90,9 @@ void add_picture(const Frame& frame) {
 
 // A timed blocking wait; signals do not cut it short.
 void wait_ms(int ms) {
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const long start = monotonic_ms();
   for (;;) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long spent =
-        (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    const long spent = monotonic_ms() - start;
     if (spent >= ms) return;
     if (::poll(nullptr, 0, static_cast<int>(ms - spent)) == 0) return;
   }
@@ -122,7 +101,7 @@ void wait_ms(int ms) {
 // initgraph failed: nothing of the run is left open, and graphresult tells.
 void fail_to_open(int code, const std::string& error, int* graphdriver) {
   outputs::drop();
-  release_ending_signals();
+  put_back_ending_handlers();
   set_error(code, error);
   *graphdriver = code;
 }
@@ -157,7 +136,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
 
   // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
-  platform::take_ending_signals();
+  platform::install_ending_handlers();
   if (!platform::outputs::open(g_settings, &error))
     return platform::fail_to_open(grIOerror, error, graphdriver);
   std::unique_ptr<platform::Device> device = platform::open_the_device(&error);
@@ -192,7 +171,7 @@ void closegraph(void) {
   // A run closed before its first picture (a font that fails at the start)
   // leaves the outputs of the run before as they were.
   const bool started = platform::g_pictures > 0;
-  const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != 27;
+  const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != platform::keys::kEsc;
   if (started) platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
   const platform::Frame frame = platform::current_frame();
   if (started) platform::add_picture(frame);
@@ -201,7 +180,7 @@ void closegraph(void) {
   // The device may keep the last picture (the web page does). A run that
   // continued by itself, or that teaches, ends on it until someone has seen
   // it; not after Esc, and not where nothing is shown.
-  g_device->present(frame);
+  g_device->show_frame(frame);
   if ((g_settings.auto_ms > 0 || g_settings.lesson) && whole_run && g_device->visible())
     g_device->read_key(-1);
   platform::release_device();
@@ -218,14 +197,14 @@ int getmaxcolor(void) {
 }
 
 int getch(void) {
-  if (!g_device) return 27;
+  if (!g_device) return platform::keys::kEsc;
   const int auto_ms = g_settings.auto_ms;
   // The second half of an extended key is the same key press: no new picture.
   const bool second_half = platform::g_second_half;
   if (!second_half) platform::before_picture(PICTURE_PAUSE);
   const platform::Frame frame = platform::current_frame();
   if (!second_half) platform::add_picture(frame);
-  g_device->present(frame);
+  g_device->show_frame(frame);
   int key = g_device->read_key(auto_ms > 0 ? auto_ms : -1);
   if (key == platform::kKeysEnded) {
     const std::string failure = g_device->failure();
@@ -233,7 +212,7 @@ int getch(void) {
   }
   if (key < 0) {
     if (auto_ms == 0) {
-      key = 27;  // the keys have ended: nothing could ever continue the run
+      key = platform::keys::kEsc;  // the keys have ended: nothing could ever continue the run
     } else {
       // The pause ends by itself, also once the keys have ended.
       if (key == platform::kKeysEnded && !second_half) platform::wait_ms(auto_ms);
@@ -250,11 +229,11 @@ void setcaption(const char* caption) {
   if (g_device) g_device->set_caption(platform::g_caption);
 }
 
-int graph_takes_corrections(void) {
-  return platform::outputs::keeps_log() || g_settings.lesson || graph_takes_notes();
+int graph_corrections_used(void) {
+  return platform::outputs::keeps_log() || g_settings.lesson || graph_notes_shown();
 }
 
-int graph_lesson(void) {
+int graph_lesson_shown(void) {
   return g_settings.lesson ? 1 : 0;
 }
 
@@ -266,7 +245,7 @@ void graph_before_picture(void (*draw)(int moment)) {
   platform::g_before_picture = draw;
 }
 
-int graph_takes_notes(void) {
+int graph_notes_shown(void) {
   return g_device && g_device->takes_notes() ? 1 : 0;
 }
 
@@ -274,7 +253,7 @@ void graph_note(const char* kind, const char* text) {
   if (g_device && g_device->takes_notes()) g_device->note(kind, text);
 }
 
-int graph_takes_log(void) {
+int graph_log_kept(void) {
   return platform::outputs::keeps_log() ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "exit_status.h"
+#include "graph_errors.h"
 
 struct viewporttype {
   int16_t left, top, right, bottom;
@@ -18,23 +19,6 @@ struct viewporttype {
 // sets (most error codes, the line and fill styles other than solid and
 // empty, VERT_DIR, RIGHT_TEXT), as the units keep theirs (the copy
 // constructor, gprintf, GraphDriver and GraphMode).
-
-// Result codes (graphresult). Only zero versus non-zero matters to callers.
-enum graphics_errors {
-  grOk = 0,
-  grNoInitGraph = -1,
-  grNotDetected = -2,
-  grFileNotFound = -3,
-  grInvalidDriver = -4,
-  grNoLoadMem = -5,
-  grFontNotFound = -8,
-  grNoFontMem = -9,
-  grInvalidMode = -10,
-  grError = -11,
-  grIOerror = -12,
-  grInvalidFont = -13,
-  grInvalidFontNum = -14,
-};
 
 // initgraph: DETECT finds the one screen there is, which reports itself as
 // VGA in its 640 x 480 16-colour mode.
@@ -126,25 +110,25 @@ void setcaption(const char* caption);
 // status 2.
 void graph_options(int argc, char** argv);
 
-// Whether anything takes the record of a correction (the log, the lesson,
+// Whether anything uses the record of a correction (the log, the lesson,
 // the device's notes): when nothing does, it need not be made.
-int graph_takes_corrections(void);
+int graph_corrections_used(void);
 
 // The run's log: one line, after header when it is the log's first. Written
 // at once; the file is renamed into place at closegraph. Does nothing when
 // no log is kept.
 void graph_log(const char* header, const char* line);
 // Whether a log is kept.
-int graph_takes_log(void);
+int graph_log_kept(void);
 
 // The lesson (--lesson): a layer above the screen, drawn by what lives
 // beside the program's units with the same operations, and shown only where
-// the screen is background. graph_lesson() is 1 when it is asked for.
+// the screen is background. graph_lesson_shown() is 1 when it is asked for.
 // setlayer(LESSON_LAYER) sends drawing to the layer, with its own viewport,
 // colours and styles; setlayer(SCREEN_LAYER) back to the screen, whose
 // state is as it was left. On the layer colour 0 is clear.
 enum layers { SCREEN_LAYER = 0, LESSON_LAYER = 1 };
-int graph_lesson(void);
+int graph_lesson_shown(void);
 void setlayer(int layer);
 
 // Called before each picture is shown or written, for the layer to be drawn
@@ -155,9 +139,9 @@ enum picture_moments { PICTURE_START, PICTURE_PAUSE, PICTURE_END, PICTURE_STOPPE
 void graph_before_picture(void (*draw)(int moment));
 
 // Notes on the run for a device that shows them beside the screen (the web
-// page's panel): a kind and its text. graph_takes_notes() is 1 when the
+// page's panel): a kind and its text. graph_notes_shown() is 1 when the
 // device does; otherwise graph_note does nothing.
-int graph_takes_notes(void);
+int graph_notes_shown(void);
 void graph_note(const char* kind, const char* text);
 
 // Fault path: give the console back (terminal modes, alternate screen)

@@ -8,21 +8,16 @@
 #include <functional>
 #include <string>
 
+#include "option_table.h"
 #include "settings.h"
 
 namespace platform {
 
-struct CommandLine {
+// For kError the mistake's fields say what is wrong.
+struct CommandLine : OptionMistake {
   enum Action { kRun, kHelp, kVersion, kError };
   Action action = kRun;
   Settings settings;  // for kRun
-  // For kError: what is wrong (values shown printable), the option or
-  // variable it is about, what its value should be, the option meant when
-  // the name was a near miss, and the value given when it was a bad one.
-  std::string error, name, why, suggestion, value;
-  // The error is about outside input (a file of points) and is told alone,
-  // in one line: "percept: FILE:LINE: what is wrong".
-  bool input = false;
 };
 
 // An environment: the variable's value, or nullptr when it is not set.

@@ -4,46 +4,38 @@
 // of the one before as they were.
 #include "outputs.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "atomic_file.h"
 #include "frames.h"
 #include "gif_record.h"
+#include "output_paths.h"
 
 namespace platform {
 namespace outputs {
 namespace {
 
-FrameDir g_frame_dir;
-int g_frames_written = 0;
-bool g_record = false, g_trace = false;
-// Frames and the GIF, each pixel a square this wide.
-int g_scale = 1;
+FrameDir g_frames;
 GifRecording g_recording;
 AtomicFile g_log;
-bool g_log_started = false;
 bool g_started = false;
+
+bool records() {
+  return g_recording.file()->in_use();
+}
 
 }  // namespace
 
 bool open(const Settings& settings, std::string* error) {
   drop();
-  g_scale = settings.scale;
-  g_frames_written = 0;
-  g_log_started = false;
-  if (!settings.frames.empty() && !g_frame_dir.take(settings.frames, error)) {
+  if (!settings.frames.empty() && !g_frames.lock(settings.frames, settings.scale, error)) {
     drop();
     return false;
   }
-  g_record = !settings.record.empty();
-  if (g_record) {
+  if (!settings.record.empty()) {
     // Each frame stands for one pause.
     const int delay_cs = settings.auto_ms > 0 ? (settings.auto_ms + 5) / 10 : 100;
-    if (!g_recording.prepare(settings.record, delay_cs < 65535 ? delay_cs : 65535, g_scale,
+    if (!g_recording.prepare(settings.record, delay_cs < 65535 ? delay_cs : 65535, settings.scale,
                              error)) {
       drop();
       return false;
@@ -54,8 +46,7 @@ bool open(const Settings& settings, std::string* error) {
       return false;
     }
   }
-  g_trace = !settings.trace.empty();
-  if (g_trace && !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error)) {
+  if (!settings.trace.empty() && !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error)) {
     drop();
     return false;
   }
@@ -66,53 +57,40 @@ bool start(std::string* error) {
   if (g_started) return true;
   // The temporary files first: until the earlier frames go, a failure here
   // still leaves everything as it was.
-  if ((g_record && !g_recording.open(error)) || (g_trace && !g_log.begin(error)) ||
-      (g_frame_dir.taken() && !remove_frames(g_frame_dir.path(), error))) {
+  if ((records() && !g_recording.open(error)) || (keeps_log() && !g_log.begin(error)) ||
+      (g_frames.locked() && !g_frames.start(error))) {
     drop();
     return false;
   }
-  g_frame_dir.keep();
   g_started = true;
   return true;
 }
 
 bool streams_into(int fd) {
-  struct stat target;
-  if (::fstat(fd, &target) != 0) return false;
-  for (const AtomicFile* file : {static_cast<const AtomicFile*>(&g_log), g_recording.file()}) {
-    struct stat st;
-    if (!file->streams() || ::fstat(file->fd(), &st) != 0) continue;
-    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
-    // /dev/tty is whichever terminal the process has.
-    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0) && ::isatty(fd)) return true;
-  }
-  return false;
+  return streams_into(fd, {&g_log, g_recording.file()});
 }
 
 bool keeps_log() {
-  return g_trace;
+  return g_log.in_use();
 }
 
 bool add_picture(const uint8_t* pixels, std::string* error) {
   if (!start(error)) return false;
-  if (g_frame_dir.taken() &&
-      !write_png(frame_path(g_frame_dir.path(), ++g_frames_written), pixels, g_scale, error))
-    return false;
+  if (g_frames.locked() && !g_frames.add(pixels, error)) return false;
   return !g_recording.is_open() || g_recording.add(pixels, error);
 }
 
 bool add_correction(const char* header, const char* line, std::string* error) {
-  if (!g_trace) return true;
+  if (!keeps_log()) return true;
   if (!start(error)) return false;
   std::string text;
-  if (!g_log_started) text = std::string(header) + "\n";
+  if (g_log.size() == 0) text = std::string(header) + "\n";
   text += line;
   text += "\n";
   if (!g_log.write(text.data(), text.size(), error)) {
     g_log.discard();
     return false;
   }
-  g_log_started = true;
   return true;
 }
 
@@ -122,7 +100,7 @@ bool finish(std::string* error) {
     return true;
   }
   g_started = false;
-  g_frame_dir.release();
+  g_frames.release();
   // A GIF that fails still leaves the log kept; the first failure is told.
   std::string later;
   bool ok = !g_recording.is_open() || g_recording.finish(error);
@@ -139,15 +117,14 @@ void keep_what_can_be_kept() {
   std::string ignored;
   if (g_recording.is_open()) g_recording.finish(&ignored);
   if (g_log.is_open()) g_log.commit(&ignored);
-  g_frame_dir.release();
+  g_frames.release();
 }
 
 void drop() {
   g_started = false;
-  g_record = g_trace = false;
   g_recording.discard();
   g_log.discard();
-  g_frame_dir.release();
+  g_frames.release();
 }
 
 void emergency() {

@@ -13,7 +13,8 @@ constexpr int kColors = 16;
 struct Rgb {
   uint8_t r, g, b;
 };
-// The classic 16-colour PC palette.
+// The 16 colours, by the numbers drawing uses: 0 black, the dark colours
+// 1 to 7 (light grey), 8 dark grey, then the light colours up to 15 white.
 extern const Rgb kPalette[kColors];
 
 }  // namespace platform

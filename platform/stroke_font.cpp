@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "graphics.h"
+#include "graph_errors.h"
 #include "printable.h"
 
 namespace platform {

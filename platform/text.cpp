@@ -1,6 +1,7 @@
-// Text: the text style, its metrics and outtextxy, drawn through the screen
-// primitives so clipping and the viewport apply as to any other drawing,
-// and each text recorded with the pixels it lit (text_records.h).
+// Text: the text style, its metrics and outtextxy, on the surface drawn on
+// and through the drawing primitives, so clipping and the viewport apply as
+// to any other drawing, and each text recorded with the pixels it lit
+// (text_records.h).
 //
 // Font 0 is the 8 x 8 bitmap font, each pixel a size x size square. Fonts 1
 // and 2 are stroked: every glyph is a set of line segments between rounded,
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "bitmap_font.h"
 #include "draw.h"
@@ -28,15 +28,6 @@ constexpr int kCell = 8;
 constexpr int kMaxSize = 10;
 constexpr unsigned char kLeftHalfBlock = 0xDD;
 
-struct TextState {
-  int size = 1;
-  int horiz = LEFT_TEXT;
-  int vert = TOP_TEXT;
-  const StrokeFont* stroke = nullptr;  // fonts 1 and 2
-};
-TextState g_text;
-TextState g_other_text;  // the other surface's
-
 int round_px(double v) {
   return int(std::floor(v + 0.5));
 }
@@ -50,52 +41,52 @@ void bitmap_cap_rows(int* top, int* bottom) {
   while (*bottom > *top && rows[*bottom] == 0) --*bottom;
 }
 
-double stroke_scale() {
-  return g_text.stroke->scale * g_text.size;
+double stroke_scale(const TextState& t) {
+  return t.stroke->scale * t.size;
 }
-int stroke_line_height() {
-  return g_text.stroke->line_height * g_text.size;
+int stroke_line_height(const TextState& t) {
+  return t.stroke->line_height * t.size;
 }
 
 // Width of the stroked 0xDD block: half an 'H' advance.
-int block_width() {
-  const StrokeGlyph* h = g_text.stroke->glyph('H');
-  return h ? round_px(advance_units(*h) * stroke_scale()) / 2 : 0;
+int block_width(const TextState& t) {
+  const StrokeGlyph* h = t.stroke->glyph('H');
+  return h ? round_px(advance_units(*h) * stroke_scale(t)) / 2 : 0;
 }
 
 // Unrounded advance of a string in the stroked font, in pixels.
-double stroke_advance(const unsigned char* s) {
-  const double scale = stroke_scale();
-  const int block = block_width();
+double stroke_advance(const TextState& t, const unsigned char* s) {
+  const double scale = stroke_scale(t);
+  const int block = block_width(t);
   double pen = 0;
   for (; *s; ++s) {
     if (*s == kLeftHalfBlock) {
       pen += block;
-    } else if (const StrokeGlyph* g = g_text.stroke->glyph(*s)) {
+    } else if (const StrokeGlyph* g = t.stroke->glyph(*s)) {
       pen += advance_units(*g) * scale;
     }
   }
   return pen;
 }
 
-double horizontal_offset(double width) {
-  switch (g_text.horiz) {
-    case CENTER_TEXT:
+double horizontal_offset(const TextState& t, double width) {
+  switch (t.across) {
+    case TextAnchor::kMiddle:
       return width / 2;
-    case RIGHT_TEXT:
+    case TextAnchor::kEnd:
       return width;
     default:
       return 0;
   }
 }
 
-void draw_bitmap(int x, int y, const unsigned char* s, int color) {
-  const int n = g_text.size;
+void draw_bitmap(const TextState& t, int x, int y, const unsigned char* s, int color) {
+  const int n = t.size;
   const int width = int(std::strlen(reinterpret_cast<const char*>(s))) * kCell * n;
-  x -= int(horizontal_offset(width));
-  if (g_text.vert == BOTTOM_TEXT) {
+  x -= int(horizontal_offset(t, width));
+  if (t.down == TextAnchor::kEnd) {
     y -= kCell * n - 1;
-  } else if (g_text.vert != TOP_TEXT) {
+  } else if (t.down == TextAnchor::kMiddle) {
     int cap_top, cap_bottom;
     bitmap_cap_rows(&cap_top, &cap_bottom);
     y -= (cap_top * n + (cap_bottom + 1) * n - 1) / 2;
@@ -113,22 +104,22 @@ void draw_bitmap(int x, int y, const unsigned char* s, int color) {
   }
 }
 
-void draw_stroked(int x, int y, const unsigned char* s, int color) {
-  const StrokeFont& font = *g_text.stroke;
-  const double scale = stroke_scale();
-  const int line = stroke_line_height();
-  const int block = block_width();
+void draw_stroked(const TextState& t, int x, int y, const unsigned char* s, int color) {
+  const StrokeFont& font = *t.stroke;
+  const double scale = stroke_scale(t);
+  const int line = stroke_line_height(t);
+  const int block = block_width(t);
   // The font's body sits centred in its line.
   const int pad = (line - 1 - round_px((font.bottom - font.top) * scale)) / 2;
 
-  const double left = x - horizontal_offset(stroke_advance(s));
+  const double left = x - horizontal_offset(t, stroke_advance(t, s));
   // Screen row of font-unit y = top_row + (y - font.top) * scale.
   double top_row;
-  switch (g_text.vert) {
-    case TOP_TEXT:
+  switch (t.down) {
+    case TextAnchor::kStart:
       top_row = y + pad;
       break;
-    case BOTTOM_TEXT:
+    case TextAnchor::kEnd:
       top_row = y - (line - 1) + pad;
       break;
     default:
@@ -170,18 +161,18 @@ void draw_stroked(int x, int y, const unsigned char* s, int color) {
 
 }  // namespace
 
-void reset_text_state() {
-  g_text = TextState{};
-  g_other_text = TextState{};
-}
-
-void switch_text_state() {
-  std::swap(g_text, g_other_text);
-}
-
 }  // namespace platform
 
-using platform::g_text;
+namespace {
+
+// Where text goes from its point, for a justification of settextjustify.
+platform::TextAnchor anchor(int justify, int start, int end) {
+  return justify == start ? platform::TextAnchor::kStart
+         : justify == end ? platform::TextAnchor::kEnd
+                          : platform::TextAnchor::kMiddle;
+}
+
+}  // namespace
 
 void settextstyle(int font, int direction, int charsize) {
   if (font < DEFAULT_FONT || font > SMALL_FONT) {
@@ -203,8 +194,9 @@ void settextstyle(int font, int direction, int charsize) {
     }
   }
   // Sizes outside 1 .. 10 are brought to the nearest of them.
-  g_text.size = charsize < 1 ? 1 : charsize > platform::kMaxSize ? platform::kMaxSize : charsize;
-  g_text.stroke = stroke;
+  platform::TextState& text = platform::drawn_on().text;
+  text.size = charsize < 1 ? 1 : charsize > platform::kMaxSize ? platform::kMaxSize : charsize;
+  text.stroke = stroke;
 }
 
 void settextjustify(int horiz, int vert) {
@@ -212,29 +204,33 @@ void settextjustify(int horiz, int vert) {
     platform::set_error(grError, "Invalid text justification");
     return;
   }
-  g_text.horiz = horiz;
-  g_text.vert = vert;
+  platform::TextState& text = platform::drawn_on().text;
+  text.across = anchor(horiz, LEFT_TEXT, RIGHT_TEXT);
+  text.down = anchor(vert, TOP_TEXT, BOTTOM_TEXT);
 }
 
 void outtextxy(int x, int y, const char* textstring) {
   if (textstring == nullptr) return;
   const auto* s = reinterpret_cast<const unsigned char*>(textstring);
-  const int color = platform::current_color();
+  const platform::Surface& surface = platform::drawn_on();
+  const int color = surface.drawing.color;
   platform::TextDrawing drawing;
-  if (g_text.stroke)
-    platform::draw_stroked(x, y, s, color);
+  if (surface.text.stroke)
+    platform::draw_stroked(surface.text, x, y, s, color);
   else
-    platform::draw_bitmap(x, y, s, color);
+    platform::draw_bitmap(surface.text, x, y, s, color);
   drawing.keep(textstring, x, y, static_cast<uint8_t>(color));
 }
 
 int textheight(const char*) {
-  return g_text.stroke ? platform::stroke_line_height() : platform::kCell * g_text.size;
+  const platform::TextState& text = platform::drawn_on().text;
+  return text.stroke ? platform::stroke_line_height(text) : platform::kCell * text.size;
 }
 
 int textwidth(const char* textstring) {
   if (textstring == nullptr) return 0;
-  if (!g_text.stroke) return int(std::strlen(textstring)) * platform::kCell * g_text.size;
+  const platform::TextState& text = platform::drawn_on().text;
+  if (!text.stroke) return int(std::strlen(textstring)) * platform::kCell * text.size;
   return platform::round_px(
-      platform::stroke_advance(reinterpret_cast<const unsigned char*>(textstring)));
+      platform::stroke_advance(text, reinterpret_cast<const unsigned char*>(textstring)));
 }

@@ -1,5 +1,5 @@
 // The texts drawn and still there: a record per text (the pixels it lit, as
-// bits over their box), the check against what is seen, and the bound on
+// bits over their box), the check against the picture shown, and the bound on
 // how many are kept.
 #include "text_records.h"
 
@@ -21,7 +21,7 @@ struct Record {
 };
 
 std::vector<Record> g_records;
-std::vector<ScreenText> g_seen;
+std::vector<ScreenText> g_shown;  // the last texts_shown()
 bool g_recording = true;
 
 uint8_t* surface_pixels(int surface) {
@@ -40,7 +40,7 @@ bool all_there(const Record& r, const uint8_t* pixels) {
 }
 
 // Some pixel of the box, or one around it, is of another colour: a text
-// drawn in the colour all around it (an eraser) is no text to be seen.
+// drawn in the colour all around it (an eraser) shows no text.
 bool stands_out(const Record& r, const uint8_t* pixels) {
   const ScreenText& t = r.text;
   const int x0 = std::max(t.x - 1, 0), x1 = std::min(t.x + t.width, kScreenWidth - 1);
@@ -86,8 +86,7 @@ void TextDrawing::keep(const char* text, int x, int y, uint8_t color) {
   Record r;
   r.text = {text, left, top, right - left + 1, bottom - top + 1, color, {}};
   r.surface = surface;
-  viewport_origin(&r.anchor_x, &r.anchor_y);
-  r.anchor_x += x, r.anchor_y += y;
+  r.anchor_x = drawn_on().drawing.left + x, r.anchor_y = drawn_on().drawing.top + y;
   std::vector<uint64_t>& bits = r.text.lit;
   bits.assign((static_cast<size_t>(r.text.width) * r.text.height + 63) / 64, 0);
   for (int32_t at : lit_.at) {
@@ -106,19 +105,19 @@ void TextDrawing::keep(const char* text, int x, int y, uint8_t color) {
   keep_within_bound();
 }
 
-const std::vector<ScreenText>& texts_seen(const uint8_t* seen) {
+const std::vector<ScreenText>& texts_shown(const uint8_t* picture) {
   g_records.erase(std::remove_if(g_records.begin(), g_records.end(),
-                                 [&](const Record& r) { return !all_there(r, seen); }),
+                                 [&](const Record& r) { return !all_there(r, picture); }),
                   g_records.end());
-  g_seen.clear();
+  g_shown.clear();
   for (const Record& r : g_records)
-    if (stands_out(r, seen)) g_seen.push_back(r.text);
-  return g_seen;
+    if (stands_out(r, picture)) g_shown.push_back(r.text);
+  return g_shown;
 }
 
 void forget_texts() {
   g_records.clear();
-  g_seen.clear();
+  g_shown.clear();
 }
 
 void record_texts(bool on) {

@@ -1,5 +1,5 @@
-// The texts drawn, each outtextxy's, and which of them are still wholly on
-// what is seen: a device may write those as characters. Whether a text is
+// The texts drawn, each outtextxy's, and which of them are still wholly in
+// the picture shown: a device may write those as characters. Whether a text is
 // still there is told by the pixels alone: each record keeps the pixels
 // its drawing lit, and a text is there while every one of them shows its
 // colour, whatever erased, cleared or drew over it.
@@ -29,18 +29,17 @@ class TextDrawing {
   LitPixels lit_;
 };
 
-// The texts whose pixels all show their colour in `seen` (kScreenWidth *
-// kScreenHeight palette indices), in the order drawn, each standing out
-// from something beside it. The others are forgotten. Valid until the
-// next call.
-const std::vector<ScreenText>& texts_seen(const uint8_t* seen);
+// The texts whose pixels all show their colour in `picture` (kScreenWidth *
+// kScreenHeight palette indices: the screen, or the screen over the layer), in the order drawn,
+// each standing out from something beside it. The others are forgotten. Valid until the next call.
+const std::vector<ScreenText>& texts_shown(const uint8_t* picture);
 
 // None drawn yet (initgraph).
 void forget_texts();
 
 // Whether texts are recorded at all, from none (initgraph): only for a
 // device that takes them, since it costs every text drawn. Off,
-// texts_seen() is empty.
+// texts_shown() is empty.
 void record_texts(bool on);
 
 }  // namespace platform

@@ -122,6 +122,13 @@ bool Separable(const int16_t (*rows)[3], int count) {
 }
 
 void ChooseExperiment() {
+  Samples = {Training_data, 10};
+  ShownPoints = point;
+  NoPoints = 10;
+  MostPasses = kMostPasses;
+  g_verdict = Verdict{};
+  g_best_wrong = -1;
+  g_not_learned.clear();
   const int n = graph_points(g_given, kMostSamples);
   if (n > 0) {
     for (int i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "experiment.h"
 #include "graphic.h"
 #include "graphics.h"
 #include "percept.h"
@@ -27,10 +28,13 @@ std::string Numbers(std::initializer_list<float> values) {
 // The points and the starting weights, once, for a device that shows them.
 void NoteStart() {
   std::string points;
-  for (const auto& row : Training_data)
+  for (int i = 0; i < Samples.count; i++) {
+    const float* row = Samples.rows[i];
     points += (points.empty() ? "" : ";") + Numbers({row[0], row[1], row[2]});
+  }
   graph_note("points", points.c_str());
   graph_note("weights", Numbers({N1.Weights[0], N1.Weights[1], N1.Threshold}).c_str());
+  TellAnswers();
 }
 
 // The pass that made no correction is the one after the last correction's.
@@ -58,7 +62,7 @@ constexpr int kDot = 4;
 constexpr float kEdge = 60.0f;
 
 // Two decimals, an ASCII minus, and no minus on a zero.
-std::string Two(double value) {
+std::string TwoDecimals(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", value);
   std::string s = text;
@@ -66,20 +70,21 @@ std::string Two(double value) {
   return s;
 }
 
-// A short number: the points' whole coordinates, the rate.
-std::string Short(float value) {
+// As short as it reads: the points' whole coordinates, the rate.
+std::string Compact(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
   return text;
 }
 
 // " + 0.04" or " - 0.04": a term after the first.
-std::string Term(double value) {
-  const std::string s = Two(value);
+std::string SignedTerm(double value) {
+  const std::string s = TwoDecimals(value);
   return s[0] == '-' ? " - " + s.substr(1) : " + " + s;
 }
 
-std::string Sign(float value) {
+// A class or an answer.
+std::string ClassText(float value) {
   return value > 0 ? "+1" : "-1";
 }
 
@@ -118,13 +123,12 @@ std::string PlusSide(const float w[3]) {
   return w[0] > 0 ? "right of the line" : "left of the line";
 }
 
-// Along a row the unit's sum is a + b * px.
-void ShadePlusSide(const Panel& p, const float w[3]) {
-  const double b = w[0] * p.per_x;
+// A dot wherever the unit answers +1.
+void ShadePlusSide(const Panel& p) {
   for (int py = kDot / 2, row = 0; py <= p.height; py += kDot, ++row) {
-    const double a = w[0] * p.DataX(0) + w[1] * p.DataY(py) + w[2];
+    const float y = static_cast<float>(p.DataY(py));
     for (int px = (row % 2) * kDot / 2; px <= p.width; px += kDot)
-      if (a + b * px > 0) putpixel(px, py, kPlusSide);
+      if (UnitAnswer(static_cast<float>(p.DataX(px)), y) > 0) putpixel(px, py, kPlusSide);
   }
 }
 
@@ -175,15 +179,16 @@ void Boundary(const Panel& p, const float w[3]) {
        p.X(static_cast<float>(ends[b][0])), p.Y(static_cast<float>(ends[b][1])));
 }
 
-std::string Change(const char* name, float before, float after) {
+// "w0   0.46 -> 4.46": a weight before and after a correction.
+std::string WeightChange(const char* name, float before, float after) {
   char text[80];
-  std::snprintf(text, sizeof text, "%-10s %7s -> %s", name, Two(before).c_str(),
-                Two(after).c_str());
+  std::snprintf(text, sizeof text, "%-10s %7s -> %s", name, TwoDecimals(before).c_str(),
+                TwoDecimals(after).c_str());
   return text;
 }
 
 std::string LineDrawn(float m, float b) {
-  return "Line drawn: y = " + Two(m) + " x" + Term(b);
+  return "Line drawn: y = " + TwoDecimals(m) + " x" + SignedTerm(b);
 }
 
 // The whole layer for the picture about to be taken.
@@ -203,7 +208,7 @@ void Draw(int moment) {
 
   if (started && panel.exists()) {
     panel.Enter();
-    ShadePlusSide(panel, w);
+    ShadePlusSide(panel);
     if (correcting) Ring(panel, g_run.last.x, g_run.last.y);
     if (moment == PICTURE_END) Boundary(panel, w);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
@@ -219,40 +224,41 @@ void Draw(int moment) {
 
   // The story, in the main window under the panel.
   Lines story{vp.left + 8, (graph.bottom + 8 + kPitch - 1) / kPitch * kPitch};
-  story.Say(kText, "Rule at a wrong answer: w <- w + " + Short(2 * N1.nu) + " * class * (x, y, 1)");
+  story.Say(kText,
+            "Rule at a wrong answer: w <- w + " + Compact(2 * N1.nu) + " * class * (x, y, 1)");
   story.Say(kText, "w = (w0, w1, threshold). Answer +1 where w0*x + w1*y + threshold > 0");
   story.Skip();
   const Correction& c = g_run.last;
   if (!started) {
     story.Say(kCorrected, "Before training");
-    story.Say(kText, "Starting weights: w0 = " + Two(w[0]) + ", w1 = " + Two(w[1]) +
-                         ", threshold = " + Two(w[2]));
+    story.Say(kText, "Starting weights: w0 = " + TwoDecimals(w[0]) + ", w1 = " + TwoDecimals(w[1]) +
+                         ", threshold = " + TwoDecimals(w[2]));
   } else if (moment == PICTURE_END) {
     char text[96];
     std::snprintf(text, sizeof text,
                   "Learned: all %d points right on pass %d, after %d corrections", NoPoints,
                   LearnedPass(), g_run.corrections);
     story.Say(kLearned, text);
-    story.Say(kLearned,
-              "Learned boundary: " + Two(w[0]) + " x" + Term(w[1]) + " y" + Term(w[2]) + " = 0");
-    story.Say(kText, "w0 = " + Two(w[0]) + ", w1 = " + Two(w[1]) + ", threshold = " + Two(w[2]));
+    story.Say(kLearned, "Learned boundary: " + TwoDecimals(w[0]) + " x" + SignedTerm(w[1]) + " y" +
+                            SignedTerm(w[2]) + " = 0");
+    story.Say(kText, "w0 = " + TwoDecimals(w[0]) + ", w1 = " + TwoDecimals(w[1]) +
+                         ", threshold = " + TwoDecimals(w[2]));
     story.Say(kPlusSide, "+1 side (dots): " + PlusSide(w));
   } else if (g_run.corrections == 0) {
     story.Say(kCorrected, "The starting line");
-    story.Say(kText, "Starting weights: w0 = " + Two(w[0]) + ", w1 = " + Two(w[1]) +
-                         ", threshold = " + Two(w[2]));
-    story.Say(kText, LineDrawn(static_cast<float>(-static_cast<double>(w[0]) / w[1]),
-                               static_cast<float>(static_cast<double>(w[2]) / w[1])));
+    story.Say(kText, "Starting weights: w0 = " + TwoDecimals(w[0]) + ", w1 = " + TwoDecimals(w[1]) +
+                         ", threshold = " + TwoDecimals(w[2]));
+    story.Say(kText, LineDrawn(Slope(), Intercept()));
     story.Say(kPlusSide, "+1 side (dots): " + PlusSide(w));
   } else {
     story.Say(kCorrected, "Correction " + std::to_string(g_run.corrections) + ", pass " +
                               std::to_string(c.pass) + ": point " + std::to_string(c.row + 1) +
                               " of " + std::to_string(NoPoints) + " (ringed)");
-    story.Say(kText, "x = " + Short(c.x) + ", y = " + Short(c.y) + ", class " + Sign(c.cls) +
-                         "; the unit answered " + Sign(c.output));
-    story.Say(kText, Change("w0", c.before[0], c.after[0]));
-    story.Say(kText, Change("w1", c.before[1], c.after[1]));
-    story.Say(kText, Change("threshold", c.before[2], c.after[2]));
+    story.Say(kText, "x = " + Compact(c.x) + ", y = " + Compact(c.y) + ", class " +
+                         ClassText(c.cls) + "; the unit answered " + ClassText(c.output));
+    story.Say(kText, WeightChange("w0", c.before[0], c.after[0]));
+    story.Say(kText, WeightChange("w1", c.before[1], c.after[1]));
+    story.Say(kText, WeightChange("threshold", c.before[2], c.after[2]));
     story.Say(kText, LineDrawn(c.slope, c.intercept));
     const bool flipped = (c.before[1] > 0) != (c.after[1] > 0);
     story.Say(kPlusSide, "+1 side (dots): " + PlusSide(c.after) + (flipped ? ", flipped" : ""));
@@ -264,9 +270,6 @@ void Draw(int moment) {
   setlayer(SCREEN_LAYER);
 }
 
-// Drawn before every picture; nothing at all without a lesson or notes.
-const bool g_drawn_before_pictures = (graph_before_picture(LessonPicture), true);
-
 }  // namespace
 
 void LessonCorrection(const Correction& c) {
@@ -277,13 +280,13 @@ void LessonCorrection(const Correction& c) {
 void LessonPicture(int moment) {
   if (moment == PICTURE_START) {
     g_run = Run{};
-    if (graph_takes_notes()) NoteStart();
+    if (graph_notes_shown()) NoteStart();
   }
-  if (moment == PICTURE_END && graph_takes_notes()) {
+  if (moment == PICTURE_END && graph_notes_shown()) {
     graph_note("learned",
                (std::to_string(LearnedPass()) + "," + std::to_string(g_run.corrections)).c_str());
   }
-  if (moment == PICTURE_STOPPED && graph_takes_notes()) graph_note("stopped", "");
-  if (graph_lesson()) Draw(moment);
+  if (moment == PICTURE_STOPPED && graph_notes_shown()) graph_note("stopped", "");
+  if (graph_lesson_shown()) Draw(moment);
   g_run.pictures++;
 }

@@ -16,10 +16,8 @@ float Training_data[10][3] = {
 
 Perceptron N1(2, 0.2f);
 
-namespace {
-
-// The shown line y = m x + b, m first. The intercept's positive sign is the
-// program's own convention. Zero or tiny divisors trap.
+// The shown line y = m x + b. The intercept's positive sign is the program's
+// own convention. Zero or tiny divisors trap.
 float Slope() {
   FpGuard guard;
   const float m = static_cast<float>(-static_cast<double>(N1.Weights[0]) / N1.Weights[1]);
@@ -33,6 +31,25 @@ float Intercept() {
   guard.CheckQuotient(N1.Threshold, N1.Weights[1], b);
   return b;
 }
+
+int UnitAnswer(float x, float y) {
+  const float input[2] = {N1.Input[0], N1.Input[1]};
+  const int16_t out = N1.out;
+  N1.Input[0] = x;
+  N1.Input[1] = y;
+  int answer;
+  {
+    FpGuard guard;
+    answer = N1.Output();
+    guard.CheckSum(N1.Threshold, N1.Input, N1.Weights, N1.Length);
+  }
+  N1.Input[0] = input[0];
+  N1.Input[1] = input[1];
+  N1.out = out;
+  return answer;
+}
+
+namespace {
 
 void DrawLine(int Put) {
   float m = Slope();
@@ -114,22 +131,10 @@ void Train() {
   Train({Training_data, 10}, kMostPasses);
 }
 
-int UnitAnswer(float x, float y) {
-  const float input[2] = {N1.Input[0], N1.Input[1]};
-  const int16_t out = N1.out;
-  N1.Input[0] = x;
-  N1.Input[1] = y;
-  const int answer = N1.Output();
-  N1.Input[0] = input[0];
-  N1.Input[1] = input[1];
-  N1.out = out;
-  return answer;
-}
-
-int main(int argc, char** argv) {
-  graph_options(argc, argv);
+int RunSimulation() {
   ChooseExperiment();
   Initialize();
+  TellEachPicture();
   ThisWindow("Neural Net Simulation");
   makegraph();
   ShowPoints();
@@ -137,9 +142,13 @@ int main(int argc, char** argv) {
   Printlc(7, 1, "#of Itterations", 1);
   Printlc(8, 1, "#of Wt Changes", 1);
   Pause();
-  const TrainEnd end = Train(Samples, MostPasses);
-  JudgeRun(end);
+  JudgeRun(Train(Samples, MostPasses));
   closegraph();
   TellVerdict();
   return kExitCompleted;
+}
+
+int main(int argc, char** argv) {
+  graph_options(argc, argv);
+  return RunSimulation();
 }

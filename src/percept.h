@@ -10,6 +10,11 @@
 extern float Training_data[10][3];
 extern Perceptron N1;
 
+// The training run on the screen, from opening it to closing it, once the
+// settings are in: main's whole work after reading its options. Returns the
+// status of a completed run.
+int RunSimulation();
+
 // The set a run trains on: rows of x, y and class, and their number.
 struct SampleSet {
   const float (*rows)[3];
@@ -29,6 +34,10 @@ TrainEnd Train(const SampleSet& set, int32_t passes);
 // The program's own run: the built-in ten, and no limit they reach.
 void Train();
 
-// N1's answer at a point, asked of N1 itself; its input and output are
-// left as they were.
+// N1's line as the screen shows it, y = Slope() x + Intercept().
+float Slope();
+float Intercept();
+
+// N1's answer (+1 or -1) for the point (x, y), asked of the unit itself;
+// its input and last answer are left as they were.
 int UnitAnswer(float x, float y);

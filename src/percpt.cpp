@@ -4,7 +4,8 @@
 
 namespace {
 
-// The run-time's generator: unseeded, so every run draws the same weights.
+// The weights' generator: a fixed linear congruence, unseeded, so every run
+// draws the same weights.
 uint32_t rand_state = 1;
 
 int NextRandom() {

@@ -57,7 +57,7 @@ void Append(std::string* line, int value) {
 
 void TellCorrection(int32_t pass, int16_t row, const float before[3], float slope,
                     float intercept) {
-  if (!graph_takes_corrections()) return;
+  if (!graph_corrections_used()) return;
   const Correction c = {pass,
                         row,
                         Samples.rows[row][0],
@@ -70,7 +70,7 @@ void TellCorrection(int32_t pass, int16_t row, const float before[3], float slop
                         intercept};
   LessonCorrection(c);
   // Formatting is most of a run's work: only for the log and the notes.
-  if (!graph_takes_log() && !graph_takes_notes()) return;
+  if (!graph_log_kept() && !graph_notes_shown()) return;
   std::string line;
   Append(&line, c.pass);
   Append(&line, c.row);
@@ -82,4 +82,18 @@ void TellCorrection(int32_t pass, int16_t row, const float before[3], float slop
   Append(&line, c.intercept);
   graph_log(kLogHeader, line.c_str());
   graph_note("correction", (std::string(kLogHeader) + "\n" + line).c_str());
+  TellAnswers();
+}
+
+void TellEachPicture() {
+  graph_before_picture(LessonPicture);
+}
+
+void TellAnswers() {
+  if (!graph_notes_shown()) return;
+  std::string answers;
+  for (int i = 0; i < Samples.count; i++)
+    answers += (answers.empty() ? "" : ",") +
+               std::to_string(UnitAnswer(Samples.rows[i][0], Samples.rows[i][1]));
+  graph_note("answers", answers.c_str());
 }

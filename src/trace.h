@@ -1,7 +1,8 @@
-// A weight correction of the training run, told once: it feeds the
-// correction log (one line per correction, the numbers exactly as the unit
-// holds them), the lesson and the notes of a device that shows them. Made
-// only when something takes it.
+// What the training run tells beside the screen. A weight correction, told
+// once, feeds the correction log (one line per correction, the numbers
+// exactly as the unit holds them), the lesson and the notes of a device
+// that shows them; it is made only when something takes it. The pictures
+// are told to the lesson.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,14 @@
 // Weights[0], Weights[1] and Threshold as they were; slope and intercept
 // are the new line's.
 void TellCorrection(int32_t pass, int16_t row, const float before[3], float slope, float intercept);
+
+// Each picture about to be taken is told to the lesson, which draws its
+// layer and sends the device its notes. Once the screen is open.
+void TellEachPicture();
+
+// The unit's answer for each training point, in order, as a note ("1,-1,...")
+// for a device that shows them.
+void TellAnswers();
 
 // The correction as the lesson takes it.
 struct Correction {

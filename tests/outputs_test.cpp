@@ -107,10 +107,10 @@ std::string Kind(const std::string& path) {
   return "file";
 }
 
-// Each path given to --record and to --trace, as other Unix tools take it:
-// streams are written into, a device or FIFO behind a link is never
-// reached, a directory is refused before anything is drawn.
-TEST(Outputs, EachPathIsWrittenAsUnixToolsWould) {
+// Each path given to --record and to --trace: streams are written into, a
+// device or FIFO behind a link is never reached, a directory is refused
+// before anything is drawn.
+TEST(Outputs, EachPathIsWrittenAsItsKindAsks) {
   enum Got { kStdout, kStderr, kFd3, kFifo, kFile, kNothing };
   const struct {
     const char* name;

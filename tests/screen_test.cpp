@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/device.h"
@@ -78,6 +79,44 @@ TEST_F(Screen, StartsAsAWholeScreenViewportInTheTopColour) {
   EXPECT_EQ(drawn().count, 0);
   line(5, 5, 5, 5);
   EXPECT_EQ(getpixel(5, 5), 15u);
+}
+
+// Each surface keeps its own viewport, colours, fill and text style: what
+// is set on the layer is not the screen's, and back on the layer it is as
+// it was left; the next initgraph starts both afresh.
+TEST_F(Screen, TheLayerKeepsItsOwnDrawingAndTextState) {
+  const auto text_state = [] { return std::make_pair(textwidth("MMM"), textheight("M")); };
+  const auto screen_text = text_state();
+  setlayer(LESSON_LAYER);
+  setviewport(100, 100, 199, 199, 1);
+  setcolor(4);
+  setfillstyle(EMPTY_FILL, 2);
+  settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+  const auto layer_text = text_state();
+  ASSERT_NE(layer_text, screen_text);
+  setlayer(SCREEN_LAYER);
+  viewporttype v;
+  getviewsettings(&v);
+  EXPECT_EQ(v.left, 0);
+  EXPECT_EQ(v.right, 639);
+  EXPECT_EQ(text_state(), screen_text);
+  line(0, 0, 0, 0);
+  EXPECT_EQ(at(0, 0), 15);
+  EXPECT_EQ(platform::layer_pixels()[0], 0);
+  setlayer(LESSON_LAYER);
+  EXPECT_EQ(text_state(), layer_text);
+  line(0, 0, 0, 0);
+  EXPECT_EQ(platform::layer_pixels()[100 * kScreenWidth + 100], 4);
+  bar(1, 0, 1, 0);  // EMPTY_FILL: the layer's background, clear
+  EXPECT_EQ(platform::layer_pixels()[100 * kScreenWidth + 101], 0);
+
+  closegraph();
+  testing_support::OpenScreen();
+  setlayer(LESSON_LAYER);
+  getviewsettings(&v);
+  EXPECT_EQ(v.left, 0);
+  EXPECT_EQ(text_state(), screen_text);
+  setlayer(SCREEN_LAYER);
 }
 
 // A viewport at (100, 50)-(199, 149): each segment pokes out past one edge

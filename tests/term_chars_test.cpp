@@ -176,7 +176,7 @@ TEST(LineGlyph, RedrawnWhenTheCellBesideChanges) {
   // 64 x 24 cells of 10 x 20 pixels: the line is the first column of cell 10.
   const platform::PictureGeometry g = platform::fit_picture({80, 24}, PictureMode::kSymbols);
   platform::Picture by_changes(PictureMode::kSymbols), fresh(PictureMode::kSymbols);
-  by_changes.place(g), fresh.place(g);
+  by_changes.set_geometry(g), fresh.set_geometry(g);
   std::string out;
   by_changes.update(before.data(), true, &out);
   by_changes.update(after.data(), false, &out);
@@ -203,7 +203,7 @@ std::vector<Shot> whole_run() {
   log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
     shots.push_back({log->last, log->texts});
   });
-  testing_support::RunAsMainDoes();
+  RunSimulation();
   return shots;
 }
 
@@ -230,14 +230,14 @@ TEST(TextCells, ChangesAddUpToAFullRedraw) {
        {platform::TermSize{80, 24}, platform::TermSize{100, 40}, platform::TermSize{37, 23}}) {
     const platform::PictureGeometry g = platform::fit_picture(size, PictureMode::kSymbols);
     platform::Picture picture(PictureMode::kSymbols);
-    picture.place(g);
+    picture.set_geometry(g);
     std::string by_changes;
     for (size_t i = 0; i < shots.size(); ++i) {
       picture.update(shots[i].seen.data(), i == 0, &by_changes, &shots[i].texts);
       TermScreen changed(size.cols, size.rows), full(size.cols, size.rows);
       changed.play(by_changes);
       platform::Picture fresh(PictureMode::kSymbols);
-      fresh.place(g);
+      fresh.set_geometry(g);
       std::string whole;
       fresh.update(shots[i].seen.data(), true, &whole, &shots[i].texts);
       full.play(whole);
@@ -275,7 +275,7 @@ TEST(TextCells, TheLessonsNumbersReadOnItsLayer) {
   for (const bool characters : {true, false}) {
     platform::Picture picture(PictureMode::kSymbols, CHAFA_CANVAS_MODE_TRUECOLOR,
                               platform::kLineSymbols, characters);
-    picture.place(g);
+    picture.set_geometry(g);
     std::string out;
     picture.update(log->last.data(), true, &out, &log->texts);
     TermScreen term(100, 40);

@@ -213,7 +213,7 @@ Shown show(PictureMode mode, const PictureGeometry& g, const std::vector<Screen>
   Shown shown{TermScreen(g.left + g.width + 1, g.top + g.height + 1, g.cell_width, g.cell_height),
               ""};
   Picture picture(mode, canvas_mode);
-  picture.place(g);
+  picture.set_geometry(g);
   for (size_t i = 0; i < screens.size(); ++i)
     picture.update(screens[i].data(), i == 0, &shown.output);
   shown.screen.play(shown.output);
@@ -316,7 +316,7 @@ TEST(Picture, SendsOnlyTheChangedBand) {
   for (PictureMode mode : {PictureMode::kSymbols, PictureMode::kSixel, PictureMode::kKitty}) {
     const PictureGeometry g = platform::fit_picture({100, 40}, mode);
     Picture picture(mode);
-    picture.place(g);
+    picture.set_geometry(g);
     std::string full, change, none;
     picture.update(before.data(), true, &full);
     picture.update(after.data(), false, &change);

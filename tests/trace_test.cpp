@@ -125,6 +125,45 @@ TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
   EXPECT_NEAR(Number(last[11]), -0.78, 1e-3);
 }
 
+// A device that shows notes is told the unit's answer for every point at
+// the start and after each correction: the answers the run then acts on.
+TEST_F(Trace, TheAnswersAreToldAtTheStartAndAfterEachCorrection) {
+  const auto log = InstallFake(std::deque<int>(16, ' '));
+  log->takes_notes = true;
+  RunSimulation();
+  std::vector<std::string> kinds;
+  std::vector<std::vector<std::string>> answers, corrections;
+  for (const auto& [kind, text] : log->notes) {
+    kinds.push_back(kind);
+    if (kind == "answers") answers.push_back(testing_support::Split(text, ','));
+    if (kind == "correction")
+      corrections.push_back(testing_support::Split(testing_support::Split(text, '\n')[1], ','));
+  }
+  std::vector<std::string> expected = {"points", "weights", "answers"};
+  for (int k = 0; k < 14; k++) expected.insert(expected.end(), {"correction", "answers"});
+  expected.push_back("learned");
+  EXPECT_EQ(kinds, expected);
+  ASSERT_EQ(answers.size(), 15u);
+  ASSERT_EQ(corrections.size(), 14u);
+  EXPECT_EQ(answers[0].size(), 10u);
+  // Between two corrections the rows come in turn, all of them right but
+  // the one corrected next, which has the answer the log gives it.
+  int pass = 1, row = 0;
+  for (size_t k = 0; k <= corrections.size(); k++) {
+    SCOPED_TRACE("answers before correction " + std::to_string(k + 1));
+    const bool last = k == corrections.size();
+    const int until_pass = last ? pass + 1 : std::stoi(corrections[k][0]);
+    const int until_row = last ? row : std::stoi(corrections[k][1]);
+    for (; pass < until_pass || row != until_row; row = (row + 1) % 10, pass += row == 0)
+      EXPECT_EQ(std::stof(answers[k][row]), Training_data[row][2]) << "row " << row;
+    if (!last) {
+      EXPECT_EQ(answers[k][row], corrections[k][5]) << "the corrected row";
+    }
+    row = (row + 1) % 10;
+    pass += row == 0;
+  }
+}
+
 TEST_F(Trace, ARunEndedByEscKeepsTheCorrectionsSoFar) {
   struct Case {
     std::string keys;

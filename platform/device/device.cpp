@@ -20,14 +20,6 @@ void set_next_device(std::unique_ptr<Device> device) {
 std::unique_ptr<Device> open_device(Video video, TerminalMode mode, std::string* error) {
   if (g_next_device) return std::move(g_next_device);
   switch (video) {
-#ifdef __EMSCRIPTEN__
-    case Video::kAuto:
-    case Video::kWeb:
-      (void)mode;  // the page has no terminal
-      return open_web(error);
-    default:
-      break;
-#else
     case Video::kWindow:
       return open_window(error);
     case Video::kTerminal:
@@ -44,7 +36,6 @@ std::unique_ptr<Device> open_device(Video video, TerminalMode mode, std::string*
       return nullptr;
     case Video::kWeb:
       break;
-#endif
   }
   // The door offers each build only its own devices.
   *error = "That device is not in this build";

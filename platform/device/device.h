@@ -47,12 +47,12 @@ struct Frame {
 class Device {
  public:
   virtual ~Device() = default;
-  // Shows the picture as it stands: kScreenWidth * kScreenHeight palette
-  // indices, row by row.
-  virtual void show(const uint8_t* pixels) = 0;
-  // Shows a frame: called before every key read and at the close. A device
-  // that shows only the picture seen needs nothing more.
-  virtual void present(const Frame& frame) { show(frame.seen); }
+  // Shows what is seen of the picture as it stands (Frame::seen):
+  // kScreenWidth * kScreenHeight palette indices, row by row.
+  virtual void show_seen(const uint8_t* pixels) = 0;
+  // Shows a whole frame: called before every key read and at the close. A
+  // device that shows only what is seen needs nothing more.
+  virtual void show_frame(const Frame& frame) { show_seen(frame.seen); }
   // Whether the device writes texts itself: only then are the texts drawn
   // kept for the frame (Frame::texts is empty otherwise).
   virtual bool takes_texts() const { return false; }
@@ -62,8 +62,9 @@ class Device {
   // Notes on the run (see graph_note) for a device that shows them.
   virtual bool takes_notes() const { return false; }
   virtual void note(const std::string& /*kind*/, const std::string& /*text*/) {}
-  // Waits up to timeout_ms (for ever when negative) for one key code: 27 for
-  // Esc, 0 then the scan code (on the next call) for an extended key;
+  // Waits up to timeout_ms (for ever when negative) for one key code of the
+  // key set (keys.h): keys::kEsc for Esc, 0 then the scan code (on the next
+  // call) for an extended key;
   // kNoKey when the time ran out, kKeysEnded once the key source has ended.
   virtual int read_key(int timeout_ms) = 0;
   // Why the key source ended when that was a failure the run cannot go on

@@ -12,7 +12,7 @@ namespace {
 
 class HeadlessDevice final : public Device {
  public:
-  void show(const uint8_t*) override {}
+  void show_seen(const uint8_t*) override {}
   bool visible() const override { return false; }
 
   // An extended key is simply its two bytes in a row.

@@ -53,14 +53,14 @@ class WebDevice final : public Device {
     }
   }
 
-  void show(const uint8_t* pixels) override {
+  void show_seen(const uint8_t* pixels) override {
     colour(pixels, screen_.data());
     page_show(bytes(screen_), nullptr, kScreenWidth, kScreenHeight);
   }
 
   // The page shows the screen alone or with the layer, as the reader
   // chooses, and keeps the plain screen for whoever reads its canvas.
-  void present(const Frame& frame) override {
+  void show_frame(const Frame& frame) override {
     const bool layered = frame.layer && !clear(frame.layer);
     colour(frame.screen, screen_.data());
     if (layered) {

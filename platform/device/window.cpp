@@ -96,7 +96,7 @@ class WindowDevice final : public Device {
 
   std::string failure() const override { return lost_ ? lost_reason_ : std::string(); }
 
-  void show(const uint8_t* pixels) override {
+  void show_seen(const uint8_t* pixels) override {
     if (!texture_ || x_window_gone()) return;
     x_call([&] {
       void* target;
@@ -267,7 +267,7 @@ class WindowDevice final : public Device {
   }
 
   void close_window() {
-    if (!ended_) pending_.push_back(27);
+    if (!ended_) pending_.push_back(keys::kEsc);
     ended_ = true;
   }
 

@@ -16,7 +16,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "clock.h"
 #include "window_x.h"
 
 namespace platform {
@@ -34,16 +34,10 @@ namespace {
 
 int g_kept = -1;
 
-long now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // Waits for events on fd until the deadline; false when it passed.
 bool wait_for(int fd, short events, long deadline) {
   for (;;) {
-    const long left = deadline - now_ms();
+    const long left = deadline - monotonic_ms();
     if (left <= 0) return false;
     pollfd p = {fd, events, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left));
@@ -60,7 +54,7 @@ int connect_by(int fd, const sockaddr* address, socklen_t length, long deadline)
     if (errno == EINTR) continue;
     // A local listener whose queue is full is not taking connections yet.
     if (errno == EAGAIN) {
-      if (now_ms() >= deadline) return 1;
+      if (monotonic_ms() >= deadline) return 1;
       ::poll(nullptr, 0, 10);
       continue;
     }
@@ -204,7 +198,7 @@ bool x_display_answers(int limit_ms) {
   int number = 0, screen = 0;
   // What can't be asked is left to SDL, which will say what is wrong.
   if (!parse || !parse(nullptr, &host, &number, &screen)) return true;
-  const long deadline = now_ms() + limit_ms;
+  const long deadline = monotonic_ms() + limit_ms;
   int fd = -1;
   const bool local = !*host || std::strcmp(host, "unix") == 0;
   const int connected =

@@ -1,15 +1,13 @@
-// The time as tests measure it.
+// The time as tests measure it: the program's own clock.
 #pragma once
 
-#include <time.h>
+#include "../../platform/clock.h"
 
 namespace testing_support {
 
 // Milliseconds on the monotonic clock.
 inline long NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+  return platform::monotonic_ms();
 }
 
 }  // namespace testing_support

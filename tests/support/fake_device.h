@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "device/device.h"
@@ -21,10 +23,12 @@ struct FakeLog {
   // Key reads not preceded by a picture of the screen as it stood at the read.
   int unshown_reads = 0;
   bool closed = false;
-  std::vector<uint8_t> last;                // the latest picture shown
-  std::vector<platform::ScreenText> texts;  // ... and the texts on it
-  std::vector<int> timeouts;                // each key read's
-  bool visible = true;                      // what the device says of itself
+  std::vector<uint8_t> last;                               // the latest picture shown
+  std::vector<platform::ScreenText> texts;                 // ... and the texts on it
+  std::vector<int> timeouts;                               // each key read's
+  bool visible = true;                                     // what the device says of itself
+  bool takes_notes = false;                                // ... and whether it takes notes
+  std::vector<std::pair<std::string, std::string>> notes;  // kind and text, in turn
 };
 
 class FakeDevice : public platform::Device {
@@ -34,18 +38,22 @@ class FakeDevice : public platform::Device {
   // Called at every key read, before the key is taken.
   std::function<void()> on_read;
 
-  void show(const uint8_t* pixels) override {
+  void show_seen(const uint8_t* pixels) override {
     log_->shows++;
     log_->last.assign(pixels, pixels + platform::kScreenWidth * platform::kScreenHeight);
     shown_since_read_ = true;
   }
-  void present(const platform::Frame& frame) override {
+  void show_frame(const platform::Frame& frame) override {
     log_->texts = frame.texts ? *frame.texts : std::vector<platform::ScreenText>{};
-    show(frame.seen);
+    show_seen(frame.seen);
   }
   ~FakeDevice() override { log_->closed = true; }
   bool visible() const override { return log_->visible; }
   bool takes_texts() const override { return true; }
+  bool takes_notes() const override { return log_->takes_notes; }
+  void note(const std::string& kind, const std::string& text) override {
+    log_->notes.emplace_back(kind, text);
+  }
   // Once the script has run out the keys have ended.
   int read_key(int timeout_ms) override {
     log_->reads++;

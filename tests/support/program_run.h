@@ -1,6 +1,5 @@
-// The program's run in process, for tests that watch it whole: its units
-// as main drives them once the settings are in, and the unit's state kept
-// for the next test.
+// For tests that watch the program's run in process (RunSimulation): the
+// unit's state kept for the next test.
 #pragma once
 
 #include <cstring>
@@ -8,24 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "graphic.h"
 #include "percept.h"
 
 namespace testing_support {
-
-// What main does after reading its options.
-inline void RunAsMainDoes() {
-  Initialize();
-  ThisWindow("Neural Net Simulation");
-  makegraph();
-  ShowPoints();
-  Printlc(5, 5, "Training Tests", 1);
-  Printlc(7, 1, "#of Itterations", 1);
-  Printlc(8, 1, "#of Wt Changes", 1);
-  Pause();
-  Train();
-  closegraph();
-}
 
 // N1 as it was when made, put back when it goes: a run trains it.
 class KeptUnit {

@@ -1,16 +1,14 @@
-// Inside the picture: how the screen's pixels map to the picture's, one
-// axis at a time, shared by the symbols and the images.
+// How the screen's pixels map to the picture's, one axis at a time,
+// shared by the symbols and the images.
 #pragma once
 
 #include <algorithm>
 #include <climits>
 #include <vector>
 
-#include "term_picture.h"
-
 namespace platform {
 
-struct Picture::Axis {
+struct ScaleAxis {
   int source = 1, out = 1;
   // Per output pixel: the source pixels it takes, and for the box filter
   // their weights (overlaps in 1/out of a source pixel; they sum to source).
@@ -31,8 +29,8 @@ struct Picture::Axis {
     for (int i = 0; i < out; ++i) {
       if (box && out > source) {
         // Larger, for symbols: linear between the two nearest source pixels,
-        // as chafa's own scaling does it, so that small shapes keep their
-        // weight rather than shrinking to a dot.
+        // so that small shapes keep their weight rather than shrinking to a
+        // dot.
         const long u2 = (2L * i + 1) * source - out;  // 2 * out * the source position
         const long s0 = u2 < 0 ? -1 : u2 / (2L * out);
         const long frac = u2 - s0 * 2L * out;  // in 1/(2 out) of a pixel

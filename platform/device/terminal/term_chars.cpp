@@ -33,7 +33,7 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
   const double cell_w = static_cast<double>(kScreenWidth) / cols;
   const double cell_h = static_cast<double>(kScreenHeight) / rows;
 
-  auto take = [&](int i, int cell) {
+  auto claim = [&](int i, int cell) {
     const int was = owner[static_cast<size_t>(cell)];
     if (was >= 0) {
       for (int c : cells[static_cast<size_t>(was)]) owner[static_cast<size_t>(c)] = -1;
@@ -56,7 +56,7 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
     const int row = std::clamp(static_cast<int>(fy), 0, rows - 1);
     if (n > 1) {
       const int start = std::clamp(static_cast<int>(std::lround(fx - n / 2.0)), 0, cols - n);
-      for (int k = 0; k < n; ++k) take(static_cast<int>(i), row * cols + start + k);
+      for (int k = 0; k < n; ++k) claim(static_cast<int>(i), row * cols + start + k);
       continue;
     }
     // A marker: its own cell, else the free cell whose middle is nearest
@@ -78,7 +78,7 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
         const double distance = dx * dx + dy * dy;
         if (best < 0 || distance < best_distance) best = r * cols + c, best_distance = distance;
       }
-    if (best >= 0) take(static_cast<int>(i), best);
+    if (best >= 0) claim(static_cast<int>(i), best);
   }
 
   for (size_t i = 0; i < texts.size(); ++i)

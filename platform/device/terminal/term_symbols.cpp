@@ -7,13 +7,15 @@
 //   chafa's canvases and their cells
 //   rendering the changed cells
 //   characters: the texts over the symbols
+#include "term_symbols.h"
+
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include "screen.h"
-#include "term_axis.h"
 #include "term_chars.h"
-#include "term_picture.h"
 
 namespace platform {
 
@@ -49,8 +51,7 @@ constexpr size_t kMaxSeenCells = 20000;
 // An output pixel from its source pixels and their weights, as RGBA:
 // computed the same wherever it is asked, so that a cell rendered alone is
 // the cell of the whole picture.
-template <typename Axis>
-void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, int oy,
+void box_pixel(const uint8_t* screen, const ScaleAxis& xs, const ScaleAxis& ys, int ox, int oy,
                uint8_t* rgba) {
   int r = 0, g = 0, b = 0;
   for (int j = 0; j < ys.count[oy]; ++j) {
@@ -72,9 +73,90 @@ void box_pixel(const uint8_t* screen, const Axis& xs, const Axis& ys, int ox, in
   rgba[3] = 255;
 }
 
+// A cell's scaled pixels, on which alone chafa's choice for it depends.
+struct CellPixels {
+  uint8_t rgb[CHAFA_SYMBOL_WIDTH_PIXELS * CHAFA_SYMBOL_HEIGHT_PIXELS * 3];
+  bool operator==(const CellPixels& o) const { return std::memcmp(rgb, o.rgb, sizeof rgb) == 0; }
+};
+struct CellPixelsHash {
+  size_t operator()(const CellPixels& p) const {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (uint8_t b : p.rgb) h = (h ^ b) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+
+class SymbolPainter final : public Painter {
+ public:
+  SymbolPainter(ChafaCanvasMode canvas_mode, const SymbolStyle& style, bool characters)
+      : canvas_mode_(canvas_mode), style_(style), characters_(characters) {
+    // Pictures change a few cells at a time: one thread does them at a
+    // fraction of the CPU that handing each canvas around a pool costs.
+    static const bool one_thread = (chafa_set_n_threads(1), true);
+    (void)one_thread;
+  }
+  ~SymbolPainter() override {
+    for (auto& entry : canvases_) chafa_canvas_unref(entry.second);
+  }
+
+  void set_geometry(const PictureGeometry& geometry, const ScaleAxis& xs,
+                    const ScaleAxis& ys) override {
+    geometry_ = geometry, xs_ = &xs, ys_ = &ys;
+    cells_.reset(geometry_.width, geometry_.height);
+    shown_cells_.reset(0, 0);
+    seen_cells_.clear();  // remembered for the picture at its size
+    sent_.reset(0, 0);
+  }
+  const uint8_t* screen_to_paint(const uint8_t* screen,
+                                 const std::vector<ScreenText>* texts) override;
+  void render(const uint8_t* screen, uint8_t* changed) override;
+  void send(const uint8_t* screen, bool all, const uint8_t*, std::string* out) override {
+    compose(screen);
+    append_changes(all ? nullptr : &sent_, shown_cells_, geometry_.top, geometry_.left, out);
+    sent_ = shown_cells_;
+  }
+  const CellGrid& cells() const override { return shown_cells_; }
+
+ private:
+  bool uniform(int row, int col, const uint8_t* screen, uint8_t* color) const;
+  bool uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const;
+  const Cell& uniform_cell(uint8_t color);
+  Cell::Color solid(uint8_t color);
+  Cell char_cell(uint32_t glyph, uint8_t fg, uint8_t bg);
+  uint8_t background(int row, int col, uint8_t color, const uint8_t* screen) const;
+  void compose(const uint8_t* screen);
+  ChafaCanvas* canvas(int width);
+
+  const ChafaCanvasMode canvas_mode_;
+  const SymbolStyle style_;
+  const bool characters_;
+  PictureGeometry geometry_;
+  const ScaleAxis* xs_ = nullptr;
+  const ScaleAxis* ys_ = nullptr;
+
+  // As rendered, with the texts written over them, and as the terminal shows them.
+  CellGrid cells_, shown_cells_, sent_;
+  std::vector<PlacedChar> chars_;         // the texts' characters
+  std::vector<uint8_t> without_texts_;    // ... and the screen without them
+  std::map<int, ChafaCanvas*> canvases_;  // one cell high, by width, made once
+  Cell uniform_cells_[16];                // chafa's cell for one colour throughout
+  bool uniform_known_[16] = {};
+  std::unordered_map<CellPixels, Cell, CellPixelsHash> seen_cells_;  // chafa's, by pixels
+  // Being rendered: the pixels chafa is to see, once each, and the cells
+  // waiting for them.
+  struct Waiting {
+    int row, col;
+    size_t index;
+  };
+  std::vector<CellPixels> pending_;
+  std::unordered_map<CellPixels, size_t, CellPixelsHash> pending_index_;
+  std::vector<Waiting> waiting_;
+  std::vector<uint8_t> pack_;
+};
+
 }  // namespace
 
-ChafaCanvas* Picture::canvas(int width) {
+ChafaCanvas* SymbolPainter::canvas(int width) {
   ChafaCanvas** slot = &canvases_[width];
   if (*slot) return *slot;
   ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -144,19 +226,19 @@ bool one_colour(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8_t* 
 
 // A cell whose source pixels are all one colour: chafa gives every such
 // cell the same symbol and colours, so it is asked once per colour.
-bool Picture::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
+bool SymbolPainter::uniform(int row, int col, const uint8_t* screen, uint8_t* color) const {
   return one_colour(screen, xs_->span_first[col], xs_->span_end[col], ys_->span_first[row],
                     ys_->span_end[row], color);
 }
 
 // The same for the pixels whose middle is in the cell: with lines drawn as
 // characters, a line in the cell beside is that cell's alone.
-bool Picture::uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const {
+bool SymbolPainter::uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const {
   return one_colour(screen, xs_->own_first[col], xs_->own_end[col], ys_->own_first[row],
                     ys_->own_end[row], color);
 }
 
-const Cell& Picture::uniform_cell(uint8_t color) {
+const Cell& SymbolPainter::uniform_cell(uint8_t color) {
   Cell& cell = uniform_cells_[color];
   if (!uniform_known_[color]) {
     const Rgb& c = kPalette[color];
@@ -176,12 +258,12 @@ const Cell& Picture::uniform_cell(uint8_t color) {
 // ---------------------------------------------------------------------------
 // Rendering the changed cells.
 
-// Renders the symbol cells that `which` marks (all without it). Cells of
+// Renders the cells that `which` marks (all without it). Cells of
 // one colour, and cells whose pixels chafa has seen before, are what chafa
 // made of them then. The others are packed side by side, whatever their
 // place, onto canvases a power of two cells wide: chafa sees each cell
 // alone, so where it sits makes no difference.
-void Picture::render_symbols(const uint8_t* which, const uint8_t* screen) {
+void SymbolPainter::render(const uint8_t* screen, uint8_t* which) {
   const int width = geometry_.width, cw = geometry_.cell_width, ch = geometry_.cell_height;
   pending_.clear();
   pending_index_.clear();
@@ -256,12 +338,12 @@ void Picture::render_symbols(const uint8_t* which, const uint8_t* screen) {
 
 // A palette colour as this canvas mode says it; the terminal's own colours
 // in a mode without any.
-Cell::Color Picture::solid(uint8_t color) {
+Cell::Color SymbolPainter::solid(uint8_t color) {
   const Cell& cell = uniform_cell(color);
   return cell.attrs & Cell::kInverse ? cell.fg : cell.bg;
 }
 
-Cell Picture::char_cell(uint32_t glyph, uint8_t fg, uint8_t bg) {
+Cell SymbolPainter::char_cell(uint32_t glyph, uint8_t fg, uint8_t bg) {
   Cell cell;
   cell.glyph = glyph;
   cell.fg = solid(fg), cell.bg = solid(bg);
@@ -275,7 +357,7 @@ Cell Picture::char_cell(uint32_t glyph, uint8_t fg, uint8_t bg) {
 }
 
 // The commonest colour of a cell's pixels other than the text's.
-uint8_t Picture::background(int row, int col, uint8_t color, const uint8_t* screen) const {
+uint8_t SymbolPainter::background(int row, int col, uint8_t color, const uint8_t* screen) const {
   int x0 = xs_->own_first[col], x1 = xs_->own_end[col];
   int y0 = ys_->own_first[row], y1 = ys_->own_end[row];
   if (x0 == x1) x0 = xs_->span_first[col], x1 = xs_->span_end[col];
@@ -292,26 +374,27 @@ uint8_t Picture::background(int row, int col, uint8_t color, const uint8_t* scre
 }
 
 // The cells to show: the rendered ones, the texts' characters over them.
-void Picture::compose(const uint8_t* screen) {
+void SymbolPainter::compose(const uint8_t* screen) {
   shown_cells_ = cells_;
   for (const PlacedChar& p : chars_)
     shown_cells_.at(p.col, p.row) =
         char_cell(static_cast<uint8_t>(p.ch), p.color, background(p.row, p.col, p.color, screen));
 }
 
-void Picture::send_symbols(bool all, std::string* out) {
-  append_changes(all ? nullptr : &sent_, shown_cells_, geometry_.top, geometry_.left, out);
-  sent_ = shown_cells_;
+const uint8_t* SymbolPainter::screen_to_paint(const uint8_t* screen,
+                                              const std::vector<ScreenText>* texts) {
+  chars_.clear();
+  if (characters_ && texts && !texts->empty())
+    chars_ = place_texts(*texts, geometry_.width, geometry_.height);
+  if (chars_.empty()) return screen;
+  without_texts_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  erase_texts(*texts, chars_, without_texts_.data());
+  return without_texts_.data();
 }
 
-bool Picture::CellPixels::operator==(const CellPixels& o) const {
-  return std::memcmp(rgb, o.rgb, sizeof rgb) == 0;
-}
-
-size_t Picture::CellPixelsHash::operator()(const CellPixels& p) const {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (uint8_t b : p.rgb) h = (h ^ b) * 1099511628211ull;
-  return static_cast<size_t>(h);
+std::unique_ptr<Painter> make_symbol_painter(ChafaCanvasMode canvas_mode, const SymbolStyle& style,
+                                             bool characters) {
+  return std::make_unique<SymbolPainter>(canvas_mode, style, characters);
 }
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 //   the modes' sequences and the one state the handlers reach
 //   writing from a handler, the wake-ups, the ending signals' handler
 //   installing and putting back the handlers; stops held for the key wait
-//   open and close; taking the terminal and giving it back
+//   open and close; making the terminal raw and giving it back
 //   whose the terminal is, the wake-ups drained, stops
 //   writing all of it, the size
 #include "term_tty.h"
@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "exit.h"
+#include "write_all.h"
 
 namespace platform {
 namespace tty {
@@ -39,14 +40,14 @@ constexpr char kLeave[] = "\030\033[0m\033[?7h\033[?25h\033[?1049l";
 // it, so it is plain data, and there is one.
 struct Tty {
   int in = STDIN_FILENO, out = STDOUT_FILENO;
-  termios saved{}, raw{};           // the modes as found, given back exactly; ours
-  volatile sig_atomic_t open = 0;   // a terminal device holds it
-  volatile sig_atomic_t taken = 0;  // it is in our modes now
-  int wake[2] = {-1, -1};           // self-pipe: resize and continue wake the key wait
-  int stop_fd = -1;                 // the blocked stop signal, pending while readable
-  bool stop_was_blocked = false;    // as we found it
-  struct sigaction stop_action {};  // SIGTSTP's action as found
-  struct sigaction old[NSIG];       // each handled signal's action before ours
+  termios saved{}, raw{};            // the modes as found, given back exactly; ours
+  volatile sig_atomic_t open = 0;    // a terminal device holds it
+  volatile sig_atomic_t in_raw = 0;  // it is in our modes now
+  int wake[2] = {-1, -1};            // self-pipe: resize and continue wake the key wait
+  int stop_fd = -1;                  // the blocked stop signal, pending while readable
+  bool stop_was_blocked = false;     // as we found it
+  struct sigaction stop_action {};   // SIGTSTP's action as found
+  struct sigaction old[NSIG];        // each handled signal's action before ours
   bool installed[NSIG] = {};
   bool own_alt_stack = false;  // the handlers run on a stack of ours
 };
@@ -60,20 +61,9 @@ alignas(16) char g_alt_stack[1 << 16];
 // Ctrl-S, output made non-blocking) before it ends without it.
 constexpr int kLeaveWaitMs = 1000;
 
-// Async-signal-safe.
+// Async-signal-safe. A terminal that is gone gets nothing more.
 void write_raw(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(g_tty.out, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd fd = {g_tty.out, POLLOUT, 0};
-      if (::poll(&fd, 1, kLeaveWaitMs) <= 0 || !(fd.revents & POLLOUT)) return;
-      continue;
-    }
-    if (n <= 0) return;  // the terminal is gone: nothing more to do
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  platform::write_all(g_tty.out, data, size, {kLeaveWaitMs, -1});
 }
 
 void wake(char why) {
@@ -96,36 +86,28 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
   errno = saved_errno;
 }
 
-void install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
-  struct sigaction old;
-  if (sigaction(sig, nullptr, &old) != 0) return;
-  // A signal ignored when we started stays ignored (nohup, background jobs).
-  if (old.sa_handler == SIG_IGN && action) return;
+struct sigaction handler_for(int sig) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
-  if (action) {
-    sa.sa_sigaction = action;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  } else {
-    sa.sa_handler = handler;
+  if (sig == SIGWINCH || sig == SIGCONT) {
+    sa.sa_handler = sig == SIGWINCH ? on_resize : on_continue;
     sa.sa_flags = SA_RESTART;
+  } else {
+    sa.sa_sigaction = on_ending_signal;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   }
-  if (sigaction(sig, &sa, nullptr) != 0) return;
-  g_tty.old[sig] = old;
-  g_tty.installed[sig] = true;
+  return sa;
 }
 
-// Puts the old action back, unless someone has put in their own since.
+void install(int sig) {
+  g_tty.installed[sig] = install_handler(sig, handler_for(sig), &g_tty.old[sig]);
+}
+
 void put_back(int sig) {
   if (!g_tty.installed[sig]) return;
   g_tty.installed[sig] = false;
-  struct sigaction now;
-  if (sigaction(sig, nullptr, &now) != 0) return;
-  const bool ours = (now.sa_flags & SA_SIGINFO)
-                        ? now.sa_sigaction == on_ending_signal
-                        : (now.sa_handler == on_resize || now.sa_handler == on_continue);
-  if (ours) sigaction(sig, &g_tty.old[sig], nullptr);
+  put_back_handler(sig, handler_for(sig), g_tty.old[sig]);
 }
 
 // Stops (Ctrl+Z) stay blocked and are taken from the key wait, where the
@@ -205,9 +187,9 @@ bool open(std::string* error) {
   g_tty.open = 1;
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(give_back_at_exit) == 0;
-  for_each_ending_signal([](int sig) { install(sig, nullptr, on_ending_signal); });
-  install(SIGWINCH, on_resize, nullptr);
-  install(SIGCONT, on_continue, nullptr);
+  for_each_ending_signal(install);
+  install(SIGWINCH);
+  install(SIGCONT);
   hold_stops();
   return true;
 }
@@ -233,7 +215,7 @@ void close() {
   g_tty.open = 0;
 }
 
-bool take(std::string* error) {
+bool make_raw(std::string* error) {
   if (::tcsetattr(g_tty.in, TCSANOW, &g_tty.raw) != 0) {
     *error = std::string("can't set the terminal to raw mode: ") + std::strerror(errno);
     return false;
@@ -246,14 +228,14 @@ bool take(std::string* error) {
     *error = "can't set the terminal to raw mode: the terminal kept its line mode";
     return false;
   }
-  g_tty.taken = 1;
+  g_tty.in_raw = 1;
   write_raw(kEnter, sizeof kEnter - 1);
   return true;
 }
 
 void give_back() {
-  if (!g_tty.taken) return;
-  g_tty.taken = 0;
+  if (!g_tty.in_raw) return;
+  g_tty.in_raw = 0;
   write_raw(kLeave, sizeof kLeave - 1);
   ::tcsetattr(g_tty.in, TCSANOW, &g_tty.saved);
 }
@@ -268,8 +250,8 @@ void give_back_from_background() {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-bool taken() {
-  return g_tty.taken;
+bool is_raw() {
+  return g_tty.in_raw;
 }
 
 Owner owner() {
@@ -319,26 +301,10 @@ void stop() {
 }
 
 bool write_all(const std::string& data) {
-  const char* p = data.data();
-  size_t size = data.size();
-  while (size > 0) {
-    const ssize_t n = ::write(g_tty.out, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // Output someone made non-blocking: wait, however long, until the
-      // terminal takes more. Signals are handled meanwhile; a stop (taken
-      // from the key wait) or a hang-up cuts the wait.
-      pollfd fds[2] = {{g_tty.out, POLLOUT, 0}, {g_tty.stop_fd, POLLIN, 0}};
-      if (::poll(fds, g_tty.stop_fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return false;
-      if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
-      if (g_tty.stop_fd >= 0 && (fds[1].revents & POLLIN)) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  // Output someone made non-blocking: wait, however long, until the
+  // terminal takes more. Signals are handled meanwhile; a stop (taken from
+  // the key wait) or a hang-up cuts the wait.
+  return platform::write_all(g_tty.out, data.data(), data.size(), {-1, g_tty.stop_fd}) == 0;
 }
 
 TermSize size() {

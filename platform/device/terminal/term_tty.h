@@ -32,12 +32,12 @@ void close();
 
 // Raw modes and the picture's screen (alternate screen, cursor hidden, no
 // autowrap); only in the foreground. Checks the modes all took.
-bool take(std::string* error);
+bool make_raw(std::string* error);
 // The modes as found and the main screen. Async-signal-safe.
 void give_back();
 // The same from the background, where changing the modes would stop us.
 void give_back_from_background();
-bool taken();
+bool is_raw();
 
 enum class Owner { kForeground, kBackground, kLost };
 // Whose the terminal is now: our process group's, another's, or nobody's

@@ -9,7 +9,6 @@
 //   reading input, the end of the keys, drawing
 //   opening the device
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "device/device.h"
 #include "term_keys.h"
 #include "term_picture.h"
@@ -48,12 +48,6 @@ bool same_texts(const std::vector<ScreenText>& a, const std::vector<ScreenText>&
                     });
 }
 
-long now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // The least of two waits, -1 being for ever.
 int shorter(int a, long b) {
   if (b < 0) b = 0;
@@ -76,7 +70,7 @@ class TerminalDevice final : public Device {
     }
   }
 
-  void show(const uint8_t* pixels) override {
+  void show_seen(const uint8_t* pixels) override {
     const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
     if (screen_.size() != count || std::memcmp(screen_.data(), pixels, count) != 0) {
       screen_.assign(pixels, pixels + count);
@@ -86,8 +80,8 @@ class TerminalDevice final : public Device {
 
   // The texts go with the picture, to be written as characters where the
   // picture is symbols.
-  void present(const Frame& frame) override {
-    show(frame.seen);
+  void show_frame(const Frame& frame) override {
+    show_seen(frame.seen);
     if (choice_ == TerminalMode::kBlocks || !frame.texts) return;
     if (!same_texts(*frame.texts, texts_)) {
       texts_ = *frame.texts;
@@ -96,34 +90,34 @@ class TerminalDevice final : public Device {
   }
 
   int read_key(int timeout_ms) override {
-    const long start = now_ms();
+    const long start = monotonic_ms();
     for (;;) {
       if (decoder_.has_key()) return decoder_.next_key();
       if (ended_) return kKeysEnded;
       look_after_the_terminal();
       // Keys typed before or while the terminal was asked go at once.
       if (ended_ || decoder_.has_key()) continue;
-      const long now = now_ms();
+      const long now = monotonic_ms();
       if (decoder_.pending() && now - last_input_ >= kKeySequenceTimeoutMs) {
         decoder_.timeout();
         continue;
       }
-      const bool taken = tty::taken();
+      const bool raw = tty::is_raw();
       // Keys already typed come first: a picture nobody will see is not drawn.
-      if (taken && input_waiting(0)) {
+      if (raw && input_waiting(0)) {
         read_input();
         continue;
       }
-      if (taken) draw();
+      if (raw) draw();
 
       if (timeout_ms >= 0 && now - start >= timeout_ms && !decoder_.pending()) return kNoKey;
       int wait = timeout_ms >= 0 ? shorter(-1, timeout_ms - (now - start)) : -1;
       if (decoder_.pending()) wait = shorter(wait, kKeySequenceTimeoutMs - (now - last_input_));
       if (resize_due_ >= 0) wait = shorter(wait, resize_due_ - now);
-      if (!taken) wait = shorter(wait, kForegroundCheckMs);
+      if (!raw) wait = shorter(wait, kForegroundCheckMs);
       // In the background the terminal is not read (that would stop us, or
       // hang in the shell's line mode); a hang-up still shows.
-      pollfd fds[3] = {{tty::input(), static_cast<short>(taken ? POLLIN : 0), 0},
+      pollfd fds[3] = {{tty::input(), static_cast<short>(raw ? POLLIN : 0), 0},
                        {tty::wake_fd(), POLLIN, 0},
                        {tty::stop_fd(), POLLIN, 0}};
       const int ready = ::poll(fds, 3, wait);
@@ -133,7 +127,7 @@ class TerminalDevice final : public Device {
       }
       if (fds[0].revents & POLLNVAL) {
         end_of_keys();
-      } else if (taken && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      } else if (raw && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         read_input();
       } else if (fds[0].revents & (POLLHUP | POLLERR)) {
         end_of_keys();  // hung up while in the background
@@ -151,7 +145,7 @@ class TerminalDevice final : public Device {
   // foreground.
   void look_after_the_terminal() {
     const tty::Wakes wakes = tty::drain_wakes();
-    const long now = now_ms();
+    const long now = monotonic_ms();
     if (wakes.resized) {
       if (resize_due_ < 0) resize_first_ = now;
       resize_due_ = std::min(now + kResizeSettleMs, resize_first_ + kResizeMaxDelayMs);
@@ -166,14 +160,14 @@ class TerminalDevice final : public Device {
     if (owner == tty::Owner::kBackground) {
       // Stopped and continued in the background: the shell has the
       // terminal, give it its modes.
-      if (tty::taken()) tty::give_back_from_background();
+      if (tty::is_raw()) tty::give_back_from_background();
       return;
     }
     // In the foreground: after a stop or a continue the modes may be the
     // shell's again, and the screen anything.
-    if (!tty::taken() || wakes.continued) {
+    if (!tty::is_raw() || wakes.continued) {
       std::string error;
-      if (!tty::take(&error)) {
+      if (!tty::make_raw(&error)) {
         end_of_keys();
         return;
       }
@@ -195,9 +189,9 @@ class TerminalDevice final : public Device {
     const std::string queries = terminal_queries(choice_, env_, tty::size().cell_width > 0);
     if (queries.empty()) return;
     tty::write_all(queries);
-    const long deadline = now_ms() + kReplyWaitMs;
-    for (long now = now_ms(); !decoder_.replies().device_attributes && now < deadline;
-         now = now_ms()) {
+    const long deadline = monotonic_ms() + kReplyWaitMs;
+    for (long now = monotonic_ms(); !decoder_.replies().device_attributes && now < deadline;
+         now = monotonic_ms()) {
       if (!input_waiting(static_cast<int>(deadline - now))) break;
       if (!read_input()) break;
     }
@@ -214,7 +208,7 @@ class TerminalDevice final : public Device {
     const ssize_t n = ::read(tty::input(), bytes, sizeof bytes);
     if (n > 0) {
       decoder_.feed(bytes, static_cast<size_t>(n));
-      last_input_ = now_ms();
+      last_input_ = monotonic_ms();
       return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -233,13 +227,13 @@ class TerminalDevice final : public Device {
   void draw() {
     if (!picture_ || screen_.empty()) return;
     if (resize_due_ >= 0) {
-      if (now_ms() < resize_due_) return;
+      if (monotonic_ms() < resize_due_) return;
       resize_due_ = -1;
     }
     const PictureGeometry geometry =
         fit_picture(with_replies(tty::size(), decoder_.replies()), picture_->mode());
     if (!(geometry == picture_->geometry())) {
-      picture_->place(geometry);
+      picture_->set_geometry(geometry);
       cleared_ = true;
     }
     if (!changed_ && !cleared_) return;
@@ -280,7 +274,7 @@ std::unique_ptr<Device> open_terminal(TerminalMode choice, std::string* error) {
   auto device = std::make_unique<TerminalDevice>(choice, read_environment(environ));
   // In the foreground the terminal is ours at once; a job started in the
   // background takes it when it comes to the foreground.
-  if (tty::owner() == tty::Owner::kForeground && !tty::take(error)) return nullptr;
+  if (tty::owner() == tty::Owner::kForeground && !tty::make_raw(error)) return nullptr;
   return device;
 }
 
