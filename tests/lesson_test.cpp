@@ -17,6 +17,7 @@
 
 #include "graphic.h"
 #include "percept.h"
+#include "run.h"
 #include "screen.h"
 #include "settings.h"
 #include "support/fake_device.h"
