@@ -18,6 +18,7 @@ namespace {
 // asked at.
 struct Dots {
   float w[3] = {NAN, NAN, NAN};
+  int width = 0, height = 0;  // the panel's
   std::vector<char> plus;
 };
 
@@ -149,6 +150,8 @@ Dots AskAtDots(const Panel& p) {
   dots.w[0] = N1.Weights[0];
   dots.w[1] = N1.Weights[1];
   dots.w[2] = N1.Threshold;
+  dots.width = p.width;
+  dots.height = p.height;
   ForEachDot(p, [&](int px, int py) {
     dots.plus.push_back(
         UnitAnswer(static_cast<float>(p.DataX(px)), static_cast<float>(p.DataY(py))) > 0);
@@ -159,7 +162,9 @@ Dots AskAtDots(const Panel& p) {
 // The answers for the weights now, asked again only when they have changed.
 const Dots& DotsNow(const Panel& p) {
   const float w[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
-  if (!SameWeights(g_run.now.w, w)) g_run.now = AskAtDots(p);
+  const Dots& now = g_run.now;
+  if (!SameWeights(now.w, w) || now.width != p.width || now.height != p.height)
+    g_run.now = AskAtDots(p);
   return g_run.now;
 }
 
@@ -169,7 +174,7 @@ int Count(const Dots& dots) {
 
 // The +1 side moved over: less than half of it was +1 before.
 bool Flipped(const Dots& before, const Dots& now) {
-  if (before.plus.size() != now.plus.size()) return false;
+  if (before.width != now.width || before.height != now.height) return false;
   int both = 0;
   for (size_t i = 0; i < now.plus.size(); ++i) both += now.plus[i] && before.plus[i];
   return 2 * both < Count(now);
