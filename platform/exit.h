@@ -25,6 +25,10 @@ std::string graphics_error_line(const std::string& reason);
 // standard error, status kExitFpFault. Async-signal-safe.
 [[noreturn]] void exit_with_fp_fault(const char* what);
 
+// Writes text on standard output at once; false, errno saying why and
+// nothing of it left to write, when it could not.
+bool put_out(const std::string& text);
+
 // Standard output and error may be pipes whose reader has gone: a message
 // written there must fail quietly, not end the program by SIGPIPE before its
 // status is set. Keeps the action found the first time.

@@ -3,6 +3,7 @@
 // its one user: the device, the terminal, the run's outputs, the font search.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -26,6 +27,11 @@ struct Settings {
   bool lesson = false;    // the lesson layer above the screen
   int scale = 1;          // frames and the GIF enlarged by this whole factor
 };
+
+// How a setting was set, for a message: "--record" for the option "record"
+// given on the command line, its variable (PERCEPT_RECORD) when it came
+// from the environment.
+using SetAs = std::function<std::string(const char* option)>;
 
 // The settings the next initgraph uses (set by graph_options; tests set
 // them directly).
