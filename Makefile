@@ -16,14 +16,17 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only what it runs, the program and its fonts, and quietly: the build's own
-# output is shown when it fails.
+# output is shown when it fails. The program runs with the lesson, and with
+# ARGS after it (ARGS="--lesson=0" turns the lesson off). Status 1 is Esc or
+# a failure that the program has said in its own words: make adds nothing.
+ARGS ?=
 run: setup
 	@mkdir -p $(BUILD)
 	@echo "Building $(BUILD)/percept"
 	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
 	  cmake --build $(BUILD) --target percept -j $(JOBS); } >$(BUILD)/make-run.log 2>&1 || \
 	  { cat $(BUILD)/make-run.log; exit 1; }
-	@./$(BUILD)/percept
+	@./$(BUILD)/percept --lesson $(ARGS) || { status=$$?; [ $$status -eq 1 ] || exit $$status; }
 
 # The suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # (all but the page's, whose build is the same).

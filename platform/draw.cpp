@@ -40,7 +40,9 @@ Box clip_box(const DrawingState& d) {
   return {0, 0, kScreenWidth - 1, kScreenHeight - 1};
 }
 
-void plot_absolute(uint8_t* pixels, int64_t x, int64_t y, const Box& box, uint8_t color) {
+// Inlined: it is the inner step of every line and every pixel.
+[[gnu::always_inline]] inline void plot_absolute(uint8_t* pixels, int64_t x, int64_t y,
+                                                 const Box& box, uint8_t color) {
   if (x < box.x0 || x > box.x1 || y < box.y0 || y > box.y1) {
     if (g_lit) g_lit->clipped = true;
     return;

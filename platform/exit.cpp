@@ -5,16 +5,22 @@
 #include <stdio_ext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics.h"
 #include "write_all.h"
 
 namespace platform {
 namespace {
+
+std::atomic<void (*)()> g_release{nullptr};
+
+void release() {
+  if (void (*f)() = g_release.load()) f();
+}
 
 struct sigaction g_pipe_found;
 bool g_pipe_saved = false;
@@ -36,7 +42,7 @@ bool g_ending_installed[NSIG];
 
 void on_ending_signal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  graph_emergency_release();
+  release();
   pass_signal_on(sig, info, g_ending_old[sig]);
   errno = saved_errno;
 }
@@ -98,8 +104,18 @@ void say(const char* text) {
 
 }  // namespace
 
+void hand_exit_release(void (*f)()) {
+  g_release.store(f);
+}
+
+void exit_at_once(const char* line) {
+  release();
+  write_all(STDOUT_FILENO, line, std::strlen(line));
+  _exit(kExitEnded);
+}
+
 void exit_with_fp_fault(const char* what) {
-  graph_emergency_release();
+  release();
   say("Floating point error: ");
   say(what);
   say(".\nAbnormal program termination\n");

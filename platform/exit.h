@@ -19,8 +19,13 @@ std::string graphics_error_line(const std::string& reason);
 // Prints that line and ends the program with kExitEnded.
 [[noreturn]] void exit_with_graphics_error(const std::string& reason);
 
-// The run-time's last words on a fault in the learning arithmetic: the
-// console given back and the unfinished files removed, graphics left open,
+// What gives the console back and removes the run's unfinished files,
+// graphics left open, for every way out that cannot close the run: the
+// ending signals, a fault in the arithmetic, a display lost at once. Handed
+// over by whoever opens the run; async-signal-safe itself.
+void hand_exit_release(void (*release)());
+
+// The program's end on a fault in the learning arithmetic: the release run,
 // "Floating point error: <what>." and "Abnormal program termination" on
 // standard error, status kExitFpFault. Async-signal-safe.
 [[noreturn]] void exit_with_fp_fault(const char* what);
@@ -29,6 +34,11 @@ std::string graphics_error_line(const std::string& reason);
 // nothing of it left to write, when it could not.
 bool put_out(const std::string& text);
 
+// The end from where nothing more of the run may be called (a display
+// connection broken outside any call that can return from it): the release
+// run, `line` on standard output, status kExitEnded. Async-signal-safe.
+[[noreturn]] void exit_at_once(const char* line);
+
 // Standard output and error may be pipes whose reader has gone: a message
 // written there must fail quietly, not end the program by SIGPIPE before its
 // status is set. Keeps the action found the first time.
@@ -36,7 +46,7 @@ void ignore_broken_pipes();
 
 // While graphics is open: each catchable signal that would end the program
 // first gives the console back and removes the run's unfinished files
-// (graph_emergency_release), then ends it as it would have; a handler
+// (the release handed over), then ends it as it would have; a handler
 // found there is passed the signal on to. A device that puts its own
 // handler over these passes the signal on to them. Installed before the
 // device opens, put back after it closes.

@@ -122,15 +122,27 @@ bool GifRecording::put_frame(int delay_cs) {
   loose_.resize(count);
   uint8_t* pixel = pixels_.data();
   uint8_t* loose = loose_.data();
+  // Held apart from the members: the bytes written could be any of them.
+  const int scale = scale_, left = left_, right = right_;
+  const bool first = before_.empty();
   for (int y = top_; y <= bottom_; ++y) {
     const uint8_t* now = shown_.data() + static_cast<size_t>(y) * kScreenWidth;
-    const uint8_t* was = before_.empty() ? now : before_.data() + (now - shown_.data());
-    for (int x = left_; x <= right_; ++x)
-      for (int copy = 0; copy < scale_; ++copy) {
+    const uint8_t* was = first ? now : before_.data() + (now - shown_.data());
+    if (scale == 1) {
+      // Most pictures are recorded at their size: row by row, in vectors.
+      const int w = right - left + 1;
+      std::memcpy(pixel, now + left, static_cast<size_t>(w));
+      for (int i = 0; i < w; ++i) loose[i] = !first && now[left + i] == was[left + i];
+      pixel += w;
+      loose += w;
+      continue;
+    }
+    for (int x = left; x <= right; ++x)
+      for (int copy = 0; copy < scale; ++copy) {
         *pixel++ = now[x];
-        *loose++ = !before_.empty() && now[x] == was[x];
+        *loose++ = !first && now[x] == was[x];
       }
-    for (int copy = 1; copy < scale_; ++copy, pixel += width, loose += width) {
+    for (int copy = 1; copy < scale; ++copy, pixel += width, loose += width) {
       std::memcpy(pixel, pixel - width, static_cast<size_t>(width));
       std::memcpy(loose, loose - width, static_cast<size_t>(width));
     }

@@ -2,6 +2,15 @@
 // software screen with a current viewport, colour, line, fill and text style,
 // and the console key read. Which device shows the screen is chosen at
 // initgraph from the video setting; callers never see it.
+//
+// Where each is implemented:
+//   run.cpp      the run: initgraph, closegraph, getch, setcaption, setlayer,
+//                the layer's hook, the log, the notes, the limits (getmax*)
+//   draw.cpp     drawing: colours, styles, the viewport, lines, bars,
+//                pixels, graphresult and grapherrormsg
+//   text.cpp     text: settextstyle, settextjustify, outtextxy, textheight,
+//                textwidth
+//   options.cpp  the command line: graph_options
 #pragma once
 
 #include <cstdint>
@@ -14,10 +23,10 @@ struct viewporttype {
   int16_t clip;
 };
 
-// The classic interface's surface is kept whole, so that a program written
-// for it builds: codes, styles and names that this program never uses or
-// sets (most error codes, the line and fill styles other than solid and
-// empty, VERT_DIR, RIGHT_TEXT), as the units keep theirs (the copy
+// The whole set of codes, styles and names is kept, so that a program
+// written for these operations builds unchanged: also those this program
+// never uses or sets (most error codes, the line and fill styles other than
+// solid and empty, VERT_DIR, RIGHT_TEXT), as the units keep theirs (the copy
 // constructor, gprintf, GraphDriver and GraphMode).
 
 // initgraph: DETECT finds the one screen there is, which reports itself as
@@ -143,8 +152,3 @@ void graph_before_picture(void (*draw)(int moment));
 // device does; otherwise graph_note does nothing.
 int graph_notes_shown(void);
 void graph_note(const char* kind, const char* text);
-
-// Fault path: give the console back (terminal modes, alternate screen)
-// without closing graphics, and remove the run's unfinished files.
-// Async-signal-safe.
-void graph_emergency_release(void);

@@ -16,6 +16,7 @@
 #include "option_table.h"
 #include "outputs.h"
 #include "printable.h"
+#include "run.h"
 
 namespace platform {
 
@@ -264,7 +265,8 @@ std::string usage_text() {
       "\n"
       "Exit status: 0 after a completed run, 1 after Esc or a graphics failure,\n"
       "2 for a bad option or setting, 3 after a floating-point fault.\n"
-      "See percept(1) for the keys, the files and examples.\n";
+      "See percept(1) for the keys, the files and examples; before it is installed,\n"
+      "'man -l percept.1' in the source tree shows it.\n";
   return text;
 }
 

@@ -1,6 +1,7 @@
 // The run's settings as one typed value. The door (options.h) makes it once
-// from the environment and the command line; initgraph hands each field to
-// its one user: the device, the terminal, the run's outputs, the font search.
+// from the environment and the command line and gives it to the run
+// (run.h), which hands each field to its one user: the device, the
+// terminal, the run's outputs, the font search.
 #pragma once
 
 #include <functional>
@@ -32,9 +33,5 @@ struct Settings {
 // given on the command line, its variable (PERCEPT_RECORD) when it came
 // from the environment.
 using SetAs = std::function<std::string(const char* option)>;
-
-// The settings the next initgraph uses (set by graph_options; tests set
-// them directly).
-void use_settings(const Settings& settings);
 
 }  // namespace platform

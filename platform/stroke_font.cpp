@@ -170,11 +170,30 @@ std::vector<std::string> font_search_path() {
   return dirs;
 }
 
-std::string find_font_file(const std::string& name) {
+namespace {
+
+// What a file is when it is not a regular file: the end of a message.
+std::string not_a_file(mode_t mode) {
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "something else";
+  return std::string(kind) + ", not a regular file";
+}
+
+}  // namespace
+
+std::string find_font_file(const std::string& name, std::string* unusable) {
+  if (unusable) unusable->clear();
   for (const std::string& dir : font_search_path()) {
     const std::string path = dir + "/" + name;
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) return path;
+    if (unusable && unusable->empty())
+      *unusable = printable_whole(path) + ": " + not_a_file(st.st_mode);
   }
   return {};
 }
@@ -232,10 +251,23 @@ bool fit_role(const Role& role, StrokeFont* font, std::string* why) {
   return true;
 }
 
-// The whole file, up to kMaxFileBytes + 1 bytes; 0 or the errno of the failure.
-int read_file(const std::string& path, std::vector<uint8_t>* data) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+// The whole file, up to kMaxFileBytes + 1 bytes. On failure the code
+// (grIOerror, or grInvalidFont for what is no longer a regular file) and why.
+// Opened without waiting, so that a FIFO put in its place since the search
+// cannot hold the run.
+int read_file(const std::string& path, std::vector<uint8_t>* data, std::string* why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return grIOerror;
+  }
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    *why = known ? not_a_file(st.st_mode) : std::strerror(errno);
+    ::close(fd);
+    return known ? grInvalidFont : grIOerror;
+  }
   uint8_t chunk[8192];
   int err = 0;
   while (data->size() <= kMaxFileBytes) {
@@ -246,7 +278,9 @@ int read_file(const std::string& path, std::vector<uint8_t>* data) {
     data->insert(data->end(), chunk, chunk + n);
   }
   ::close(fd);
-  return err;
+  if (err == 0) return grOk;
+  *why = std::strerror(err);
+  return grIOerror;
 }
 
 std::unique_ptr<StrokeFont> g_fonts[3];
@@ -262,7 +296,13 @@ const StrokeFont* stroke_font(int font, int* code, std::string* message) {
   if (g_fonts[font]) return g_fonts[font].get();
 
   const Role& role = kRoles[font];
-  const std::string path = find_font_file(role.file);
+  std::string unusable;
+  const std::string path = find_font_file(role.file, &unusable);
+  if (path.empty() && !unusable.empty()) {
+    *code = grInvalidFont;
+    *message = "Invalid font file " + unusable;
+    return nullptr;
+  }
   if (path.empty()) {
     std::string searched;
     for (const std::string& dir : font_search_path())
@@ -272,13 +312,13 @@ const StrokeFont* stroke_font(int font, int* code, std::string* message) {
     return nullptr;
   }
   std::vector<uint8_t> data;
-  if (const int err = read_file(path, &data)) {
-    *code = grIOerror;
-    *message = "Cannot read " + printable_whole(path) + ": " + std::strerror(err);
+  std::string why;
+  if ((*code = read_file(path, &data, &why)) != grOk) {
+    *message = (*code == grIOerror ? "Cannot read " : "Invalid font file ") +
+               printable_whole(path) + ": " + why;
     return nullptr;
   }
   auto loaded = std::make_unique<StrokeFont>();
-  std::string why;
   bool valid = false;
   if (data.size() > kMaxFileBytes)
     why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";

@@ -63,11 +63,15 @@ void set_font_path(const std::string& dirs);
 std::vector<std::string> font_search_path();
 
 // The first regular file called `name` along the search path; empty if none.
-std::string find_font_file(const std::string& name);
+// Then, when something else has that name (a directory, a FIFO, a device),
+// *unusable says which and what it is ("./rowmant.jhf: a FIFO, not a
+// regular file"); a later regular file is still found.
+std::string find_font_file(const std::string& name, std::string* unusable = nullptr);
 
 // Font 1 or 2, loaded on first use and kept. On failure returns nullptr and
 // sets *code (grFontNotFound, grIOerror, grInvalidFont) and *message: the
-// directories searched, or the file's path and what is wrong with it.
+// directories searched, or the file's path and what is wrong with it (also
+// what it is when it is no regular file).
 const StrokeFont* stroke_font(int font, int* code, std::string* message);
 
 // Drops the kept fonts, so the next selection reads the files again.

@@ -1,8 +1,11 @@
 #include "lesson.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "graphic.h"
 #include "graphics.h"
@@ -10,11 +13,19 @@
 
 namespace {
 
+// The unit's answers at the dots of the +1 side, and the weights they were
+// asked at.
+struct Dots {
+  float w[3] = {NAN, NAN, NAN};
+  std::vector<char> plus;
+};
+
 // What the lesson knows of the run so far.
 struct Run {
   int pictures = 0;  // taken so far
   int corrections = 0;
   Correction last{};
+  Dots now, before;  // before: as they were before the last correction
 };
 Run g_run;
 
@@ -41,13 +52,14 @@ int LearnedPass() {
 
 // --- The layer. ---
 // Its colours are none of the screen's (0 and 15), so what the screen shows
-// stays as it is: the layer shows only on the screen's background.
-constexpr int kText = 7;         // light grey
-constexpr int kPlusSide = 2;     // green: the dots where the unit answers +1
-constexpr int kPlusClass = 10;   // light green
-constexpr int kMinusClass = 12;  // light red
-constexpr int kCorrected = 14;   // yellow: the point just corrected, and its story
-constexpr int kLearned = 11;     // light cyan: the learned boundary
+// stays as it is: the layer shows only on the screen's background. The one
+// exception is the legend's letters, white as the panel draws the points.
+constexpr int kText = 7;        // light grey
+constexpr int kPlusSide = 2;    // green: the dots where the unit answers +1
+constexpr int kBoundary = 13;   // light magenta: the boundary, where the line drawn is off it
+constexpr int kCorrected = 14;  // yellow: the point just corrected, and its story
+constexpr int kLearned = 11;    // light cyan: the learned boundary
+constexpr int kPoint = 15;      // white: the legend's letters
 
 // One text per line of the 8 x 8 font, a line to a row of a terminal
 // 40 rows high, so that a device writing the texts as characters keeps them
@@ -102,31 +114,154 @@ struct Panel {
   int width = graph.right - graph.left;
   int height = graph.bottom - graph.top;
   bool exists() const { return width > 0 && height > 0; }
-  int X(float x) const { return PixelX(x, width); }
-  int Y(float y) const { return PixelY(y, height); }
+  int X(float x) const { return ::PixelX(x, width); }
+  int Y(float y) const { return ::PixelY(y, height); }
   // The data point at a pixel: the mapping's origin and data units a pixel.
   int x0 = exists() ? X(0) : 0, y0 = exists() ? Y(0) : 0;
   double per_x = exists() ? 2.0 * kEdge / (X(kEdge) - X(-kEdge)) : 0;
   double per_y = exists() ? 2.0 * kEdge / (Y(kEdge) - Y(-kEdge)) : 0;
-  double DataX(int px) const { return (px - x0) * per_x; }
-  double DataY(int py) const { return (py - y0) * per_y; }
+  double DataX(double px) const { return (px - x0) * per_x; }
+  double DataY(double py) const { return (py - y0) * per_y; }
+  double PixelX(double x) const { return x / per_x + x0; }
+  double PixelY(double y) const { return y / per_y + y0; }
   void Enter() const { setviewport(graph.left, graph.top, graph.right, graph.bottom, 1); }
 };
 
-// Where the +1 side lies, in words.
-std::string PlusSide(const float w[3]) {
-  if (w[1] > 0) return "above the line";
-  if (w[1] < 0) return "below the line";
-  return w[0] > 0 ? "right of the line" : "left of the line";
+// --- The unit's answers on the panel. ---
+
+// Each dot's place, rows offset by half a step.
+template <typename Visit>
+void ForEachDot(const Panel& p, Visit visit) {
+  for (int py = kDot / 2, row = 0; py <= p.height; py += kDot, ++row)
+    for (int px = (row % 2) * kDot / 2; px <= p.width; px += kDot) visit(px, py);
 }
 
-// A dot wherever the unit answers +1.
-void ShadePlusSide(const Panel& p) {
-  for (int py = kDot / 2, row = 0; py <= p.height; py += kDot, ++row) {
-    const float y = static_cast<float>(p.DataY(py));
-    for (int px = (row % 2) * kDot / 2; px <= p.width; px += kDot)
-      if (UnitAnswer(static_cast<float>(p.DataX(px)), y) > 0) putpixel(px, py, kPlusSide);
+bool SameWeights(const float a[3], const float b[3]) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// The unit's answers at the dots, asked of it with its weights now.
+Dots AskAtDots(const Panel& p) {
+  Dots dots;
+  dots.w[0] = N1.Weights[0];
+  dots.w[1] = N1.Weights[1];
+  dots.w[2] = N1.Threshold;
+  ForEachDot(p, [&](int px, int py) {
+    dots.plus.push_back(
+        UnitAnswer(static_cast<float>(p.DataX(px)), static_cast<float>(p.DataY(py))) > 0);
+  });
+  return dots;
+}
+
+// The answers for the weights now, asked again only when they have changed.
+const Dots& DotsNow(const Panel& p) {
+  const float w[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
+  if (!SameWeights(g_run.now.w, w)) g_run.now = AskAtDots(p);
+  return g_run.now;
+}
+
+int Count(const Dots& dots) {
+  return static_cast<int>(std::count(dots.plus.begin(), dots.plus.end(), 1));
+}
+
+// The +1 side moved over: less than half of it was +1 before.
+bool Flipped(const Dots& before, const Dots& now) {
+  if (before.plus.size() != now.plus.size()) return false;
+  int both = 0;
+  for (size_t i = 0; i < now.plus.size(); ++i) both += now.plus[i] && before.plus[i];
+  return 2 * both < Count(now);
+}
+
+// The boundary's two ends on the panel's edge, in panel pixels: where the
+// unit's answer changes going round it. False when it answers the same all
+// round.
+bool BoundaryEnds(const Panel& p, double ends[2][2]) {
+  auto answer = [&](const double at[2]) {
+    return UnitAnswer(static_cast<float>(p.DataX(at[0])), static_cast<float>(p.DataY(at[1])));
+  };
+  const double corners[5][2] = {
+      {0, 0}, {1.0 * p.width, 0}, {1.0 * p.width, 1.0 * p.height}, {0, 1.0 * p.height}, {0, 0}};
+  std::vector<std::array<double, 2>> found;
+  for (int side = 0; side < 4; ++side) {
+    const double* a = corners[side];
+    const double* b = corners[side + 1];
+    auto along = [&](double t, double at[2]) {
+      at[0] = a[0] + t * (b[0] - a[0]);
+      at[1] = a[1] + t * (b[1] - a[1]);
+    };
+    const int steps = std::max(1, static_cast<int>(std::hypot(b[0] - a[0], b[1] - a[1])) / kDot);
+    double at[2];
+    along(0, at);
+    int last = answer(at);
+    for (int i = 1; i <= steps; ++i) {
+      along(1.0 * i / steps, at);
+      const int now = answer(at);
+      if (now == last) continue;
+      // Halved until well under a pixel.
+      double lo = 1.0 * (i - 1) / steps, hi = 1.0 * i / steps;
+      for (int k = 0; k < 30; ++k) {
+        const double mid = (lo + hi) / 2;
+        along(mid, at);
+        (answer(at) == last ? lo : hi) = mid;
+      }
+      along((lo + hi) / 2, at);
+      found.push_back({at[0], at[1]});
+      along(1.0 * i / steps, at);
+      last = now;
+    }
   }
+  if (found.size() < 2) return false;
+  // The two farthest apart (a corner can be found twice).
+  double best = -1;
+  for (size_t i = 0; i < found.size(); ++i)
+    for (size_t j = i + 1; j < found.size(); ++j) {
+      const double d = std::hypot(found[i][0] - found[j][0], found[i][1] - found[j][1]);
+      if (d <= best) continue;
+      best = d;
+      ends[0][0] = found[i][0], ends[0][1] = found[i][1];
+      ends[1][0] = found[j][0], ends[1][1] = found[j][1];
+    }
+  return true;
+}
+
+// How far the line drawn, y = m x + b inside the data square, is from the
+// boundary through ends, in pixels: the farther of its ends. 0 when the
+// line is not in the square.
+double ApartFromBoundary(const Panel& p, float m, float b, const double ends[2][2]) {
+  double lo = -kEdge, hi = kEdge;
+  if (m != 0) {
+    const double x1 = (-kEdge - b) / m, x2 = (kEdge - b) / m;
+    lo = std::max(lo, std::min(x1, x2));
+    hi = std::min(hi, std::max(x1, x2));
+  } else if (std::fabs(b) > kEdge) {
+    return 0;
+  }
+  if (lo > hi) return 0;
+  const double dx = ends[1][0] - ends[0][0], dy = ends[1][1] - ends[0][1];
+  const double length = std::hypot(dx, dy);
+  if (length == 0) return 0;
+  double apart = 0;
+  for (double x : {lo, hi}) {
+    const double px = p.PixelX(x) - ends[0][0];
+    const double py = p.PixelY(static_cast<double>(m) * x + b) - ends[0][1];
+    apart = std::max(apart, std::fabs(px * dy - py * dx) / length);
+  }
+  return apart;
+}
+
+// --- The marks. ---
+
+void ShadePlusSide(const Panel& p, const Dots& dots) {
+  size_t i = 0;
+  ForEachDot(p, [&](int px, int py) {
+    if (dots.plus[i++]) putpixel(px, py, kPlusSide);
+  });
+}
+
+void DrawBoundary(const double ends[2][2], int color) {
+  setcolor(color);
+  line(static_cast<int>(std::lround(ends[0][0])), static_cast<int>(std::lround(ends[0][1])),
+       static_cast<int>(std::lround(ends[1][0])), static_cast<int>(std::lround(ends[1][1])));
 }
 
 // A ring of two circles around the marker at data (x, y), as polygons.
@@ -146,36 +281,6 @@ void Ring(const Panel& p, float x, float y) {
   }
 }
 
-// w0 x + w1 y + threshold = 0 from edge to edge of the panel.
-void Boundary(const Panel& p, const float w[3]) {
-  const double left = p.DataX(0), right = p.DataX(p.width);
-  const double top = p.DataY(0), bottom = p.DataY(p.height);
-  double ends[4][2];
-  int n = 0;
-  if (w[1] != 0)
-    for (double x : {left, right}) {
-      const double y = -(w[0] * x + w[2]) / w[1];
-      if (y >= bottom && y <= top) ends[n][0] = x, ends[n++][1] = y;
-    }
-  if (w[0] != 0)
-    for (double y : {bottom, top}) {
-      const double x = -(w[1] * y + w[2]) / w[0];
-      if (x >= left && x <= right) ends[n][0] = x, ends[n++][1] = y;
-    }
-  if (n < 2) return;
-  // The two ends farthest apart (a corner can be found twice).
-  int a = 0, b = 1;
-  double best = -1;
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      const double d = std::hypot(ends[i][0] - ends[j][0], ends[i][1] - ends[j][1]);
-      if (d > best) best = d, a = i, b = j;
-    }
-  setcolor(kLearned);
-  line(p.X(static_cast<float>(ends[a][0])), p.Y(static_cast<float>(ends[a][1])),
-       p.X(static_cast<float>(ends[b][0])), p.Y(static_cast<float>(ends[b][1])));
-}
-
 // "w0   0.46 -> 4.46": a weight before and after a correction.
 std::string WeightChange(const char* name, float before, float after) {
   char text[80];
@@ -184,8 +289,116 @@ std::string WeightChange(const char* name, float before, float after) {
   return text;
 }
 
-std::string LineDrawn(float m, float b) {
-  return "Line drawn: y = " + TwoDecimals(m) + " x" + SignedTerm(b);
+// --- The words. ---
+
+std::string Weights(const float w[3]) {
+  return "w0 = " + TwoDecimals(w[0]) + ", w1 = " + TwoDecimals(w[1]) +
+         ", threshold = " + TwoDecimals(w[2]);
+}
+
+std::string BoundaryEquation(const float w[3]) {
+  return TwoDecimals(w[0]) + " x" + SignedTerm(w[1]) + " y" + SignedTerm(w[2]) + " = 0";
+}
+
+// What the picture shows of the unit now.
+struct Shown {
+  const float* w;
+  bool crosses;         // the boundary crosses the panel
+  bool boundary_apart;  // ... and is drawn, the line drawn being off it
+  const Dots* now;
+  bool flipped;
+};
+
+// The line drawn, and the boundary beside it where it is drawn too.
+void SayLines(Lines* story, float m, float b, const Shown& shown) {
+  const std::string drawn = "y = " + TwoDecimals(m) + " x" + SignedTerm(b);
+  if (!shown.boundary_apart) {
+    story->Say(kText, "Line drawn: " + drawn);
+    return;
+  }
+  story->Say(kText, "Line drawn (white): " + drawn + ", b = +threshold/w1");
+  story->Say(kBoundary,
+             "Boundary (magenta): " + BoundaryEquation(shown.w) + ", where the sum is 0");
+}
+
+// Where the +1 side lies as seen: above or below a line that is shallow on
+// the screen (at most one pixel up for one across), right or left of a
+// steep one. The unit's sum grows towards that side; the panel's x and y
+// scales differ.
+std::string PlusSide(const Panel& p, const Shown& shown) {
+  if (!shown.crosses) return Count(*shown.now) > 0 ? "the whole panel" : "none of the panel";
+  const double across = shown.w[0] * p.per_x, up = -shown.w[1] * p.per_y;
+  const char* line = shown.boundary_apart ? "the boundary" : "the line";
+  std::string side;
+  if (std::fabs(across) <= std::fabs(up))
+    side = std::string(up > 0 ? "above " : "below ") + line;
+  else
+    side = std::string(across > 0 ? "right of " : "left of ") + line;
+  return side + (shown.flipped ? ", flipped" : "");
+}
+
+void SayPlusSide(Lines* story, const Panel& p, const Shown& shown) {
+  story->Say(kPlusSide, "+1 side (dots): " + PlusSide(p, shown));
+}
+
+// A class's letter as the panel draws the points, and what it means.
+void SayClass(Lines* legend, const char* letter, const char* meaning) {
+  settextstyle(SMALL_FONT, HORIZ_DIR, 2);
+  settextjustify(CENTER_TEXT, CENTER_TEXT);
+  setcolor(kPoint);
+  outtextxy(legend->x + 4, legend->y + 4, letter);
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+  Lines after{legend->x + 16, legend->y};
+  after.Say(kText, meaning);
+  legend->Skip();
+}
+
+// The legend, left of the panel under the counters.
+void SayLegend(bool started, bool correcting, bool end, const Shown& shown) {
+  const int lines = 2 + started + (correcting || end) + shown.boundary_apart;
+  Lines legend{vp.left + 8, (graph.bottom / kPitch - std::max(4, lines)) * kPitch};
+  SayClass(&legend, "O", "= class +1");
+  SayClass(&legend, "X", "= class -1");
+  if (started) legend.Say(kPlusSide, "dots: answers +1");
+  if (correcting) legend.Say(kCorrected, "ring: corrected");
+  if (end) legend.Say(kLearned, "line: learned");
+  if (shown.boundary_apart) legend.Say(kBoundary, "magenta: boundary");
+}
+
+void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Learned: all %d points right on pass %d, after %d corrections",
+                NoPoints, LearnedPass(), g_run.corrections);
+  story->Say(kLearned, text);
+  // The pass counter moves on as each pass ends, the last one too.
+  std::snprintf(text, sizeof text, "#of Itterations shows %d: it counted on as pass %d ended",
+                LearnedPass() + 1, LearnedPass());
+  story->Say(kText, text);
+  story->Say(kLearned, "Learned boundary: " + BoundaryEquation(shown.w));
+  story->Say(kText, Weights(shown.w));
+  SayPlusSide(story, p, shown);
+}
+
+void SayStart(Lines* story, const Panel& p, const Shown& shown) {
+  story->Say(kCorrected, "The starting line");
+  story->Say(kText, "Starting weights: " + Weights(shown.w));
+  SayLines(story, Slope(), Intercept(), shown);
+  SayPlusSide(story, p, shown);
+}
+
+void SayCorrection(Lines* story, const Panel& p, const Shown& shown) {
+  const Correction& c = g_run.last;
+  story->Say(kCorrected, "Correction " + std::to_string(g_run.corrections) + ", pass " +
+                             std::to_string(c.pass) + ": point " + std::to_string(c.row + 1) +
+                             " of " + std::to_string(NoPoints) + " (ringed)");
+  story->Say(kText, "x = " + Compact(c.x) + ", y = " + Compact(c.y) + ", class " +
+                        ClassText(c.cls) + "; the unit answered " + ClassText(c.output));
+  story->Say(kText, WeightChange("w0", c.before[0], c.after[0]));
+  story->Say(kText, WeightChange("w1", c.before[1], c.after[1]));
+  story->Say(kText, WeightChange("threshold", c.before[2], c.after[2]));
+  SayLines(story, c.slope, c.intercept, shown);
+  SayPlusSide(story, p, shown);
 }
 
 // The whole layer for the picture about to be taken.
@@ -200,65 +413,47 @@ void Draw(int moment) {
   const float w[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
   // Which picture's state this is: after Esc, the one last taken's again.
   const int state = moment == PICTURE_STOPPED ? g_run.pictures : g_run.pictures + 1;
-  const bool started = state > 1;
-  const bool correcting = started && moment != PICTURE_END && g_run.corrections > 0;
+  const bool started = state > 1 && panel.exists();
+  const bool end = started && moment == PICTURE_END;
+  const bool correcting = started && !end && g_run.corrections > 0;
 
-  if (started && panel.exists()) {
+  // The marks: the dots, the ring, the boundary where it is to be seen.
+  Shown shown{w, false, false, nullptr, false};
+  double ends[2][2];
+  if (started) {
+    shown.now = &DotsNow(panel);
+    shown.crosses = BoundaryEnds(panel, ends);
+    shown.flipped = correcting && Flipped(g_run.before, *shown.now);
+    // The screen draws no line at the end; elsewhere it draws y = m x + b.
+    if (shown.crosses && !end) {
+      const float m = correcting ? g_run.last.slope : Slope();
+      const float b = correcting ? g_run.last.intercept : Intercept();
+      shown.boundary_apart = ApartFromBoundary(panel, m, b, ends) > 1;
+    }
     panel.Enter();
-    ShadePlusSide(panel);
+    ShadePlusSide(panel, *shown.now);
     if (correcting) Ring(panel, g_run.last.x, g_run.last.y);
-    if (moment == PICTURE_END) Boundary(panel, w);
+    if (end && shown.crosses) DrawBoundary(ends, kLearned);
+    if (shown.boundary_apart) DrawBoundary(ends, kBoundary);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
   }
 
-  // The legend, left of the panel under the counters.
-  Lines legend{vp.left + 8, (graph.bottom / kPitch - 4) * kPitch};
-  legend.Say(kPlusClass, "O = class +1");
-  legend.Say(kMinusClass, "X = class -1");
-  if (started) legend.Say(kPlusSide, "dots: answers +1");
-  if (correcting) legend.Say(kCorrected, "ring: corrected");
-  if (moment == PICTURE_END) legend.Say(kLearned, "line: learned");
-
-  // The story, in the main window under the panel.
+  // The words.
+  SayLegend(started, correcting, end, shown);
   Lines story{vp.left + 8, (graph.bottom + 8 + kPitch - 1) / kPitch * kPitch};
   story.Say(kText,
             "Rule at a wrong answer: w <- w + " + Compact(2 * N1.nu) + " * class * (x, y, 1)");
   story.Say(kText, "w = (w0, w1, threshold). Answer +1 where w0*x + w1*y + threshold > 0");
   story.Skip();
-  const Correction& c = g_run.last;
   if (!started) {
     story.Say(kCorrected, "Before training");
-    story.Say(kText, "Starting weights: w0 = " + TwoDecimals(w[0]) + ", w1 = " + TwoDecimals(w[1]) +
-                         ", threshold = " + TwoDecimals(w[2]));
-  } else if (moment == PICTURE_END) {
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "Learned: all %d points right on pass %d, after %d corrections", NoPoints,
-                  LearnedPass(), g_run.corrections);
-    story.Say(kLearned, text);
-    story.Say(kLearned, "Learned boundary: " + TwoDecimals(w[0]) + " x" + SignedTerm(w[1]) + " y" +
-                            SignedTerm(w[2]) + " = 0");
-    story.Say(kText, "w0 = " + TwoDecimals(w[0]) + ", w1 = " + TwoDecimals(w[1]) +
-                         ", threshold = " + TwoDecimals(w[2]));
-    story.Say(kPlusSide, "+1 side (dots): " + PlusSide(w));
-  } else if (g_run.corrections == 0) {
-    story.Say(kCorrected, "The starting line");
-    story.Say(kText, "Starting weights: w0 = " + TwoDecimals(w[0]) + ", w1 = " + TwoDecimals(w[1]) +
-                         ", threshold = " + TwoDecimals(w[2]));
-    story.Say(kText, LineDrawn(Slope(), Intercept()));
-    story.Say(kPlusSide, "+1 side (dots): " + PlusSide(w));
+    story.Say(kText, "Starting weights: " + Weights(w));
+  } else if (end) {
+    SayEnd(&story, panel, shown);
+  } else if (!correcting) {
+    SayStart(&story, panel, shown);
   } else {
-    story.Say(kCorrected, "Correction " + std::to_string(g_run.corrections) + ", pass " +
-                              std::to_string(c.pass) + ": point " + std::to_string(c.row + 1) +
-                              " of " + std::to_string(NoPoints) + " (ringed)");
-    story.Say(kText, "x = " + Compact(c.x) + ", y = " + Compact(c.y) + ", class " +
-                         ClassText(c.cls) + "; the unit answered " + ClassText(c.output));
-    story.Say(kText, WeightChange("w0", c.before[0], c.after[0]));
-    story.Say(kText, WeightChange("w1", c.before[1], c.after[1]));
-    story.Say(kText, WeightChange("threshold", c.before[2], c.after[2]));
-    story.Say(kText, LineDrawn(c.slope, c.intercept));
-    const bool flipped = (c.before[1] > 0) != (c.after[1] > 0);
-    story.Say(kPlusSide, "+1 side (dots): " + PlusSide(c.after) + (flipped ? ", flipped" : ""));
+    SayCorrection(&story, panel, shown);
   }
   if (moment == PICTURE_STOPPED)
     story.Say(kText, "Stopped after " + std::to_string(g_run.corrections) +
@@ -272,12 +467,20 @@ void Draw(int moment) {
 void LessonCorrection(const Correction& c) {
   g_run.corrections++;
   g_run.last = c;
+  // The answers before it, for whether the +1 side moved over.
+  if (!graph_lesson_shown()) return;
+  const Panel panel;
+  if (!panel.exists()) return;
+  g_run.before = SameWeights(g_run.now.w, c.before) ? std::move(g_run.now) : Dots{};
+  g_run.now = AskAtDots(panel);
 }
 
 void LessonPicture(int moment) {
   if (moment == PICTURE_START) {
     g_run = Run{};
     if (graph_notes_shown()) NoteStart();
+    const Panel panel;
+    if (graph_lesson_shown() && panel.exists()) g_run.now = AskAtDots(panel);
   }
   if (moment == PICTURE_END && graph_notes_shown()) {
     graph_note("learned",

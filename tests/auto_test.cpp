@@ -16,6 +16,7 @@
 
 #include "device/device.h"
 #include "graphics.h"
+#include "run.h"
 #include "settings.h"
 #include "support/clock.h"
 #include "support/fake_device.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics.h"
+#include "run.h"
 #include "settings.h"
 
 namespace {

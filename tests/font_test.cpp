@@ -230,6 +230,12 @@ TEST_F(FontFiles, FontPathReplacesTheWholeList) {
   platform::set_font_path((empty + ":" + good));
   EXPECT_EQ(select(TRIPLEX_FONT), "");  // the broken one in "." is not looked at
 
+  // What is no file is passed over while a file of the name comes later.
+  const std::string fifo = temp_dir();
+  ASSERT_EQ(mkfifo((fifo + "/rowmant.jhf").c_str(), 0644), 0);
+  platform::set_font_path((fifo + ":" + good));
+  EXPECT_EQ(select(TRIPLEX_FONT), "");
+
   platform::forget_stroke_fonts();
   platform::set_font_path(empty);
   EXPECT_EQ(select(TRIPLEX_FONT), "Font file not found (rowmant.jhf; searched: " + empty + ")");
@@ -280,8 +286,13 @@ TEST_F(FontFiles, BrokenFilesFailTheSelection) {
   for (char& c : random_bytes) c = char(rng());
   const Case cases[] = {
       {"missing", [](const std::string&) {}, not_found},
+      // What is not a file is named for what it is, and never opened to wait.
       {"a directory", [](const std::string& d) { mkdir((d + "/rowmant.jhf").c_str(), 0755); },
-       not_found},
+       invalid + "a directory, not a regular file"},
+      {"a FIFO", [](const std::string& d) { mkfifo((d + "/rowmant.jhf").c_str(), 0644); },
+       invalid + "a FIFO, not a regular file"},
+      {"a device", [](const std::string& d) { symlink("/dev/null", (d + "/rowmant.jhf").c_str()); },
+       invalid + "a character device, not a regular file"},
       // Reading memory address 0 fails even for root.
       {"a read error",
        [](const std::string& d) { symlink("/proc/self/mem", (d + "/rowmant.jhf").c_str()); },

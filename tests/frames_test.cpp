@@ -21,6 +21,7 @@
 #include "support/pixels.h"
 #include "support/png_io.h"
 #include "support/temp_dir.h"
+#include "run.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(Frames, AStartThatFailsLeavesEarlierFramesAlone) {
   OpenScreen({'k'}, settings);
   EXPECT_NE(graphresult(), grOk);
   EXPECT_EQ(Slurp(frame(dir, 1)), "an earlier run");
-  platform::set_next_device(nullptr);
+  platform::use_device(nullptr);
 }
 
 TEST_F(Frames, EachFrameHasTheSmallestBitDepthForItsColours) {

@@ -24,6 +24,15 @@ help=$("$percept" --help)
 for word in $(grep -oE -- '--[a-z-]+|PERCEPT_[A-Z_]+' <<<"$help" | sort -u); do
   grep -qF -- "$word" "$tmp/page" || fail "the page does not tell $word"
 done
+# Before cmake --install there is no percept(1): the help says how to read
+# the page from the source tree, by a path that leads to it there.
+tree_page=$(grep -oE "'man -l [^']+' in the source tree" <<<"$help" | sed -E "s/^'man -l ([^']+)'.*/\1/")
+if [ -z "$tree_page" ]; then
+  fail "the help does not say how to read the page from the tree"
+else
+  (cd "$(dirname "$page")" && cmp -s "$tree_page" "$page") ||
+    fail "the help's 'man -l $tree_page' is not the page in the tree"
+fi
 version=$("$percept" --version)
 grep -qF "\"$version\"" "$page" || fail "the page is not of $version"
 

@@ -27,6 +27,7 @@
 #include "device/terminal/term_tty.h"
 #include "graphic.h"
 #include "percept.h"
+#include "run.h"
 #include "settings.h"
 #include "support/fake_device.h"
 #include "support/run_program.h"

@@ -42,6 +42,7 @@ struct WayOut {
   int status;
   int frames;
   std::vector<std::string> args = {};
+  int input_ended_at = 0;  // the pause the input ended at, told on standard error
 };
 
 // Arrows and function keys as the headless device reads them: 0, then the scan code.
@@ -61,8 +62,9 @@ TEST(Program, WaysOutByKeys) {
       {"arrows", Keys(4, Extended('H') + Extended('P') + Extended('K') + Extended('M')), 0, 17},
       {"arrows and letters", Keys(8, Extended('M') + "n"), 0, 17},
       {"0 then 27 is one key", Keys(16, Extended('\x1b')), 0, 17},
-      {"end of input", "", 1, 2},
-      {"input ends mid-run", Keys(5), 1, 7},
+      {"end of input", "", 1, 2, {}, 1},
+      {"input ends mid-run", Keys(5), 1, 7, {}, 6},
+      {"input ends in an extended key", Keys(2) + std::string(1, '\0'), 1, 5, {}, 3},
       // Auto-advance: the end of the keys continues the run; Esc still ends it.
       {"auto, no keys", "", 0, 17, auto_advance},
       {"auto, input ends mid-run", Keys(5), 0, 17, auto_advance},
@@ -75,7 +77,11 @@ TEST(Program, WaysOutByKeys) {
                         "", c.args);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.err, c.input_ended_at == 0
+                         ? ""
+                         : "percept: the input ended at pause " + std::to_string(c.input_ended_at) +
+                               "; --auto=SECONDS plays the run by itself\n")
+        << c.name;
     EXPECT_EQ(CountFrames(frames.path()), c.frames) << c.name;
   }
 }
@@ -94,6 +100,15 @@ TEST(Program, GraphicsFailuresPrintTheReasonAndEndWithStatusOne) {
       {"no font",
        {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_FONT_PATH", "/nonexistent"}},
        "Font file not found (rowmant.jhf; searched: /nonexistent)"},
+      // What the window tried is named, not only SDL's list of its drivers.
+      {"no X server at the display named",
+       {{"PERCEPT_VIDEO", "window"}, {"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", ""}},
+       "No window could be opened on the X display \":4711\" (DISPLAY) or on the console's own "
+       "graphics (KMSDRM)\n"},
+      {"no display named",
+       {{"PERCEPT_VIDEO", "window"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+       "No window could be opened on the console's own graphics (KMSDRM); neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set\n"},
   };
   for (const auto& c : cases) {
     auto r = RunProgram(Keys(16), c.env);

@@ -16,6 +16,7 @@
 #include "graphics.h"
 #include "lesson.h"
 #include "percept.h"
+#include "run.h"
 #include "screen.h"
 #include "support/fake_device.h"
 #include "support/program_run.h"

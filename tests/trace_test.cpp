@@ -14,6 +14,7 @@
 
 #include "graphic.h"
 #include "percept.h"
+#include "run.h"
 #include "settings.h"
 #include "support/fake_device.h"
 #include "support/program_run.h"

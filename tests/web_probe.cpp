@@ -17,6 +17,7 @@
 #include "device/device.h"
 #include "graphic.h"
 #include "percept.h"
+#include "run.h"
 #include "settings.h"
 
 namespace {

@@ -1,9 +1,10 @@
-// The web page in headless Chromium, against the headless run's frames and
-// correction log: every pause by Step and by all kinds of keys, Play, Pause,
-// Speed, Restart and Stop, the panel's numbers, the picture's size and
-// sharpness, the lesson switch, accessibility, the page's words at the end
-// and for a bad setting, and the arithmetic faults of the web build.
-// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV
+// The web page in headless Chromium or Firefox, against the headless run's
+// frames and correction log: every pause by Step and by all kinds of keys,
+// Play, Pause, Speed, Restart and Stop, the panel's numbers, the picture's
+// size and sharpness, what is seen on a phone and a projector, the lesson
+// switch, accessibility, the end, the printed page, the page's words for a
+// bad setting, and the arithmetic faults of the web build.
+// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV [chromium|firefox]
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
@@ -15,6 +16,7 @@ import {
   launch,
   pageNumber,
   pictureSharpness,
+  printed,
   readIndexedPng,
   readLog,
   seriousViolations,
@@ -23,7 +25,7 @@ import {
   waits,
 } from './support/browser.mjs';
 
-const [webDir, framesDir, traceFile] = process.argv.slice(2);
+const [webDir, framesDir, traceFile, kind = 'chromium'] = process.argv.slice(2);
 const programPage = path.join(webDir, 'percept.html');
 const probePage = path.join(webDir, 'web_probe.html');
 
@@ -37,7 +39,7 @@ const finished = 'Finished: the unit gets all ten points right';
 
 let browser;
 before(async () => {
-  browser = await launch();
+  browser = await launch(kind);
 });
 after(async () => {
   await browser?.close();
@@ -74,12 +76,14 @@ async function advance(page, from, to) {
   for (let n = from; n < to; n++) {
     await atPause(page, n);
     const seen = await waits(page);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitForWait(page, seen + 1);
   }
   await atPause(page, to);
 }
 
+// In one trip to the page each: Firefox's $$ makes a handle of each row.
+const historyRows = (page) => page.evaluate(() => document.querySelectorAll('#history tbody tr').length);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const buttonName = (page, id) => page.$eval(id, (b) => b.textContent);
 const disabled = (page, ids) => page.evaluate((ids) => ids.map((id) => document.querySelector(id).disabled), ids);
@@ -104,11 +108,11 @@ function expectLogRow(shown, row, when) {
   }
 }
 
-describe('the web page', () => {
+describe(`the web page in ${kind}`, () => {
   it('steps through every pause as the headless run does, the panel telling the log\'s numbers', async () => {
     const page = await open(programPage);
     await atPause(page, 1);
-    assert.equal(await page.$$eval('#history tbody tr', (rows) => rows.length), 0);
+    assert.equal(await historyRows(page), 0);
     for (let n = 1; n <= 16; n++) {
       await atPause(page, n);
       // Pauses 3 to 16 follow corrections 1 to 14.
@@ -122,7 +126,8 @@ describe('the web page', () => {
       }
       // Each point right or wrong as the weights now answer for it.
       const weights = corrections > 0 ? log[corrections - 1] : { w0: log[0].w0_before, w1: log[0].w1_before, threshold: log[0].threshold_before };
-      const marks = await page.$$eval('#points tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+      const marks = await page.evaluate(() =>
+        [...document.querySelectorAll('#points tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)));
       assert.equal(marks.length, 10);
       for (const [, x, y, cls, , now] of marks) {
         const [w0, w1, threshold] = [weights.w0, weights.w1, weights.threshold].map(Math.fround);
@@ -137,8 +142,7 @@ describe('the web page', () => {
     assert.equal(await exitStatus(page), '0');
     await expectPicture(page, 17, 'the end');
     assert.equal(await statusText(page), finished);
-    const history = await page.$$eval('#history tbody tr', (rows) => rows.map((r) => r.outerHTML));
-    assert.equal(history.length, log.length);
+    assert.equal(await historyRows(page), log.length);
     for (let i = 0; i < log.length; i++) {
       expectLogRow(await panelNumbers(page, `#history tbody tr:nth-child(${i + 1})`), log[i], `history row ${i + 1}`);
     }
@@ -152,7 +156,7 @@ describe('the web page', () => {
       page.on('request', (request) => requests.push(request.url()));
     });
     // Each continues one pause; the extended ones are 0 and a scan code.
-    const keys = ['Space', 'a', 'Enter', 'b', 'Backspace', 'F1', 'ArrowDown', 'PageUp',
+    const keys = [' ', 'a', 'Enter', 'b', 'Backspace', 'F1', 'ArrowDown', 'PageUp',
       'Home', 'Delete', 'Z', '7', 'F12', 'Insert', 'End', 'F10'];
     for (let n = 1; n <= 16; n++) {
       await atPause(page, n);
@@ -186,7 +190,9 @@ describe('the web page', () => {
   it('continues once on an extended key or on each repeat of a held key, never on a modifier', async () => {
     const page = await open(programPage);
     await atPause(page, 1);
-    for (const modifier of ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock']) {
+    // WebDriver BiDi has no CapsLock to press.
+    const modifiers = ['Shift', 'Control', 'Alt', 'Meta'].concat(kind === 'chromium' ? ['CapsLock'] : []);
+    for (const modifier of modifiers) {
       const seen = await waits(page);
       await page.keyboard.press(modifier);
       await waitForWait(page, seen + 1);  // the program woke, looked and waits again
@@ -226,24 +232,79 @@ describe('the web page', () => {
     assert.deepEqual(page.errors, []);
   });
 
+  // The speed's words, shown and spoken, and the seconds a step they say.
+  const speedWords = (page) => page.$eval('#speed-value', (o) =>
+    [o.textContent, document.getElementById('speed').getAttribute('aria-valuetext')]);
+  function stepSeconds(words) {
+    if (words === '1 step a second') return 1;
+    const every = words.match(/^1 step every ([\d.]+) s$/);
+    if (every) return Number(every[1]);
+    const rate = words.match(/^([\d.]+) steps a second$/);
+    assert.ok(rate, `the speed in words: "${words}"`);
+    return 1 / Number(rate[1]);
+  }
+
+  it('has a Speed slider that is faster to the right, in words, 1 step every 5 s to 20 a second', async () => {
+    const page = await open(programPage);
+    await atPause(page, 1);
+    assert.deepEqual(await speedWords(page), ['1 step a second', '1 step a second']);
+    await page.focus('#speed');
+    await page.keyboard.press('Home');
+    let [words] = await speedWords(page);
+    assert.equal(words, '1 step every 5 s');
+    // Each press to the right is faster, and few reach the other end.
+    let presses = 0;
+    for (;;) {
+      await page.keyboard.press('ArrowRight');
+      const [next, spoken] = await speedWords(page);
+      assert.equal(spoken, next, 'the slider speaks its words');
+      if (next === words) break;
+      assert.ok(stepSeconds(next) < stepSeconds(words), `${next} after ${words}`);
+      words = next;
+      assert.ok(++presses <= 20, `${presses} presses and not at the end: ${words}`);
+    }
+    assert.equal(words, '20 steps a second');
+    await page.keyboard.press('Home');
+    assert.equal((await speedWords(page))[0], '1 step every 5 s');
+    await page.keyboard.press('End');
+    assert.equal((await speedWords(page))[0], '20 steps a second');
+    assert.equal(await waits(page), 1, 'the slider\'s keys are no step');
+    // Played at 20 a second: every pause waited at, none sooner.
+    const started = Date.now();
+    await page.click('#play');
+    assert.equal(await exitStatus(page), '0');
+    const spent = Date.now() - started;
+    assert.ok(spent >= 15 * 50 - 20 && spent < 5000, `15 steps at 20 a second took ${spent} ms`);
+    assert.equal(await waits(page), 16);
+    await expectPicture(page, 17, 'the end');
+    assert.deepEqual(page.errors, []);
+  });
+
   it('takes Speed from ?auto, plays at once, and follows the slider mid-step', async () => {
     const page = await open(programPage, '?auto=0.25');
-    assert.equal(await page.$eval('#speed', (s) => s.value), '0.25');
+    assert.equal((await speedWords(page))[0], '4 steps a second');
     assert.equal(await buttonName(page, '#play'), 'Pause');
     await atPause(page, 2);
-    const started = Date.now();
+    // The times of the waits, taken in the page as they begin.
+    await page.evaluate(() => {
+      window.waitTimes = [];
+      new MutationObserver(() => {
+        if (document.body.dataset.waiting === '1') window.waitTimes.push(performance.now());
+      }).observe(document.body, { attributes: true, attributeFilter: ['data-waiting'] });
+    });
     await atPause(page, 6);
-    const spent = Date.now() - started;
-    assert.ok(spent >= 4 * 250 - 50 && spent < 4000, `four steps of 0.25 s took ${spent} ms`);
+    const times = await page.evaluate(() => window.waitTimes);
+    const spent = times[times.length - 1] - times[times.length - 4];
+    assert.ok(spent >= 3 * 250 - 5 && spent < 3000, `three steps of 0.25 s took ${spent} ms`);
     // The slider's own keys set the speed and are no step.
     await page.focus('#speed');
     const seen = await waits(page);
-    await page.keyboard.press('End');
-    assert.equal(await page.$eval('#speed', (s) => s.value), '5');
+    await page.keyboard.press('Home');
+    assert.equal((await speedWords(page))[0], '1 step every 5 s');
     await sleep(2000);
     assert.equal(await waits(page), seen, 'a step of 5 s has not passed');
-    await page.keyboard.press('Home');
-    await waitForWait(page, seen + 1, 1000);  // 0.25 s from that step's start: past already
+    await page.keyboard.press('End');
+    await waitForWait(page, seen + 1, 1000);  // 0.05 s from that step's start: past already
     // To the end by itself.
     assert.equal(await exitStatus(page, 20000), '0');
     await expectPicture(page, 17, 'the end');
@@ -258,7 +319,7 @@ describe('the web page', () => {
     await page.click('#restart');
     await atPause(page, 1);  // the counters blank again
     assert.equal(await waits(page), 1);
-    assert.equal(await page.$$eval('#history tbody tr', (rows) => rows.length), 0);
+    assert.equal(await historyRows(page), 0);
     await page.click('#step');
     await atPause(page, 2);
     await page.click('#play');
@@ -281,31 +342,33 @@ describe('the web page', () => {
   it('leaves Tab and a focused control\'s own keys to the page, every other key to the program', async () => {
     const page = await open(programPage);
     await atPause(page, 1);
-    // Tab reaches every control, and steps nothing.
+    // Tab reaches every control, and steps nothing. (Not round to the
+    // browser's own controls: Firefox's buttons then ignore Space.)
+    const ids = ['play', 'step', 'restart', 'stop', 'speed', 'lesson', 'history-box'];
     const reached = [];
-    for (let i = 0; i < 12; i++) {
+    while (reached.length < 12 && !ids.every((id) => reached.includes(id))) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
     }
-    for (const id of ['play', 'step', 'restart', 'stop', 'speed', 'lesson', 'history-box']) assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached}`);
+    for (const id of ids) assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached}`);
     assert.equal(await waits(page), 1);
     await page.focus('#step');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await atPause(page, 2);
     await page.keyboard.press('Enter');
     await atPause(page, 3);
     assert.equal(await waits(page), 3, 'Space and Enter on Step were one step each');
     await page.focus('#speed');
     await page.keyboard.press('ArrowRight');
-    assert.equal(await page.$eval('#speed', (s) => s.value), '1.05');
+    assert.equal((await speedWords(page))[0], '2 steps a second');
     await page.keyboard.press('x');  // no key of the slider's: the program's
     await atPause(page, 4);
     await page.focus('#history-box');
     await page.keyboard.press('ArrowDown');  // scrolls the table
     await page.focus('#lesson');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     assert.equal(await page.$eval('#panel', (p) => p.hidden), true);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     assert.equal(await page.$eval('#panel', (p) => p.hidden), false);
     assert.equal(await waits(page), 4);
     await page.keyboard.press('Escape');  // on a focused control still the program's Esc
@@ -347,6 +410,155 @@ describe('the web page', () => {
       assert.ok(sharp.blendedRows > 0, 'a fraction was drawn smoothly');
     });
   }
+
+  // What must be seen at once, without scrolling, beside the whole picture.
+  const weights = ['w0_before', 'w1_before', 'threshold_before', 'w0', 'w1', 'threshold'];
+  const controls = ['#play', '#step', '#restart', '#stop', '#speed', '#speed-value', '#lesson'];
+  // [what, window, the correction's numbers seen, the controls seen, the explanation after the picture]
+  const views = [
+    ['a phone', { width: 375, height: 667, isMobile: true, hasTouch: true }, ['point', ...weights], [], true],
+    ['a phone on its side', { width: 667, height: 375, isMobile: true, hasTouch: true }, [], controls, false],
+    ['a projector', { width: 1366, height: 768 }, weights, controls, false],
+    ['a projector at 150 % zoom', { width: 911, height: 512, deviceScaleFactor: 1.5 }, [], [], false],
+  ];
+  for (const [what, view, numbers, seenControls, pictureFirst] of views) {
+    it(`shows ${what} (${view.width} x ${view.height}) the whole picture and what goes with it`, async () => {
+      const page = await open(programPage, '', (page) => page.setViewport(view));
+      await advance(page, 1, 3);  // correction 1 made
+      const seen = await page.evaluate((controls) => {
+        const inView = (e) => {
+          const r = e.getBoundingClientRect();
+          const within = (box) => r.top >= box.top - 0.5 && r.left >= box.left - 0.5 &&
+            r.bottom <= box.bottom + 0.5 && r.right <= box.right + 0.5;
+          // Whole in the window and in the box that scrolls it, if any.
+          let box = e.parentElement;
+          while (box && box !== document.body && getComputedStyle(box).overflowY === 'visible') box = box.parentElement;
+          const window = { top: 0, left: 0, bottom: innerHeight, right: innerWidth };
+          return r.height > 0 && within(window) && (box === document.body || !box || within(box.getBoundingClientRect()));
+        };
+        const numbers = {};
+        for (const e of document.querySelectorAll('#current [data-log], #current [data-point]')) {
+          numbers[e.dataset.log || 'point'] = inView(e);
+        }
+        const about = document.getElementById('about');
+        const picture = document.getElementById('picture');
+        return {
+          scrolled: scrollY,
+          picture: inView(picture),
+          numbers,
+          controls: Object.fromEntries(controls.map((s) => [s, inView(document.querySelector(s))])),
+          folded: !about.open,
+          aboutAfter: about.getBoundingClientRect().top >= picture.getBoundingClientRect().bottom,
+        };
+      }, controls);
+      assert.equal(seen.scrolled, 0);
+      assert.ok(seen.picture, 'the picture is whole in view');
+      for (const name of numbers) assert.equal(seen.numbers[name], true, `${name} of the correction is in view`);
+      for (const control of seenControls) assert.equal(seen.controls[control], true, `${control} is in view`);
+      if (pictureFirst) {
+        assert.ok(seen.aboutAfter, 'the explanation comes after the picture');
+        assert.ok(seen.folded, 'the explanation is folded');
+      }
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  it('says Finished or Stopped over the picture\'s call for a key once the run has ended', async () => {
+    // The inside of the screen's bottom line, rows 469 to 477, on the picture:
+    // its white pixels (the program's words) and yellow ones (the page's).
+    const askLine = (page) => page.evaluate(async () => {
+      await new Promise(requestAnimationFrame);
+      const picture = document.getElementById('picture');
+      const f = picture.width / 640;
+      const [x, y] = [Math.ceil(2 * f), Math.ceil(469 * f)];
+      const data = picture.getContext('2d').getImageData(x, y, Math.floor(637 * f) - x, Math.floor(478 * f) - y).data;
+      let white = 0;
+      let yellow = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] > 240 && data[i + 1] > 240 && data[i + 2] > 240) white++;
+        else if (data[i] > 200 && data[i + 1] > 200 && data[i + 2] < 120) yellow++;
+      }
+      return { white, yellow, label: picture.getAttribute('aria-label') };
+    });
+    // [how the run ends, the word, its last picture]
+    for (const [how, word, last] of [['play', 'Finished', 17], ['Escape', 'Stopped', 2]]) {
+      const page = await open(programPage);
+      await advance(page, 1, 2);
+      const asking = await askLine(page);
+      assert.ok(asking.white > 0 && asking.yellow === 0, `mid-run the line asks for a key: ${JSON.stringify(asking)}`);
+      if (how === 'play') {
+        await page.$eval('#speed', (s) => {
+          s.value = s.max;
+          s.dispatchEvent(new Event('input'));
+        });
+        await page.click('#play');
+      } else {
+        await page.keyboard.press(how);
+      }
+      assert.equal(await exitStatus(page), how === 'play' ? '0' : '1');
+      const ended = await askLine(page);
+      assert.equal(ended.white, 0, `${word}: no word of the program's is left on the line`);
+      assert.ok(ended.yellow > 10, `${word}: the page's word is on the line`);
+      assert.match(ended.label, new RegExp(`\\b${word}\\b`));
+      await expectPicture(page, last, `${word}: #screen`);
+      await page.click('#restart');
+      await atPause(page, 1);
+      const again = await askLine(page);
+      assert.ok(again.white > 0 && again.yellow === 0, `a new run asks for a key again: ${JSON.stringify(again)}`);
+      assert.doesNotMatch(again.label, new RegExp(word));
+      assert.deepEqual(page.errors, []);
+    }
+  });
+
+  it('prints the picture and the tables on A4, dark on white, without the controls', async () => {
+    const page = await open(programPage);
+    await advance(page, 1, 5);  // three corrections made
+    const { text, sheet } = await printed(page);
+    for (const words of ['Perceptron learning', 'The ten points', 'Corrections so far', 'Correction 3']) {
+      assert.ok(text.includes(words), `"${words}" is printed`);
+    }
+    for (const row of log.slice(0, 3)) {
+      const w1 = (row.w1 < 0 ? '\u2212' : '') + Math.abs(row.w1).toFixed(2);
+      assert.ok(text.includes(w1), `the history's w1 ${w1} is printed`);
+    }
+    for (const control of ['Play', 'Step', 'Restart', 'Stop', 'Speed', 'Show the lesson']) {
+      assert.doesNotMatch(text, new RegExp(`\\b${control}\\b`), `${control} is not printed`);
+    }
+    // The picture: the rows mostly black, 4:3, whole on the sheet; the
+    // rest white with dark words.
+    const { width, height, grey } = sheet;
+    const dark = (x, y) => grey[y * width + x] < 60;
+    const rows = [];
+    for (let y = 0; y < height; y++) {
+      let n = 0;
+      for (let x = 0; x < width; x++) n += dark(x, y);
+      if (n > width / 2) rows.push(y);
+    }
+    assert.ok(rows.length > 0, 'a picture is printed');
+    const [top, bottom] = [rows[0], rows[rows.length - 1]];
+    assert.ok(rows.length > 0.9 * (bottom - top + 1), 'the picture is one block');
+    const middle = Math.round((top + bottom) / 2);
+    let left = 0;
+    while (left < width && !dark(left, middle)) left++;
+    let right = width - 1;
+    while (right > left && !dark(right, middle)) right--;
+    const [w, h] = [right - left + 1, bottom - top + 1];
+    assert.ok(Math.abs(w / h - 4 / 3) < 0.05 && w > width / 2, `the picture is ${w} x ${h} on a sheet ${width} wide`);
+    let white = 0;
+    let words = 0;
+    for (let y = 0; y < height; y++) {
+      if (y >= top && y <= bottom) continue;
+      for (let x = 0; x < width; x++) {
+        const v = grey[y * width + x];
+        if (v > 235) white++;
+        else if (v < 120) words++;
+      }
+    }
+    const rest = width * (height - h);
+    assert.ok(white > 0.9 * rest, `white around the picture: ${((white / rest) * 100).toFixed(1)} %`);
+    assert.ok(words > 0, 'dark words around the picture');
+    assert.deepEqual(page.errors, []);
+  });
 
   it('draws a whole factor nearest-neighbour, every pixel its screen pixel', async () => {
     // 960 high leaves 1280 x 960 beside the panel: twice the screen.
@@ -391,7 +603,7 @@ describe('the web page', () => {
     assert.deepEqual(await seriousViolations(page), [], 'at the first pause');
     await page.click('#play');
     await page.$eval('#speed', (s) => {
-      s.value = '0.25';
+      s.value = s.max;
       s.dispatchEvent(new Event('input'));
     });
     assert.equal(await exitStatus(page, 20000), '0');
@@ -401,11 +613,17 @@ describe('the web page', () => {
 
   // [address, what the one sentence says]
   const badSettings = [
-    ['?auto=soon', /^The address sets auto to "soon": .*seconds a step from 0\.25 to 5\.$/],
-    ['?auto=9', /auto to "9".*0\.25 to 5/],
+    ['?auto=soon', /^The address sets auto to "soon": .*seconds a step from 0\.05 to 5\.$/],
+    ['?auto=9', /auto to "9".*0\.05 to 5/],
+    ['?auto=0.04', /auto to "0\.04".*0\.05 to 5/],
     ['?video=window', /^The address sets video to "window": video can be web or auto\.$/],
     ['?video', /^The address names video without a value: video can be web or auto\.$/],
     ['?lesson=2', /^The address sets lesson to "2": lesson can be 0 or 1\.$/],
+    // What the program would read otherwise than the address says.
+    ['?lesson=', /^The address names lesson without a value: lesson can be 0 or 1\.$/],
+    ['?lesson=%00', /^The address sets lesson to a value holding %00, a character no setting can take\.$/],
+    ['?video=web%00window', /^The address sets video to a value holding %00/],
+    ['?lesson%00=1', /^The address has a setting whose name holds %00/],
     ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto and lesson\.$/],
     ['?vidoe=web', /"vidoe" \(did you mean video\?\)/],
     ['?help', /does not know, "help"/],
@@ -417,6 +635,8 @@ describe('the web page', () => {
       const text = await statusText(page);
       assert.match(text, words, query);
       assert.doesNotMatch(text, /PERCEPT_|Usage|--|\n/, query);
+      assert.deepEqual(await disabled(page, ['#play', '#step', '#stop', '#restart']), [true, true, true, true], query);
+      assert.equal(await waits(page), 0, `${query}: no run`);
     }
   });
 
@@ -471,7 +691,7 @@ describe('the web page', () => {
       const page = await open(probePage, `?case=${name}`);
       for (let n = 1; n <= pauses; n++) {
         await waitForWait(page, n);
-        await page.keyboard.press('Space');
+        await page.keyboard.press(' ');
       }
       assert.equal(await exitStatus(page), '3');
       assert.equal(await waits(page), pauses);
@@ -520,8 +740,9 @@ describe('the web page', () => {
     await waitForWait(page, 1);
     await page.keyboard.press('Tab');  // to the first control: What this shows
     assert.equal(await page.evaluate(() => document.activeElement.tagName), 'SUMMARY');
-    await page.keyboard.press('Space');  // folds it
-    assert.equal(await page.$eval('#about', (d) => d.open), false);
+    const unfolded = await page.$eval('#about', (d) => d.open);
+    await page.keyboard.press(' ');  // folds or unfolds it
+    assert.equal(await page.$eval('#about', (d) => d.open), !unfolded);
     await page.keyboard.press('a');
     await page.keyboard.press('ArrowUp');
     assert.equal(await exitStatus(page), '0');

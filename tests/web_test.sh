@@ -1,7 +1,7 @@
 #!/bin/bash
-# The web page in headless Chromium (tests/web_test.mjs): builds it with
-# `make web`, records the headless run's frames and log to hold it against,
-# runs it.
+# The web page in headless Chromium and Firefox (tests/web_test.mjs): builds
+# it with `make web`, records the headless run's frames and log to hold it
+# against, runs it in both browsers at once.
 # Usage: web_test.sh PATH-TO-PERCEPT
 set -u
 
@@ -29,4 +29,17 @@ if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" \
   exit 1
 fi
 
-node "$here/web_test.mjs" "$root/build-web" "$tmp/frames" "$tmp/trace.csv"
+pids=()
+for browser in chromium firefox; do
+  node "$here/web_test.mjs" "$root/build-web" "$tmp/frames" "$tmp/trace.csv" "$browser" \
+    >"$tmp/$browser.out" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in 0 1; do
+  wait "${pids[$i]}" || status=1
+done
+for browser in chromium firefox; do
+  cat "$tmp/$browser.out"
+done
+exit $status

@@ -4,21 +4,9 @@
 
 #include <unistd.h>
 
-#include <utility>
-
 namespace platform {
-namespace {
-
-std::unique_ptr<Device> g_next_device;
-
-}  // namespace
-
-void set_next_device(std::unique_ptr<Device> device) {
-  g_next_device = std::move(device);
-}
 
 std::unique_ptr<Device> open_device(Video video, TerminalMode mode, std::string* error) {
-  if (g_next_device) return std::move(g_next_device);
   switch (video) {
     case Video::kWindow:
       return open_window(error);

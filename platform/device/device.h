@@ -93,7 +93,4 @@ bool desktop_display_reachable();
 // reach. The terminal draws in the mode given.
 std::unique_ptr<Device> open_device(Video video, TerminalMode mode, std::string* error);
 
-// Tests: the next initgraph uses this device instead of the setting's.
-void set_next_device(std::unique_ptr<Device> device);
-
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "device.h"
 #include "exit.h"
@@ -57,6 +58,37 @@ std::string visible_drivers(bool with_console) {
   return drivers;
 }
 
+// Why no window could be opened when SDL started on none of the drivers
+// tried: each named by what it would have shown the window on.
+std::string none_opened(const std::string& drivers, const char* sdl_why) {
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  if (forced && *forced)
+    return "No window could be opened with the video drivers SDL_VIDEODRIVER names (\"" +
+           printable(forced) + "\"): " + printable(sdl_why ? sdl_why : "");
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::vector<std::string> tried;
+  size_t start = 0;
+  while (start < drivers.size()) {
+    size_t end = drivers.find(',', start);
+    if (end == std::string::npos) end = drivers.size();
+    const std::string driver = drivers.substr(start, end - start);
+    if (driver == "x11" && x && *x)
+      tried.push_back("the X display \"" + printable(x) + "\" (DISPLAY)");
+    else if (driver == "wayland" && wayland && *wayland)
+      tried.push_back("the Wayland display \"" + printable(wayland) + "\" (WAYLAND_DISPLAY)");
+    else if (driver == "KMSDRM")
+      tried.push_back("the console's own graphics (KMSDRM)");
+    start = end + 1;
+  }
+  if (tried.empty()) return "No window could be opened: " + printable(sdl_why ? sdl_why : "");
+  std::string text = "No window could be opened on ";
+  for (size_t i = 0; i < tried.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == tried.size() ? " or on " : ", on ") + tried[i];
+  if (!(x && *x) && !(wayland && *wayland)) text += "; neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return text;
+}
+
 // The largest whole scale at which the window, frame included, fits the
 // desktop's usable area.
 int fitting_scale(const SDL_Rect& usable, int frame_width, int frame_height) {
@@ -84,13 +116,19 @@ class WindowDevice final : public Device {
     // Asking whether a desktop is there (for auto) leaves SDL started on it.
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     const std::string drivers = started ? std::string() : visible_drivers(true);
-    bool made = false;
+    bool video = false, made = false;
     const char* why = nullptr;
-    if (!x_call([&] { made = start_video(started, drivers.c_str(), &why) && make_window(&why); })) {
+    if (!x_call([&] {
+          video = start_video(started, drivers.c_str(), &why);
+          made = video && make_window(&why);
+        })) {
       *error = lost_reason_;
       return false;
     }
-    if (!made) *error = printable(why);
+    if (!video && !started)
+      *error = none_opened(drivers, why);
+    else if (!made)
+      *error = printable(why);
     return made;
   }
 

@@ -26,7 +26,8 @@ namespace {
 jmp_buf g_lost_jump;
 bool g_jump_armed = false;
 // What a loss outside any call under a jump point prints (there should be
-// none); made beforehand, as the handler may not.
+// none) as the exit path ends the program at once; made beforehand, as the
+// handler may not.
 char g_lost_line[300] = "";
 
 int on_x_io_error(Display*) {
@@ -34,8 +35,7 @@ int on_x_io_error(Display*) {
     g_jump_armed = false;
     longjmp(g_lost_jump, 1);
   }
-  (void)!::write(STDOUT_FILENO, g_lost_line, std::strlen(g_lost_line));
-  _exit(kExitEnded);
+  exit_at_once(g_lost_line);
 }
 
 // Another client may destroy the window (a desktop's tools can). X tells us

@@ -1,5 +1,8 @@
-// Debian's Chromium, headless, driven by puppeteer-core; and what the web
-// tests and the benchmark read from the page and from frame and log files.
+// Debian's Chromium or Firefox ESR, headless, driven by puppeteer-core
+// (Chromium through its DevTools protocol, Firefox through WebDriver
+// BiDi); and what the web tests and the benchmark read from the page and
+// from frame and log files.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -8,26 +11,39 @@ import puppeteer from 'puppeteer-core';
 
 export const kWidth = 640;
 export const kHeight = 480;
+export const kBrowsers = ['chromium', 'firefox'];
 
-// A browser with a profile of its own, removed again by close().
-export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'percept-chromium-'));
-  const args = [
-    '--headless',
-    '--disable-gpu',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    `--user-data-dir=${profile}`,
-  ];
-  // Chromium's sandbox refuses to run as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args,
-  });
+// A browser of the kind named, with a profile of its own, removed again by
+// close().
+export async function launch(kind = 'chromium') {
+  if (!kBrowsers.includes(kind)) throw new Error(`no browser "${kind}": ${kBrowsers.join(' or ')}`);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `percept-${kind}-`));
+  let browser;
+  if (kind === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      userDataDir: profile,
+    });
+  } else {
+    const args = [
+      '--headless',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      `--user-data-dir=${profile}`,
+    ];
+    // Chromium's sandbox refuses to run as root.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args,
+    });
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
     try {
@@ -157,6 +173,26 @@ export function readLog(file) {
 // A number as the page writes it (a true minus sign, a leading plus).
 export function pageNumber(text) {
   return Number(text.trim().replace('\u2212', '-').replace(/^\+/, ''));
+}
+
+// The page as printed on A4: its words (pdftotext) and its first sheet
+// as grey levels, one byte a pixel (pdftoppm at 40 dpi).
+export async function printed(page) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'percept-print-'));
+  try {
+    const pdf = path.join(dir, 'page.pdf');
+    fs.writeFileSync(pdf, await page.pdf({ format: 'A4', printBackground: true }));
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+    execFileSync('pdftoppm', ['-r', '40', '-gray', '-singlefile', pdf, path.join(dir, 'sheet')]);
+    const pgm = fs.readFileSync(path.join(dir, 'sheet.pgm'));
+    const header = pgm.toString('latin1', 0, 40).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
+    if (!header) throw new Error('pdftoppm wrote no plain grey image');
+    const [width, height] = [Number(header[1]), Number(header[2])];
+    const grey = pgm.subarray(header[0].length, header[0].length + width * height);
+    return { text, sheet: { width, height, grey } };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // axe-core's report on the page: the violations of impact serious or critical.

@@ -13,6 +13,7 @@
 #include "device/device.h"
 #include "graphics.h"
 #include "pixels.h"
+#include "run.h"
 #include "settings.h"
 
 namespace testing_support {
@@ -79,7 +80,7 @@ inline std::shared_ptr<FakeLog> InstallFake(std::deque<int> keys = {},
   auto log = std::make_shared<FakeLog>();
   auto dev = std::make_unique<FakeDevice>(std::move(keys), log);
   dev->on_read = std::move(on_read);
-  platform::set_next_device(std::move(dev));
+  platform::use_device(std::move(dev));
   return log;
 }
 

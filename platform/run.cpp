@@ -1,12 +1,13 @@
 // Opening and closing the screen, and the key read: the device that shows
 // the screen, the run's outputs told once per picture, and the rules that
 // turn device reads into the console's keys.
-#include "graphics.h"
+#include "run.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "device/keys.h"
 #include "draw.h"
 #include "exit.h"
+#include "graphics.h"
 #include "outputs.h"
 #include "screen.h"
 #include "settings.h"
@@ -26,29 +28,38 @@
 namespace platform {
 namespace {
 
-Settings g_settings;
+// One run, from initgraph to closegraph. initgraph makes it fresh; what the
+// program gives before the screen opens (the settings, the caption, what
+// draws the layer) is carried into the new one.
+struct Run {
+  Settings settings;
+  std::unique_ptr<Device> device;
+  // Kept for a device opened after it is given.
+  std::string caption;
+  // What draws the lesson's layer before each picture, if anything.
+  void (*before_picture)(int moment) = nullptr;
+  // The key reads: a pending second half of an extended key, and the last
+  // whole key (-1 before the first).
+  bool second_half = false;
+  int last_key = -1;
+  int pictures = 0;  // the run has started once there is one
+  // The pause at which the key source ended, with no auto-advance; 0 while
+  // it lasts.
+  int input_ended_at = 0;
+};
 
-std::unique_ptr<Device> g_device;
-// The same device, for the fault path, which may not touch the unique_ptr.
+Run g_run;
+// A device given for the next run instead of the one its settings name.
+std::unique_ptr<Device> g_given_device;
+// The run's device, for the fault path, which may not touch the run.
 std::atomic<Device*> g_emergency_device{nullptr};
 
-// The run's key reads: a pending second half of an extended key, and the
-// last whole key (-1 before the first).
-bool g_second_half = false;
-int g_last_key = -1;
-int g_pictures = 0;  // since initgraph: the run has started once there is one
-
-// Kept for a device opened after it is given.
-std::string g_caption;
-
-// What draws the lesson's layer before each picture, if anything.
-void (*g_before_picture)(int moment) = nullptr;
 // The frame as it stands. Without a lesson what is seen is the screen itself.
 Frame current_frame() {
   Frame frame;
   frame.screen = framebuffer();
   frame.seen = frame.screen;
-  if (g_settings.lesson) {
+  if (g_run.settings.lesson) {
     frame.layer = layer_pixels();
     frame.seen = screen_over_layer();
   }
@@ -58,16 +69,16 @@ Frame current_frame() {
 
 // The layer brought up to date for the picture about to be taken.
 void before_picture(int moment) {
-  if (g_pictures++ == 0 && moment == PICTURE_PAUSE) moment = PICTURE_START;
-  if (!g_before_picture) return;
+  if (g_run.pictures++ == 0 && moment == PICTURE_PAUSE) moment = PICTURE_START;
+  if (!g_run.before_picture) return;
   const int surface = drawing_on();
-  g_before_picture(moment);
+  g_run.before_picture(moment);
   draw_on(surface);
 }
 
 void release_device() {
   g_emergency_device.store(nullptr);
-  g_device.reset();
+  g_run.device.reset();
   put_back_ending_handlers();
 }
 
@@ -106,40 +117,65 @@ void fail_to_open(int code, const std::string& error, int* graphdriver) {
   *graphdriver = code;
 }
 
-std::unique_ptr<Device> open_the_device(std::string* error) {
+std::unique_ptr<Device> open_the_device(const Settings& settings, std::string* error) {
+  if (g_given_device) return std::move(g_given_device);
   std::unique_ptr<Device> device;
-  with_found_pipe_action(
-      [&] { device = open_device(g_settings.video, g_settings.terminal, error); });
+  with_found_pipe_action([&] { device = open_device(settings.video, settings.terminal, error); });
   return device;
+}
+
+// Fault path: the console given back (terminal modes, alternate screen)
+// without closing graphics, and the run's unfinished files removed.
+// Async-signal-safe.
+void emergency_release() {
+  if (Device* device = g_emergency_device.load()) device->emergency_restore();
+  outputs::emergency();
+}
+
+// The key source ended at a pause of a run that waits for keys, which ends
+// there: why, on standard error once the console is given back.
+void say_where_the_input_ended(int pause) {
+  if (pause == 0) return;
+  std::fprintf(stderr,
+               "percept: the input ended at pause %d; --auto=SECONDS plays the run by itself\n",
+               pause);
 }
 
 }  // namespace
 
 void use_settings(const Settings& settings) {
-  g_settings = settings;
+  g_run.settings = settings;
+}
+
+void use_device(std::unique_ptr<Device> device) {
+  g_given_device = std::move(device);
 }
 
 }  // namespace platform
 
-using platform::g_device;
-using platform::g_settings;
+using platform::g_run;
 
 void initgraph(int* graphdriver, int* graphmode, const char*) {
   platform::ignore_broken_pipes();
   platform::release_device();
   platform::outputs::drop();
   graphresult();
-  platform::g_second_half = false;
-  platform::g_last_key = -1;
-  platform::g_pictures = 0;
-  platform::set_font_path(g_settings.font_path);
+  {
+    platform::Run fresh;
+    fresh.settings = g_run.settings;
+    fresh.caption = g_run.caption;
+    fresh.before_picture = g_run.before_picture;
+    g_run = std::move(fresh);
+  }
+  platform::set_font_path(g_run.settings.font_path);
 
   // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
+  platform::hand_exit_release(platform::emergency_release);
   platform::install_ending_handlers();
-  if (!platform::outputs::open(g_settings, &error))
+  if (!platform::outputs::open(g_run.settings, &error))
     return platform::fail_to_open(grIOerror, error, graphdriver);
-  std::unique_ptr<platform::Device> device = platform::open_the_device(&error);
+  std::unique_ptr<platform::Device> device = platform::open_the_device(g_run.settings, &error);
   if (!device) return platform::fail_to_open(grNotDetected, error, graphdriver);
   if (device->draws_on_standard_output() && platform::outputs::streams_into(STDOUT_FILENO)) {
     device.reset();
@@ -149,9 +185,9 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
         "use --video=headless",
         graphdriver);
   }
-  g_device = std::move(device);
-  platform::g_emergency_device.store(g_device.get());
-  if (!platform::g_caption.empty()) g_device->set_caption(platform::g_caption);
+  g_run.device = std::move(device);
+  platform::g_emergency_device.store(g_run.device.get());
+  if (!g_run.caption.empty()) g_run.device->set_caption(g_run.caption);
 
   platform::reset_drawing_state();
   std::memset(platform::framebuffer(), 0, platform::kScreenWidth * platform::kScreenHeight);
@@ -160,18 +196,18 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setcolor(getmaxcolor());
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
-  platform::record_texts(g_device->takes_texts());
+  platform::record_texts(g_run.device->takes_texts());
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;
 }
 
 void closegraph(void) {
-  if (!g_device) return;
+  if (!g_run.device) return;
   // A run closed before its first picture (a font that fails at the start)
   // leaves the outputs of the run before as they were.
-  const bool started = platform::g_pictures > 0;
-  const bool whole_run = platform::g_last_key >= 0 && platform::g_last_key != platform::keys::kEsc;
+  const bool started = g_run.pictures > 0;
+  const bool whole_run = g_run.last_key >= 0 && g_run.last_key != platform::keys::kEsc;
   if (started) platform::before_picture(whole_run ? PICTURE_END : PICTURE_STOPPED);
   const platform::Frame frame = platform::current_frame();
   if (started) platform::add_picture(frame);
@@ -180,10 +216,11 @@ void closegraph(void) {
   // The device may keep the last picture (the web page does). A run that
   // continued by itself, or that teaches, ends on it until someone has seen
   // it; not after Esc, and not where nothing is shown.
-  g_device->show_frame(frame);
-  if ((g_settings.auto_ms > 0 || g_settings.lesson) && whole_run && g_device->visible())
-    g_device->read_key(-1);
+  g_run.device->show_frame(frame);
+  if ((g_run.settings.auto_ms > 0 || g_run.settings.lesson) && whole_run && g_run.device->visible())
+    g_run.device->read_key(-1);
   platform::release_device();
+  platform::say_where_the_input_ended(g_run.input_ended_at);
 }
 
 int getmaxx(void) {
@@ -197,44 +234,47 @@ int getmaxcolor(void) {
 }
 
 int getch(void) {
-  if (!g_device) return platform::keys::kEsc;
-  const int auto_ms = g_settings.auto_ms;
+  if (!g_run.device) return platform::keys::kEsc;
+  const int auto_ms = g_run.settings.auto_ms;
   // The second half of an extended key is the same key press: no new picture.
-  const bool second_half = platform::g_second_half;
+  const bool second_half = g_run.second_half;
   if (!second_half) platform::before_picture(PICTURE_PAUSE);
   const platform::Frame frame = platform::current_frame();
   if (!second_half) platform::add_picture(frame);
-  g_device->show_frame(frame);
-  int key = g_device->read_key(auto_ms > 0 ? auto_ms : -1);
+  g_run.device->show_frame(frame);
+  int key = g_run.device->read_key(auto_ms > 0 ? auto_ms : -1);
   if (key == platform::kKeysEnded) {
-    const std::string failure = g_device->failure();
+    const std::string failure = g_run.device->failure();
     if (!failure.empty()) platform::end_run(failure);
   }
   if (key < 0) {
     if (auto_ms == 0) {
-      key = platform::keys::kEsc;  // the keys have ended: nothing could ever continue the run
+      // The keys have ended: nothing could ever continue the run.
+      if (key == platform::kKeysEnded && !g_run.input_ended_at)
+        g_run.input_ended_at = g_run.pictures;
+      key = platform::keys::kEsc;
     } else {
       // The pause ends by itself, also once the keys have ended.
       if (key == platform::kKeysEnded && !second_half) platform::wait_ms(auto_ms);
       key = ' ';
     }
   }
-  platform::g_second_half = key == 0 && !second_half;
-  if (!second_half) platform::g_last_key = key;
+  g_run.second_half = key == 0 && !second_half;
+  if (!second_half) g_run.last_key = key;
   return key;
 }
 
 void setcaption(const char* caption) {
-  platform::g_caption = caption ? caption : "";
-  if (g_device) g_device->set_caption(platform::g_caption);
+  g_run.caption = caption ? caption : "";
+  if (g_run.device) g_run.device->set_caption(g_run.caption);
 }
 
 int graph_corrections_used(void) {
-  return platform::outputs::keeps_log() || g_settings.lesson || graph_notes_shown();
+  return platform::outputs::keeps_log() || g_run.settings.lesson || graph_notes_shown();
 }
 
 int graph_lesson_shown(void) {
-  return g_settings.lesson ? 1 : 0;
+  return g_run.settings.lesson ? 1 : 0;
 }
 
 void setlayer(int layer) {
@@ -242,15 +282,15 @@ void setlayer(int layer) {
 }
 
 void graph_before_picture(void (*draw)(int moment)) {
-  platform::g_before_picture = draw;
+  g_run.before_picture = draw;
 }
 
 int graph_notes_shown(void) {
-  return g_device && g_device->takes_notes() ? 1 : 0;
+  return g_run.device && g_run.device->takes_notes() ? 1 : 0;
 }
 
 void graph_note(const char* kind, const char* text) {
-  if (g_device && g_device->takes_notes()) g_device->note(kind, text);
+  if (g_run.device && g_run.device->takes_notes()) g_run.device->note(kind, text);
 }
 
 int graph_log_kept(void) {
@@ -260,9 +300,4 @@ int graph_log_kept(void) {
 void graph_log(const char* header, const char* line) {
   std::string error;
   if (!platform::outputs::add_correction(header, line, &error)) platform::end_run(error);
-}
-
-void graph_emergency_release(void) {
-  if (platform::Device* device = platform::g_emergency_device.load()) device->emergency_restore();
-  platform::outputs::emergency();
 }

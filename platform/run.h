@@ -1,0 +1,20 @@
+// What the next run is opened with: initgraph makes the run fresh from
+// these (run.cpp).
+#pragma once
+
+#include <memory>
+
+#include "device/device.h"
+#include "settings.h"
+
+namespace platform {
+
+// The settings of the runs to come: the door gives them once; tests give
+// their own.
+void use_settings(const Settings& settings);
+
+// Tests: the next initgraph shows the screen on this device instead of the
+// one the settings name.
+void use_device(std::unique_ptr<Device> device);
+
+}  // namespace platform
