@@ -21,6 +21,9 @@ struct Option {
   const char* variable;  // the environment variable it stands for
   Apply apply;
   const char* help;  // lines of at most 38 characters
+  // Its value is outside input (points): a fault in it is told in a line
+  // of its own ("percept: FILE:LINE: what is wrong"), not as a usage error.
+  bool input = false;
 };
 
 // A mistake in the options: what is wrong (values shown printable), the
@@ -29,6 +32,7 @@ struct Option {
 // bad one.
 struct OptionMistake {
   std::string error, name, why, suggestion, value;
+  bool input = false;  // a fault in outside input: error is the whole of it
 };
 
 struct OptionTable {
@@ -83,5 +87,15 @@ std::string quoted(const std::string& value);
 bool apply_auto(const std::string& v, Settings* s, std::string* why);
 bool apply_lesson(const std::string& v, Settings* s, std::string* why);
 extern const char kAutoHelp[];
+
+// An experiment's options, both builds' (experiment_options.cpp); each
+// build reads its points its own way.
+bool apply_preset(const std::string& v, Settings* s, std::string* why);
+bool apply_rate(const std::string& v, Settings* s, std::string* why);
+bool apply_start(const std::string& v, Settings* s, std::string* why);
+bool apply_passes(const std::string& v, Settings* s, std::string* why);
+bool apply_points(const std::string& v, Settings* s, std::string* why);
+// The value valid_values asks with, which no option takes.
+bool is_probe(const std::string& v);
 
 }  // namespace platform
