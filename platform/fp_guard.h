@@ -1,6 +1,6 @@
 // The learning arithmetic with division by zero, invalid operations and
-// overflow trapped, not masked: a fault ends the program at once with the
-// run-time's message ("Floating point error: Divide by 0.", then "Abnormal
+// overflow trapped, not masked: a fault ends the program at once with its
+// fault message ("Floating point error: Divide by 0.", then "Abnormal
 // program termination") on standard error and status 3.
 #pragma once
 

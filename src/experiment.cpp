@@ -154,7 +154,10 @@ void ChooseExperiment(Perceptron& unit, const SampleSet& own) {
 int WrongPoints(const SampleSet& set, Perceptron& unit) {
   std::vector<float> at;
   std::vector<int> answers(set.count);
-  for (int i = 0; i < set.count; ++i) at.insert(at.end(), {set.rows[i][0], set.rows[i][1]});
+  for (int i = 0; i < set.count; ++i) {
+    at.push_back(set.rows[i][0]);
+    at.push_back(set.rows[i][1]);
+  }
   UnitAnswers(unit, at.data(), set.count, answers.data());
   int wrong = 0;
   for (int i = 0; i < set.count; ++i) wrong += static_cast<float>(answers[i]) != set.rows[i][2];

@@ -157,13 +157,18 @@ Dots AskAtDots(const Panel& p) {
   dots.w[2] = Unit().Threshold;
   dots.width = p.width;
   dots.height = p.height;
-  std::vector<float> at;
+  int n = 0;
+  ForEachDot(p, [&](int, int) { ++n; });
+  std::vector<float> at(2 * n);
+  float* next = at.data();
   ForEachDot(p, [&](int px, int py) {
-    at.insert(at.end(), {static_cast<float>(p.DataX(px)), static_cast<float>(p.DataY(py))});
+    *next++ = static_cast<float>(p.DataX(px));
+    *next++ = static_cast<float>(p.DataY(py));
   });
-  std::vector<int> answers(at.size() / 2);
-  UnitAnswers(Unit(), at.data(), static_cast<int>(answers.size()), answers.data());
-  for (int a : answers) dots.plus.push_back(a > 0);
+  std::vector<int> answers(n);
+  UnitAnswers(Unit(), at.data(), n, answers.data());
+  dots.plus.assign(answers.begin(), answers.end());
+  for (char& plus : dots.plus) plus = plus > 0;
   return dots;
 }
 
@@ -207,12 +212,19 @@ bool BoundaryEnds(const Panel& p, double ends[2][2]) {
       at[1] = a[1] + t * (b[1] - a[1]);
     };
     const int steps = std::max(1, static_cast<int>(std::hypot(b[0] - a[0], b[1] - a[1])) / kDot);
+    // The steps' answers in one pass; only a change is looked into.
+    std::vector<float> xy;
     double at[2];
-    along(0, at);
-    int last = answer(at);
-    for (int i = 1; i <= steps; ++i) {
+    for (int i = 0; i <= steps; ++i) {
       along(1.0 * i / steps, at);
-      const int now = answer(at);
+      xy.push_back(static_cast<float>(p.DataX(at[0])));
+      xy.push_back(static_cast<float>(p.DataY(at[1])));
+    }
+    std::vector<int> scan(steps + 1);
+    UnitAnswers(Unit(), xy.data(), steps + 1, scan.data());
+    int last = scan[0];
+    for (int i = 1; i <= steps; ++i) {
+      const int now = scan[i];
       if (now == last) continue;
       // Halved until well under a pixel.
       double lo = 1.0 * (i - 1) / steps, hi = 1.0 * i / steps;
@@ -223,7 +235,6 @@ bool BoundaryEnds(const Panel& p, double ends[2][2]) {
       }
       along((lo + hi) / 2, at);
       found.push_back({at[0], at[1]});
-      along(1.0 * i / steps, at);
       last = now;
     }
   }

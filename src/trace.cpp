@@ -82,7 +82,10 @@ void TellEachPicture(Perceptron& unit) {
 void TellAnswers(Perceptron& unit, const SampleSet& set) {
   if (!graph_notes_shown()) return;
   std::vector<float> at;
-  for (int i = 0; i < set.count; i++) at.insert(at.end(), {set.rows[i][0], set.rows[i][1]});
+  for (int i = 0; i < set.count; i++) {
+    at.push_back(set.rows[i][0]);
+    at.push_back(set.rows[i][1]);
+  }
   std::vector<int> answers(set.count);
   UnitAnswers(unit, at.data(), set.count, answers.data());
   std::string text;
