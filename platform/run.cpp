@@ -150,6 +150,10 @@ const Settings& run_settings() {
   return g_run.settings;
 }
 
+bool run_writes_texts() {
+  return g_run.device && g_run.device->takes_texts();
+}
+
 void use_device(std::unique_ptr<Device> device) {
   g_given_device = std::move(device);
 }
@@ -198,7 +202,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setcolor(getmaxcolor());
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
-  platform::record_texts(g_run.device->takes_texts());
+  platform::forget_texts();
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;

@@ -215,7 +215,7 @@ void outtextxy(int x, int y, const char* textstring) {
   const auto* s = reinterpret_cast<const unsigned char*>(textstring);
   const platform::Surface& surface = platform::drawn_on();
   const int color = surface.drawing.color;
-  platform::TextDrawing drawing;
+  platform::TextDrawing drawing(platform::run_writes_texts());
   if (surface.text.stroke)
     platform::draw_stroked(surface.text, x, y, s, color);
   else
