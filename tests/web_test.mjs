@@ -4,10 +4,12 @@
 // size and sharpness, what is seen on a phone and a projector, the lesson
 // switch, accessibility, the end, the printed page, the page's words for a
 // bad setting, and the arithmetic faults of the web build.
-// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV [chromium|firefox]
+// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV [chromium|firefox [PART/PARTS]]
+// PART/PARTS runs every PARTS-th test from the PART-th on, so that a slow
+// browser's tests can be shared by several processes.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import {
   canvasIndices,
   difference,
@@ -25,7 +27,10 @@ import {
   waits,
 } from './support/browser.mjs';
 
-const [webDir, framesDir, traceFile, kind = 'chromium'] = process.argv.slice(2);
+const [webDir, framesDir, traceFile, kind = 'chromium', share = '1/1'] = process.argv.slice(2);
+const [part, parts] = share.split('/').map(Number);
+let tests = 0;
+const it = (name, body) => (tests++ % parts === part - 1 ? nodeIt(name, body) : undefined);
 const programPage = path.join(webDir, 'percept.html');
 const probePage = path.join(webDir, 'web_probe.html');
 
@@ -108,7 +113,25 @@ function expectLogRow(shown, row, when) {
   }
 }
 
-describe(`the web page in ${kind}`, () => {
+// The unit's answers that the log tells while it held the weights made by
+// correction k (0: the starting ones), by point: its class for each point
+// it went past without a correction, and for the next correction's point
+// the wrong answer it gave. After the last correction it went past all of
+// them.
+function answersKnown(k, points) {
+  const known = new Map();
+  const to = k < log.length ? log[k] : { pass: Infinity, row: 0 };
+  const from = k > 0 ? log[k - 1] : { pass: 1, row: -1 };
+  for (let pass = from.pass; pass <= to.pass && known.size < points; pass++) {
+    const first = pass === from.pass ? from.row + 1 : 0;
+    const last = pass === to.pass ? to.row - 1 : points - 1;
+    for (let row = first; row <= last; row++) known.set(row, 'class');
+  }
+  if (k < log.length) known.set(to.row, to.output);
+  return known;
+}
+
+describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   it('steps through every pause as the headless run does, the panel telling the log\'s numbers', async () => {
     const page = await open(programPage);
     await atPause(page, 1);
@@ -124,16 +147,20 @@ describe(`the web page in ${kind}`, () => {
           `pause ${n}: the correction shows every number of its log line`);
         expectLogRow(shown, row, `pause ${n}`);
       }
-      // Each point right or wrong as the weights now answer for it.
-      const weights = corrections > 0 ? log[corrections - 1] : { w0: log[0].w0_before, w1: log[0].w1_before, threshold: log[0].threshold_before };
+      // Each point's answer by the weights now, where the log tells it.
       const marks = await page.evaluate(() =>
         [...document.querySelectorAll('#points tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)));
       assert.equal(marks.length, 10);
-      for (const [, x, y, cls, , now] of marks) {
-        const [w0, w1, threshold] = [weights.w0, weights.w1, weights.threshold].map(Math.fround);
-        const sum = Math.fround(Math.fround(pageNumber(x) * w0 + threshold) + pageNumber(y) * w1);
-        const right = (sum > 0 ? 1 : -1) === pageNumber(cls);
-        assert.match(now, right ? /right/ : /wrong/, `pause ${n}: point (${x}, ${y})`);
+      const known = answersKnown(corrections, marks.length);
+      assert.ok(known.size > 0);
+      for (const [row, answer] of known) {
+        const [, x, y, cls, says, now] = marks[row];
+        const expected = answer === 'class' ? pageNumber(cls) : answer;
+        assert.equal(pageNumber(says), expected, `pause ${n}: the unit's answer for point ${row + 1} (${x}, ${y})`);
+        assert.match(now, expected === pageNumber(cls) ? /right/ : /wrong/, `pause ${n}: point ${row + 1}`);
+      }
+      for (const row of log) {
+        assert.deepEqual(marks[row.row].slice(1, 4).map(pageNumber), [row.x, row.y, row.class], `point ${row.row + 1}`);
       }
       const seen = await waits(page);
       await page.click('#step');
@@ -624,9 +651,13 @@ describe(`the web page in ${kind}`, () => {
     ['?lesson=%00', /^The address sets lesson to a value holding %00, a character no setting can take\.$/],
     ['?video=web%00window', /^The address sets video to a value holding %00/],
     ['?lesson%00=1', /^The address has a setting whose name holds %00/],
-    ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto and lesson\.$/],
+    ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start and passes\.$/],
     ['?vidoe=web', /"vidoe" \(did you mean video\?\)/],
     ['?help', /does not know, "help"/],
+    ['?points=1,1,1;1,1,3', /^The address's points cannot be used: point 2: the class is "3", not 1, \+1 or -1\.$/],
+    ['?points=1,1', /^The address's points cannot be used: point 1: 2 fields, not 3 \(x,y,class\)\.$/],
+    ['?preset=nand', /^The address sets preset to "nand": preset can be ten, and, or, xor or narrow\.$/],
+    ['?passes=0', /^The address sets passes to "0": passes can be a whole number from 1 to 100000\.$/],
   ];
   it('names a bad setting and its valid values in one sentence, with status 2', async () => {
     for (const [query, words] of badSettings) {

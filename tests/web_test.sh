@@ -1,7 +1,8 @@
 #!/bin/bash
 # The web page in headless Chromium and Firefox (tests/web_test.mjs): builds
 # it with `make web`, records the headless run's frames and log to hold it
-# against, runs it in both browsers at once.
+# against, runs it in both browsers at once, Firefox's tests shared by two
+# processes as it is the slower.
 # Usage: web_test.sh PATH-TO-PERCEPT
 set -u
 
@@ -29,17 +30,17 @@ if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" \
   exit 1
 fi
 
+runs=("chromium 1/1" "firefox 1/2" "firefox 2/2")
 pids=()
-for browser in chromium firefox; do
-  node "$here/web_test.mjs" "$root/build-web" "$tmp/frames" "$tmp/trace.csv" "$browser" \
-    >"$tmp/$browser.out" 2>&1 &
+for i in "${!runs[@]}"; do
+  # shellcheck disable=SC2086 # the browser and its share, two words
+  node "$here/web_test.mjs" "$root/build-web" "$tmp/frames" "$tmp/trace.csv" ${runs[$i]} \
+    >"$tmp/run-$i.out" 2>&1 &
   pids+=($!)
 done
 status=0
-for i in 0 1; do
+for i in "${!runs[@]}"; do
   wait "${pids[$i]}" || status=1
-done
-for browser in chromium firefox; do
-  cat "$tmp/$browser.out"
+  cat "$tmp/run-$i.out"
 done
 exit $status
