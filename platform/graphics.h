@@ -152,3 +152,16 @@ void graph_before_picture(void (*draw)(int moment));
 // device does; otherwise graph_note does nothing.
 int graph_notes_shown(void);
 void graph_note(const char* kind, const char* text);
+
+// An experiment the settings ask for (--points or --preset, --rate,
+// --start, --passes), read by the training run before the screen opens.
+// Each answers 0 when the run is to keep its own.
+// The points as x, y, class rows (whole data units, class +1 or -1), at
+// most `most` of them copied; their number.
+int graph_points(int16_t (*rows)[3], int most);
+// The learning rate.
+float graph_rate(void);
+// The weights and threshold to start from: 1 and weights[0..2] set.
+int graph_start(float weights[3]);
+// The most passes.
+int graph_passes(void);

@@ -4,6 +4,8 @@
 #include "option_table.h"
 
 #include "output_paths.h"
+#include "point_list.h"
+#include "printable.h"
 
 namespace platform {
 namespace {
@@ -54,6 +56,25 @@ bool apply_font_path(const std::string& v, Settings* s, std::string*) {
   return true;
 }
 
+}  // namespace
+
+// A program names a file of points.
+bool apply_points(const std::string& v, Settings* s, std::string* why) {
+  s->experiment.points.clear();
+  if (v.empty()) return true;
+  if (is_probe(v)) {
+    *why = "a file of points, one x,y,class a line";
+    return false;
+  }
+  PointError error;
+  if (read_points_file(v, &s->experiment.points, &error)) return true;
+  *why =
+      printable_whole(v) + (error.line ? ":" + std::to_string(error.line) : "") + ": " + error.what;
+  return false;
+}
+
+namespace {
+
 const Option kOptions[] = {
     {"video", "DEVICE", "PERCEPT_VIDEO", apply_video, "window, terminal, headless or auto"},
     {"terminal", "MODE", "PERCEPT_TERMINAL", apply_terminal,
@@ -69,9 +90,20 @@ const Option kOptions[] = {
     {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson,
      "show what the unit is learning, above\nthe screen"},
     {"scale", "N", "PERCEPT_SCALE", apply_scale, "frames and the GIF N times as large\n(1 to 4)"},
+    {"points", "FILE", "PERCEPT_POINTS", apply_points, "train on the points of FILE (below)", true},
+    {"preset", "NAME", "PERCEPT_PRESET", apply_preset,
+     "train on a named set: ten (the\nprogram's own), and, or, xor, narrow"},
+    {"rate", "R", "PERCEPT_RATE", apply_rate,
+     "the learning rate, above 0, at most\n10 (0.2): a correction moves each\nweight by 2 * R * "
+     "input"},
+    {"start", "W0,W1,T", "PERCEPT_START", apply_start,
+     "start from these weights and\nthreshold (-100 to 100, W1 not 0)"},
+    {"passes", "N", "PERCEPT_PASSES", apply_passes,
+     "end unlearned after N passes (1 to\n100000; 1000 by default)"},
 };
 
 std::string mistake_text(const OptionMistake& line) {
+  if (line.input) return "percept: " + line.error + "\n";
   std::string text = "percept: " + line.error;
   if (!line.suggestion.empty()) text += "; did you mean " + line.suggestion + "?";
   return text + "\nTry 'percept --help' for more information.\n";

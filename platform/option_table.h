@@ -21,6 +21,9 @@ struct Option {
   const char* variable;  // the environment variable it stands for
   Apply apply;
   const char* help;  // lines of at most 38 characters
+  // Its value is outside input (points): a fault in it is told in a line
+  // of its own ("percept: FILE:LINE: what is wrong"), not as a usage error.
+  bool input = false;
 };
 
 // A mistake in the options: what is wrong (values shown printable), the
@@ -29,15 +32,17 @@ struct Option {
 // bad one.
 struct OptionMistake {
   std::string error, name, why, suggestion, value;
+  bool input = false;  // a fault in outside input: error is the whole of it
 };
 
 struct OptionTable {
   const Option* first;
   size_t count;
   bool help_and_version;  // whether --help and --version are offered
-  // Empty when the settings' outputs are apart, else what is wrong; nullptr
-  // where there are no outputs.
-  std::string (*clash)(const Settings& settings);
+  // Empty when the settings agree (the outputs apart, say), else what is
+  // wrong, each setting named as it was set; nullptr where there are no
+  // outputs.
+  std::string (*clash)(const Settings& settings, const SetAs& set_as);
   // What a mistake prints: one or two lines, the full usage only by --help.
   std::string (*mistake_text)(const OptionMistake& mistake);
   const Option* begin() const { return first; }
@@ -82,5 +87,15 @@ std::string quoted(const std::string& value);
 bool apply_auto(const std::string& v, Settings* s, std::string* why);
 bool apply_lesson(const std::string& v, Settings* s, std::string* why);
 extern const char kAutoHelp[];
+
+// An experiment's options, both builds' (experiment_options.cpp); each
+// build reads its points its own way.
+bool apply_preset(const std::string& v, Settings* s, std::string* why);
+bool apply_rate(const std::string& v, Settings* s, std::string* why);
+bool apply_start(const std::string& v, Settings* s, std::string* why);
+bool apply_passes(const std::string& v, Settings* s, std::string* why);
+bool apply_points(const std::string& v, Settings* s, std::string* why);
+// The value valid_values asks with, which no option takes.
+bool is_probe(const std::string& v);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // and no usage to print (help and version are settings it does not know).
 // A mistake is told in the terms of the page's address.
 #include "option_table.h"
+#include "point_list.h"
 
 namespace platform {
 namespace {
@@ -12,10 +13,33 @@ bool apply_video(const std::string& v, Settings* s, std::string* why) {
   return one_of(v, kVideos, &s->video, why);
 }
 
+}  // namespace
+
+// The page gives its points in the value itself, the file's lines joined by ';'.
+bool apply_points(const std::string& v, Settings* s, std::string* why) {
+  s->experiment.points.clear();
+  if (v.empty()) return true;
+  if (is_probe(v)) {
+    *why = "points as x,y,class joined by ;";
+    return false;
+  }
+  PointError error;
+  if (parse_points(v, ';', &s->experiment.points, &error)) return true;
+  *why = (error.line ? "point " + std::to_string(error.line) + ": " : "") + error.what;
+  return false;
+}
+
+namespace {
+
 const Option kOptions[] = {
     {"video", "DEVICE", "PERCEPT_VIDEO", apply_video, "web or auto"},
     {"auto", "SECONDS", "PERCEPT_AUTO", apply_auto, kAutoHelp},
     {"lesson", nullptr, "PERCEPT_LESSON", apply_lesson, "show what the unit is learning"},
+    {"points", "POINTS", "PERCEPT_POINTS", apply_points, "train on x,y,class;x,y,class;...", true},
+    {"preset", "NAME", "PERCEPT_PRESET", apply_preset, "train on a named set"},
+    {"rate", "R", "PERCEPT_RATE", apply_rate, "the learning rate (0.2)"},
+    {"start", "W0,W1,T", "PERCEPT_START", apply_start, "the weights to start from"},
+    {"passes", "N", "PERCEPT_PASSES", apply_passes, "the most passes (1 to 100000)"},
 };
 
 // One plain sentence naming the setting and what it can be.
@@ -27,6 +51,7 @@ std::string mistake_text(const OptionMistake& line) {
     if (last != std::string::npos) values.replace(last, 5, " or ");
   }
   std::string text;
+  if (line.input) return "The address's " + line.name + " cannot be used: " + line.why + ".\n";
   const OptionTable& table = option_table();
   bool known_name = false;
   for (const Option& option : table) known_name = known_name || line.name == option.name;

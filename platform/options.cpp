@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "exit.h"
 #include "graphics.h"
 #include "option_table.h"
+#include "outputs.h"
 #include "printable.h"
 #include "run.h"
 
@@ -121,6 +123,32 @@ CommandLine mistake(const std::string& error, const std::string& name = "",
   return line;
 }
 
+// A fault in outside input: its own line, whatever the option's source.
+CommandLine input_mistake(const std::string& why, const std::string& name,
+                          const std::string& value) {
+  CommandLine line = mistake(why, name, why, "", value);
+  line.input = true;
+  return line;
+}
+
+size_t index_of(const char* name) {
+  return static_cast<size_t>(find_option(name) - option_table().begin());
+}
+
+// --points and --preset both name the set trained on.
+bool is_set_option(const Option& option) {
+  return &option == find_option("points") || &option == find_option("preset");
+}
+
+// Empty unless both were given in one place ("--" for the command line,
+// "" for the environment); else what is wrong.
+std::string one_set(const std::vector<bool>& given, const std::string& dashes) {
+  if (!given[index_of("points")] || !given[index_of("preset")]) return {};
+  if (dashes.empty())
+    return "PERCEPT_POINTS and PERCEPT_PRESET both name the points to train on; set one";
+  return "--points and --preset both name the points to train on; give one";
+}
+
 // What an option's value should be, as a value none takes would be told.
 std::string valid_values(const Option& option) {
   Settings unused;
@@ -200,23 +228,40 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
                      valid_values(*option));
     }
     std::string why;
-    if (!option->apply(value, &line.settings, &why))
+    if (!option->apply(value, &line.settings, &why)) {
+      if (option->input) return input_mistake(why, name, value);
       return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name, why,
                      "", value);
+    }
     given[static_cast<size_t>(option - table.begin())] = true;
   }
+  if (const std::string both = one_set(given, "--"); !both.empty()) return mistake(both);
+  // A set given on the command line wins over both variables.
+  const bool set_given = given[index_of("points")] || given[index_of("preset")];
+  std::vector<bool> from_env(table.count, false);
   for (const Option& option : table) {
-    if (given[static_cast<size_t>(&option - table.begin())]) continue;
+    const size_t index = static_cast<size_t>(&option - table.begin());
+    if (given[index] || (set_given && is_set_option(option))) continue;
     const char* value = env(option.variable);
     if (value == nullptr || *value == '\0') continue;
     std::string why;
-    if (!option.apply(value, &line.settings, &why))
+    if (!option.apply(value, &line.settings, &why)) {
+      if (option.input) return input_mistake(why, option.variable, value);
       return mistake(
           std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
           option.variable, why, "", value);
+    }
+    from_env[index] = true;
   }
+  if (const std::string both = one_set(from_env, ""); !both.empty()) return mistake(both);
   if (table.clash) {
-    const std::string wrong = table.clash(line.settings);
+    const SetAs set_as = [&](const char* name) {
+      const Option* option = find_option(name);
+      if (option && !given[static_cast<size_t>(option - table.begin())])
+        return std::string(option->variable);
+      return std::string("--") + name;
+    };
+    const std::string wrong = table.clash(line.settings, set_as);
     if (!wrong.empty()) return mistake(wrong);
   }
   return line;
@@ -225,6 +270,17 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
 std::string usage_error_text(const CommandLine& line) {
   return option_table().mistake_text(line);
 }
+
+// The points file and the verdicts, for --help.
+const char kExperimentHelp[] =
+    "A points file has one point a line, x,y,class: x and y whole numbers from\n"
+    "-60 to 60, the class 1 (+1) or -1; an optional header line x,y,class;\n"
+    "blank lines and lines starting with # are skipped; 1 to 100 points.\n"
+    "A run that learns ends \"Learned: all N points right on pass P, after C\n"
+    "corrections\"; one that reaches --passes ends \"Not learned in N passes\",\n"
+    "on standard error too, with the points still wrong and the best line\n"
+    "seen, and \"No line separates these points\" only where that is proven.\n"
+    "Either way the run has completed: status 0.\n";
 
 std::string usage_text() {
   std::string text =
@@ -254,6 +310,9 @@ std::string usage_text() {
   text +=
       "  --help                                 show this help\n"
       "  --version                              show the version\n"
+      "\n";
+  text += kExperimentHelp;
+  text +=
       "\n"
       "Exit status: 0 after a completed run, 1 after Esc or a graphics failure,\n"
       "2 for a bad option or setting, 3 after a floating-point fault.\n"
@@ -268,17 +327,28 @@ std::string version_text() {
 
 }  // namespace platform
 
+namespace {
+
+// --help and --version: a text that cannot be written is an error, said on
+// standard error; a reader that has read enough and gone is not.
+int written(const std::string& text) {
+  if (platform::put_out(text) || errno == EPIPE) return kExitCompleted;
+  std::fprintf(stderr, "percept: write error: %s\n", std::strerror(errno));
+  return kExitEnded;
+}
+
+}  // namespace
+
 void graph_options(int argc, char** argv) {
   // Before the first message: a closed pipe must not end the program first.
   platform::ignore_broken_pipes();
+  platform::outputs::keep_standard_output();
   const platform::CommandLine line = platform::read_command_line(argc, argv);
   switch (line.action) {
     case platform::CommandLine::kHelp:
-      std::fputs(platform::usage_text().c_str(), stdout);
-      std::exit(kExitCompleted);
+      std::exit(written(platform::usage_text()));
     case platform::CommandLine::kVersion:
-      std::fputs(platform::version_text().c_str(), stdout);
-      std::exit(kExitCompleted);
+      std::exit(written(platform::version_text()));
     case platform::CommandLine::kError:
       std::fputs(platform::usage_error_text(line).c_str(), stderr);
       std::exit(kExitUsage);

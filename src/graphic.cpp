@@ -10,6 +10,7 @@ points point[10] = {
     {-10, 20, -1}, {50, 10, 1},   {-10, 50, -1}, {10, 60, 1},    {3, -40, -1},
 };
 int16_t NoPoints = 10;
+const points* ShownPoints = point;
 
 int16_t GraphDriver;
 int16_t GraphMode;
@@ -183,7 +184,7 @@ void ShowPoints() {
   changetextstyle(SMALL_FONT, HORIZ_DIR, 2);
   settextjustify(CENTER_TEXT, CENTER_TEXT);
   for (int i = 0; i < NoPoints; i++) {
-    Plot(point[i].x, point[i].y, kMarkers[point[i].z + 1]);
+    Plot(ShownPoints[i].x, ShownPoints[i].y, kMarkers[ShownPoints[i].z + 1]);
   }
   changetextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
   settextjustify(LEFT_TEXT, TOP_TEXT);

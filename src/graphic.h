@@ -13,6 +13,9 @@ struct points {
 // The samples as the panel plots them; the same rows as Training_data.
 extern points point[10];
 extern int16_t NoPoints;
+// The rows ShowPoints plots, NoPoints of them: point, unless an experiment
+// gives the run its own set.
+extern const points* ShownPoints;
 
 extern int16_t GraphDriver;
 extern int16_t GraphMode;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "experiment.h"
 #include "graphic.h"
 #include "graphics.h"
 #include "percept.h"
@@ -17,6 +18,7 @@ namespace {
 // asked at.
 struct Dots {
   float w[3] = {NAN, NAN, NAN};
+  int width = 0, height = 0;  // the panel's
   std::vector<char> plus;
 };
 
@@ -38,8 +40,10 @@ std::string Numbers(std::initializer_list<float> values) {
 // The points and the starting weights, once, for a device that shows them.
 void NoteStart() {
   std::string points;
-  for (const auto& row : Training_data)
+  for (int i = 0; i < Samples.count; i++) {
+    const float* row = Samples.rows[i];
     points += (points.empty() ? "" : ";") + Numbers({row[0], row[1], row[2]});
+  }
   graph_note("points", points.c_str());
   graph_note("weights", Numbers({N1.Weights[0], N1.Weights[1], N1.Threshold}).c_str());
   TellAnswers();
@@ -146,6 +150,8 @@ Dots AskAtDots(const Panel& p) {
   dots.w[0] = N1.Weights[0];
   dots.w[1] = N1.Weights[1];
   dots.w[2] = N1.Threshold;
+  dots.width = p.width;
+  dots.height = p.height;
   ForEachDot(p, [&](int px, int py) {
     dots.plus.push_back(
         UnitAnswer(static_cast<float>(p.DataX(px)), static_cast<float>(p.DataY(py))) > 0);
@@ -156,7 +162,9 @@ Dots AskAtDots(const Panel& p) {
 // The answers for the weights now, asked again only when they have changed.
 const Dots& DotsNow(const Panel& p) {
   const float w[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
-  if (!SameWeights(g_run.now.w, w)) g_run.now = AskAtDots(p);
+  const Dots& now = g_run.now;
+  if (!SameWeights(now.w, w) || now.width != p.width || now.height != p.height)
+    g_run.now = AskAtDots(p);
   return g_run.now;
 }
 
@@ -166,7 +174,7 @@ int Count(const Dots& dots) {
 
 // The +1 side moved over: less than half of it was +1 before.
 bool Flipped(const Dots& before, const Dots& now) {
-  if (before.plus.size() != now.plus.size()) return false;
+  if (before.width != now.width || before.height != now.height) return false;
   int both = 0;
   for (size_t i = 0; i < now.plus.size(); ++i) both += now.plus[i] && before.plus[i];
   return 2 * both < Count(now);

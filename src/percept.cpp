@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "experiment.h"
 #include "fp_guard.h"
 #include "graphic.h"
 #include "trace.h"
@@ -57,15 +58,15 @@ void DrawLine(int Put) {
 }
 
 // Blanks a counter's place and writes its new value there.
-void ShowCount(int l, const char* Clear, int16_t count) {
+void ShowCount(int l, const char* Clear, int32_t count) {
   static char buffer[28] = "                           ";
   Printlc(l, 12, Clear, 0);
   std::snprintf(buffer, sizeof buffer, "%d", count);
   Printlc(l, 13, buffer, 1);
 }
 
-void Present(int16_t j) {
-  for (int16_t i = 0; i < 2; i++) N1.Input[i] = Training_data[j][i];
+void Present(const SampleSet& set, int16_t j) {
+  for (int16_t i = 0; i < 2; i++) N1.Input[i] = set.rows[j][i];
   FpGuard guard;
   N1.Output();
   guard.CheckSum(N1.Threshold, N1.Input, N1.Weights, N1.Length);
@@ -73,23 +74,26 @@ void Present(int16_t j) {
 
 }  // namespace
 
-void Train() {
+// The counters are wider than the screen's 16 bits: an experiment may run
+// 100000 passes.
+TrainEnd Train(const SampleSet& set, int32_t passes) {
   char Clear[10];
   std::memset(Clear, 0xDD, 9);
   Clear[9] = '\0';
 
   int16_t j = 0;
   int16_t k = 0;
-  int16_t Trials = 1;
-  int16_t Changes = 0;
+  int32_t Trials = 1;
+  int32_t Changes = 0;
 
-  Present(0);
+  Present(set, 0);
+  WeighLine(set);
   DrawLine(1);
   Pause();
 
-  while (k < 10) {
+  while (k < set.count && Trials <= passes) {
     // An unordered comparison counts as equal.
-    float desired = Training_data[j][2];
+    float desired = set.rows[j][2];
     if (static_cast<float>(N1.out) < desired || static_cast<float>(N1.out) > desired) {
       DrawLine(0);
       const float before[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
@@ -100,6 +104,7 @@ void Train() {
         guard.CheckValues(&N1.Threshold, 1);
       }
       TellCorrection(Trials, j, before, Slope(), Intercept());
+      WeighLine(set);
       k = 0;
       Changes++;
       ShowCount(8, Clear, Changes);
@@ -109,17 +114,25 @@ void Train() {
       k++;
     }
     j++;
-    if (j > 9) {
+    if (j >= set.count) {
       j = 0;
       Trials++;
       ShowCount(7, Clear, Trials);
       ShowPoints();
     }
-    Present(j);
+    Present(set, j);
   }
+  // A run learned on a wrap has already counted the next pass.
+  const bool learned = k >= set.count;
+  return {learned, learned ? (j == 0 ? Trials - 1 : Trials) : passes, Changes};
+}
+
+void Train() {
+  Train({Training_data, 10}, kMostPasses);
 }
 
 int RunSimulation() {
+  ChooseExperiment();
   Initialize();
   TellEachPicture();
   ThisWindow("Neural Net Simulation");
@@ -129,8 +142,9 @@ int RunSimulation() {
   Printlc(7, 1, "#of Itterations", 1);
   Printlc(8, 1, "#of Wt Changes", 1);
   Pause();
-  Train();
+  JudgeRun(Train(Samples, MostPasses));
   closegraph();
+  TellVerdict();
   return kExitCompleted;
 }
 

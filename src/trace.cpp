@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "experiment.h"
 #include "graphics.h"
 #include "lesson.h"
 #include "percept.h"
@@ -54,14 +55,14 @@ void Append(std::string* line, int value) {
 
 }  // namespace
 
-void TellCorrection(int16_t pass, int16_t row, const float before[3], float slope,
+void TellCorrection(int32_t pass, int16_t row, const float before[3], float slope,
                     float intercept) {
   if (!graph_corrections_used()) return;
   const Correction c = {pass,
                         row,
-                        Training_data[row][0],
-                        Training_data[row][1],
-                        Training_data[row][2],
+                        Samples.rows[row][0],
+                        Samples.rows[row][1],
+                        Samples.rows[row][2],
                         N1.out,
                         {before[0], before[1], before[2]},
                         {N1.Weights[0], N1.Weights[1], N1.Threshold},
@@ -91,7 +92,8 @@ void TellEachPicture() {
 void TellAnswers() {
   if (!graph_notes_shown()) return;
   std::string answers;
-  for (const auto& row : Training_data)
-    answers += (answers.empty() ? "" : ",") + std::to_string(UnitAnswer(row[0], row[1]));
+  for (int i = 0; i < Samples.count; i++)
+    answers += (answers.empty() ? "" : ",") +
+               std::to_string(UnitAnswer(Samples.rows[i][0], Samples.rows[i][1]));
   graph_note("answers", answers.c_str());
 }

@@ -11,7 +11,7 @@
 // The correction just made to N1 on row `row` of pass `pass`: before holds
 // Weights[0], Weights[1] and Threshold as they were; slope and intercept
 // are the new line's.
-void TellCorrection(int16_t pass, int16_t row, const float before[3], float slope, float intercept);
+void TellCorrection(int32_t pass, int16_t row, const float before[3], float slope, float intercept);
 
 // Each picture about to be taken is told to the lesson, which draws its
 // layer and sends the device its notes. Once the screen is open.
@@ -23,7 +23,8 @@ void TellAnswers();
 
 // The correction as the lesson takes it.
 struct Correction {
-  int16_t pass, row;
+  int32_t pass;
+  int16_t row;
   float x, y, cls;  // the point presented
   int16_t output;   // the unit's answer, which was wrong
   float before[3];  // Weights[0], Weights[1], Threshold before the correction

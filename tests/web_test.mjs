@@ -654,9 +654,13 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?lesson=%00', /^The address sets lesson to a value holding %00, a character no setting can take\.$/],
     ['?video=web%00window', /^The address sets video to a value holding %00/],
     ['?lesson%00=1', /^The address has a setting whose name holds %00/],
-    ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto and lesson\.$/],
+    ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start and passes\.$/],
     ['?vidoe=web', /"vidoe" \(did you mean video\?\)/],
     ['?help', /does not know, "help"/],
+    ['?points=1,1,1;1,1,3', /^The address's points cannot be used: point 2: the class is "3", not 1, \+1 or -1\.$/],
+    ['?points=1,1', /^The address's points cannot be used: point 1: 2 fields, not 3 \(x,y,class\)\.$/],
+    ['?preset=nand', /^The address sets preset to "nand": preset can be ten, and, or, xor or narrow\.$/],
+    ['?passes=0', /^The address sets passes to "0": passes can be a whole number from 1 to 100000\.$/],
   ];
   it('names a bad setting and its valid values in one sentence, with status 2', async () => {
     for (const [query, words] of badSettings) {

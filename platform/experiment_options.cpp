@@ -1,0 +1,104 @@
+// An experiment's options, as both builds offer them: the named set, the
+// rate, the start and the most passes. The points themselves are read
+// by each build its own way (a file, or the page's address).
+#include <cstdlib>
+
+#include "option_table.h"
+#include "point_list.h"
+
+namespace platform {
+namespace {
+
+// A plain decimal: an optional sign (when signed), digits and at most one
+// point, read whatever the locale.
+bool plain_decimal(const std::string& text, bool signed_ok, double* value) {
+  size_t i = 0, digits = 0, points = 0;
+  if (signed_ok && i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  for (size_t j = i; j < text.size(); ++j) {
+    if (text[j] >= '0' && text[j] <= '9')
+      ++digits;
+    else if (text[j] == '.')
+      ++points;
+    else
+      return false;
+  }
+  if (digits == 0 || points > 1 || text.size() > 40) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+}  // namespace
+
+bool is_probe(const std::string& v) {
+  return v.size() == 1 && v[0] == '\0';
+}
+
+bool apply_preset(const std::string& v, Settings* s, std::string* why) {
+  const std::vector<Preset>& all = presets();
+  for (const Preset& preset : all)
+    if (v.empty() || v == preset.name) {
+      s->experiment.points = preset.points;
+      return true;
+    }
+  std::vector<std::string> names;
+  for (const Preset& preset : all) names.push_back(preset.name);
+  *why = "one of " + listed(names);
+  return false;
+}
+
+bool apply_rate(const std::string& v, Settings* s, std::string* why) {
+  double rate = 0;
+  if (v.empty()) {
+    s->experiment.rate = 0;
+    return true;
+  }
+  if (plain_decimal(v, false, &rate) && rate <= 10 && static_cast<float>(rate) > 0) {
+    s->experiment.rate = static_cast<float>(rate);
+    return true;
+  }
+  *why = "a number above 0, at most 10";
+  return false;
+}
+
+bool apply_start(const std::string& v, Settings* s, std::string* why) {
+  Experiment& e = s->experiment;
+  e.start_given = false;
+  if (v.empty()) return true;
+  *why = "three numbers W0,W1,THRESHOLD from -100 to 100, W1 not 0";
+  size_t begin = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = i < 2 ? v.find(',', begin) : v.size();
+    if (comma == std::string::npos) return false;
+    double w = 0;
+    if (!plain_decimal(v.substr(begin, comma - begin), true, &w) || w < -100 || w > 100)
+      return false;
+    e.start[i] = static_cast<float>(w);
+    begin = comma + 1;
+  }
+  // The line is drawn as y = m x + b: both divide by W1.
+  if (e.start[1] == 0) return false;
+  e.start_given = true;
+  return true;
+}
+
+bool apply_passes(const std::string& v, Settings* s, std::string* why) {
+  s->experiment.passes = 0;
+  if (v.empty()) return true;
+  int n = 0;
+  for (const char c : v) {
+    if (c < '0' || c > '9' || n > 100000) {
+      n = 0;
+      break;
+    }
+    n = n * 10 + (c - '0');
+  }
+  if (n >= 1 && n <= 100000) {
+    s->experiment.passes = n;
+    return true;
+  }
+  *why = "a whole number from 1 to 100000";
+  return false;
+}
+
+}  // namespace platform

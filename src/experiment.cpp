@@ -1,0 +1,200 @@
+#include "experiment.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "graphic.h"
+#include "graphics.h"
+
+SampleSet Samples = {Training_data, 10};
+int32_t MostPasses = kMostPasses;
+
+const char kNoLine[] = "No line separates these points";
+
+namespace {
+
+// An experiment's own set, in both forms, as the units hold theirs.
+int16_t g_given[kMostSamples][3];
+float g_rows[kMostSamples][3];
+points g_plotted[kMostSamples];
+
+Verdict g_verdict;
+int g_best_wrong = -1;  // none weighed yet
+std::string g_not_learned;
+
+// --- Separability, in whole numbers. ---
+
+struct P {
+  long x, y;
+};
+
+// Twice the signed area of o, a, b: > 0 when b is left of o -> a.
+long Cross(P o, P a, P b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+bool Same(P a, P b) {
+  return a.x == b.x && a.y == b.y;
+}
+
+// The convex hull's corners, anticlockwise, collinear points left out: one
+// corner for a single place, two for a segment.
+int Hull(const P* in, int n, P* out) {
+  P sorted[kMostSamples];
+  for (int i = 0; i < n; ++i) sorted[i] = in[i];
+  for (int i = 1; i < n; ++i)
+    for (int j = i; j > 0; --j) {
+      const P a = sorted[j - 1], b = sorted[j];
+      if (a.x < b.x || (a.x == b.x && a.y <= b.y)) break;
+      sorted[j - 1] = b, sorted[j] = a;
+    }
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (m == 0 || !Same(sorted[m - 1], sorted[i])) sorted[m++] = sorted[i];
+  if (m <= 2) {
+    for (int i = 0; i < m; ++i) out[i] = sorted[i];
+    return m;
+  }
+  int h = 0;
+  for (int i = 0; i < m; ++i) {  // lower chain
+    while (h >= 2 && Cross(out[h - 2], out[h - 1], sorted[i]) <= 0) --h;
+    out[h++] = sorted[i];
+  }
+  for (int i = m - 2, lower = h + 1; i >= 0; --i) {  // upper chain
+    while (h >= lower && Cross(out[h - 2], out[h - 1], sorted[i]) <= 0) --h;
+    out[h++] = sorted[i];
+  }
+  return h - 1;  // the first corner came round again
+}
+
+bool OnSegment(P a, P b, P p) {
+  return Cross(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
+         std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
+}
+
+// Whether the closed segments ab and cd share a point.
+bool Meet(P a, P b, P c, P d) {
+  const long d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+    return true;
+  return OnSegment(a, b, c) || OnSegment(a, b, d) || OnSegment(c, d, a) || OnSegment(c, d, b);
+}
+
+// Whether p lies in the closed hull of n corners.
+bool Inside(const P* hull, int n, P p) {
+  if (n == 1) return Same(hull[0], p);
+  if (n == 2) return OnSegment(hull[0], hull[1], p);
+  for (int i = 0; i < n; ++i)
+    if (Cross(hull[i], hull[(i + 1) % n], p) < 0) return false;
+  return true;
+}
+
+// Two convex hulls meet when one holds a corner of the other or their
+// edges cross.
+bool HullsMeet(const P* a, int na, const P* b, int nb) {
+  for (int i = 0; i < na; ++i)
+    if (Inside(b, nb, a[i])) return true;
+  for (int i = 0; i < nb; ++i)
+    if (Inside(a, na, b[i])) return true;
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j)
+      if (Meet(a[i], a[(i + 1) % na], b[j], b[(j + 1) % nb])) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Separable(const int16_t (*rows)[3], int count) {
+  P plus[kMostSamples], minus[kMostSamples];
+  int np = 0, nm = 0;
+  for (int i = 0; i < count && i < kMostSamples; ++i) {
+    const P p = {rows[i][0], rows[i][1]};
+    if (rows[i][2] > 0)
+      plus[np++] = p;
+    else
+      minus[nm++] = p;
+  }
+  if (np == 0 || nm == 0) return true;
+  P hp[2 * kMostSamples + 1], hm[2 * kMostSamples + 1];
+  const int hnp = Hull(plus, np, hp), hnm = Hull(minus, nm, hm);
+  return !HullsMeet(hp, hnp, hm, hnm);
+}
+
+void ChooseExperiment() {
+  Samples = {Training_data, 10};
+  ShownPoints = point;
+  NoPoints = 10;
+  MostPasses = kMostPasses;
+  g_verdict = Verdict{};
+  g_best_wrong = -1;
+  g_not_learned.clear();
+  const int n = graph_points(g_given, kMostSamples);
+  if (n > 0) {
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < 3; ++c) g_rows[i][c] = g_given[i][c];
+      g_plotted[i] = {g_given[i][0], g_given[i][1], g_given[i][2]};
+    }
+    Samples = {g_rows, static_cast<int16_t>(n)};
+    ShownPoints = g_plotted;
+    NoPoints = static_cast<int16_t>(n);
+  }
+  if (graph_rate() > 0) N1.nu = graph_rate();
+  float start[3];
+  if (graph_start(start)) {
+    N1.Weights[0] = start[0];
+    N1.Weights[1] = start[1];
+    N1.Threshold = start[2];
+  }
+  if (graph_passes() > 0) MostPasses = graph_passes();
+}
+
+int WrongPoints(const SampleSet& set) {
+  int wrong = 0;
+  for (int i = 0; i < set.count; ++i)
+    wrong += static_cast<float>(UnitAnswer(set.rows[i][0], set.rows[i][1])) != set.rows[i][2];
+  return wrong;
+}
+
+void WeighLine(const SampleSet& set) {
+  const int wrong = WrongPoints(set);
+  if (g_best_wrong >= 0 && wrong >= g_best_wrong) return;
+  g_best_wrong = wrong;
+  g_verdict.best[0] = N1.Weights[0];
+  g_verdict.best[1] = N1.Weights[1];
+  g_verdict.best[2] = N1.Threshold;
+  g_verdict.best_right = set.count - wrong;
+}
+
+void JudgeRun(const TrainEnd& end) {
+  g_verdict.judged = true;
+  g_verdict.end = end;
+  g_verdict.wrong = WrongPoints(Samples);
+  g_not_learned.clear();
+  if (end.learned) return;
+  int16_t rows[kMostSamples][3];
+  for (int i = 0; i < Samples.count; ++i)
+    for (int c = 0; c < 3; ++c) rows[i][c] = static_cast<int16_t>(Samples.rows[i][c]);
+  g_verdict.inseparable = !Separable(rows, Samples.count);
+  char text[160];
+  std::snprintf(text, sizeof text, "Not learned in %d passes: %d of %d points still wrong",
+                static_cast<int>(end.passes), g_verdict.wrong, static_cast<int>(Samples.count));
+  g_not_learned = text;
+}
+
+const Verdict& RunVerdict() {
+  return g_verdict;
+}
+
+const char* NotLearnedText() {
+  return g_not_learned.c_str();
+}
+
+void TellVerdict() {
+  if (!g_verdict.judged || g_verdict.end.learned) return;
+  std::string line = g_not_learned + "; the best line seen gets " +
+                     std::to_string(g_verdict.best_right) + " of " + std::to_string(Samples.count) +
+                     " right.";
+  if (g_verdict.inseparable) line += std::string(" ") + kNoLine + ".";
+  std::fprintf(stderr, "%s\n", line.c_str());
+}

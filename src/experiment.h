@@ -1,0 +1,56 @@
+// Experiments, beside the units: the set the run trains on, the rate and
+// the start given to N1 after it is built, the most passes, and the honest
+// verdict of a run. With no experiment asked for, the run is the program's
+// own: the built-in ten, N1 as built, and a limit they never reach.
+#pragma once
+
+#include <cstdint>
+
+#include "percept.h"
+
+// The most points a set holds.
+constexpr int kMostSamples = 100;
+// The most passes when none is given: every set ends by itself, and the
+// built-in ten learn long before (on pass 7).
+constexpr int32_t kMostPasses = 1000;
+
+// The set trained on, its points plotted (NoPoints, ShownPoints) and the
+// most passes, as ChooseExperiment left them.
+extern SampleSet Samples;
+extern int32_t MostPasses;
+
+// Reads the experiment the settings ask for and sets the run up for it:
+// the set, N1's rate and starting weights. Before the screen opens.
+void ChooseExperiment();
+
+// Whether a line separates the two classes of the rows: false only when
+// it is proven that none does (their convex hulls meet), in whole numbers.
+bool Separable(const int16_t (*rows)[3], int count);
+
+// How many of the set's points N1 now answers wrongly.
+int WrongPoints(const SampleSet& set);
+
+// N1's weights, weighed against the best seen so far in the run: the
+// fewest points wrong, the first such.
+void WeighLine(const SampleSet& set);
+
+struct Verdict {
+  bool judged = false;  // the run reached its end (not Esc)
+  TrainEnd end{};
+  int wrong = 0;              // points the last weights get wrong
+  bool inseparable = false;   // proven: no line separates the set
+  float best[3] = {0, 0, 0};  // the best weights seen: w0, w1, threshold
+  int best_right = 0;         // ... and how many points they get right
+};
+
+// The run's end, judged (before the last picture is taken).
+void JudgeRun(const TrainEnd& end);
+const Verdict& RunVerdict();
+
+// "Not learned in 5 passes: 2 of 4 points still wrong" and what follows;
+// empty for a learned run.
+const char* NotLearnedText();
+extern const char kNoLine[];  // "No line separates these points"
+
+// One line on standard error after a run that did not learn.
+void TellVerdict();
