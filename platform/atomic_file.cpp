@@ -62,7 +62,7 @@ void forget(int* slot) {
 // fails for another reason than the name being taken (its errno, returned).
 // Each name is kept for the fault path before it exists.
 template <typename Make>
-int take_hidden_name(const std::string& path, std::string* temp, int* slot, Make make) {
+int claim_hidden_name(const std::string& path, std::string* temp, int* slot, Make make) {
   std::random_device seed;
   std::minstd_rand next(seed());
   int err = EEXIST;
@@ -180,7 +180,7 @@ bool AtomicFile::create(std::string* error) {
       return fail(errno, error);
     }
   }
-  const int err = take_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
+  const int err = claim_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
     fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd_ >= 0 ? 0 : errno;
   });
@@ -242,7 +242,7 @@ bool AtomicFile::commit(std::string* error) {
       return fail(err, error);
     }
     // linkat cannot replace: a hidden name first, then the rename over path.
-    err = take_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
+    err = claim_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
       return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
                  ? 0
                  : errno;

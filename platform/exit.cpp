@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -129,6 +130,14 @@ void exit_with_graphics_error(const std::string& reason) {
   ignore_broken_pipes();
   std::fputs(graphics_error_line(reason).c_str(), stdout);
   std::exit(kExitEnded);
+}
+
+bool put_out(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0) return true;
+  const int err = errno;
+  __fpurge(stdout);
+  errno = err;
+  return false;
 }
 
 void ignore_broken_pipes() {

@@ -30,6 +30,10 @@ void hand_exit_release(void (*release)());
 // standard error, status kExitFpFault. Async-signal-safe.
 [[noreturn]] void exit_with_fp_fault(const char* what);
 
+// Writes text on standard output at once; false, errno saying why and
+// nothing of it left to write, when it could not.
+bool put_out(const std::string& text);
+
 // The end from where nothing more of the run may be called (a display
 // connection broken outside any call that can return from it): the release
 // run, `line` on standard output, status kExitEnded. Async-signal-safe.

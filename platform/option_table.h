@@ -39,9 +39,10 @@ struct OptionTable {
   const Option* first;
   size_t count;
   bool help_and_version;  // whether --help and --version are offered
-  // Empty when the settings' outputs are apart, else what is wrong; nullptr
-  // where there are no outputs.
-  std::string (*clash)(const Settings& settings);
+  // Empty when the settings agree (the outputs apart, say), else what is
+  // wrong, each setting named as it was set; nullptr where there are no
+  // outputs.
+  std::string (*clash)(const Settings& settings, const SetAs& set_as);
   // What a mistake prints: one or two lines, the full usage only by --help.
   std::string (*mistake_text)(const OptionMistake& mistake);
   const Option* begin() const { return first; }

@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "exit.h"
 #include "graphics.h"
 #include "option_table.h"
+#include "outputs.h"
 #include "printable.h"
 #include "run.h"
 
@@ -253,7 +255,13 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
   }
   if (const std::string both = one_set(from_env, ""); !both.empty()) return mistake(both);
   if (table.clash) {
-    const std::string wrong = table.clash(line.settings);
+    const SetAs set_as = [&](const char* name) {
+      const Option* option = find_option(name);
+      if (option && !given[static_cast<size_t>(option - table.begin())])
+        return std::string(option->variable);
+      return std::string("--") + name;
+    };
+    const std::string wrong = table.clash(line.settings, set_as);
     if (!wrong.empty()) return mistake(wrong);
   }
   return line;
@@ -319,17 +327,28 @@ std::string version_text() {
 
 }  // namespace platform
 
+namespace {
+
+// --help and --version: a text that cannot be written is an error, said on
+// standard error; a reader that has read enough and gone is not.
+int written(const std::string& text) {
+  if (platform::put_out(text) || errno == EPIPE) return kExitCompleted;
+  std::fprintf(stderr, "percept: write error: %s\n", std::strerror(errno));
+  return kExitEnded;
+}
+
+}  // namespace
+
 void graph_options(int argc, char** argv) {
   // Before the first message: a closed pipe must not end the program first.
   platform::ignore_broken_pipes();
+  platform::outputs::keep_standard_output();
   const platform::CommandLine line = platform::read_command_line(argc, argv);
   switch (line.action) {
     case platform::CommandLine::kHelp:
-      std::fputs(platform::usage_text().c_str(), stdout);
-      std::exit(kExitCompleted);
+      std::exit(written(platform::usage_text()));
     case platform::CommandLine::kVersion:
-      std::fputs(platform::version_text().c_str(), stdout);
-      std::exit(kExitCompleted);
+      std::exit(written(platform::version_text()));
     case platform::CommandLine::kError:
       std::fputs(platform::usage_error_text(line).c_str(), stderr);
       std::exit(kExitUsage);

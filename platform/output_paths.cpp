@@ -3,6 +3,8 @@
 // path made plain; streams by what their descriptors are open on.
 #include "output_paths.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -64,24 +66,103 @@ std::string file_place(const std::string& path) {
   return place(directory_of(path)) + " / " + name_of(path);
 }
 
+// What an output is written into. A stream (a descriptor, a FIFO or a
+// device named directly) is written into what it is open on; a file is
+// replaced under its name, and what is there now is lost to the rename.
+struct Target {
+  bool stream = false;
+  std::string place;   // a file's, or a descriptor not open
+  bool known = false;  // node holds what the stream is, or the file now there
+  struct stat node {};
+};
+
+Target target_of(const std::string& path) {
+  Target t;
+  int fd;
+  if (names_a_descriptor(path, &fd)) {
+    t.stream = true;
+    t.place = place(path);
+    t.known = ::fstat(fd, &t.node) == 0;
+    return t;
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    t.stream = t.known = true;
+    t.node = st;
+    return t;
+  }
+  t.place = file_place(path);
+  t.known = ::lstat(path.c_str(), &t.node) == 0 && S_ISREG(t.node.st_mode);
+  return t;
+}
+
+bool same_node(const struct stat& a, const struct stat& b) {
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  // Two nodes of one device.
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+// Whether what one output writes, the other takes away or mixes into.
+bool one_file(const Target& a, const Target& b) {
+  if (!a.stream && !b.stream && a.place == b.place) return true;
+  if (a.stream && b.stream && !a.known && !b.known && a.place == b.place) return true;
+  // Two files under two names are two files, even if the names are links
+  // to one: each name is replaced by a file of its own.
+  if (!a.stream && !b.stream) return false;
+  return a.known && b.known && same_node(a.node, b.node);
+}
+
+// The frame file in dir that node is, if any.
+std::string frame_that_is(const std::string& dir, const struct stat& node) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return {};
+  std::string found;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_frame_name(entry->d_name)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_node(st, node)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return found;
+}
+
 }  // namespace
 
-std::string clash(const Settings& s) {
-  if (!s.record.empty() && !s.trace.empty() && file_place(s.record) == file_place(s.trace))
-    return "--record and --trace name the same file (" + quoted(s.record) + ", " + quoted(s.trace) +
-           "); give each its own";
+std::string clash(const Settings& s, const SetAs& set_as) {
+  const std::string frames_as = set_as("frames"), record_as = set_as("record"),
+                    trace_as = set_as("trace");
+  if (!s.record.empty() && s.auto_ms > 0 && gif_delay_cs(s.auto_ms) > kGifLongestDelayCs)
+    return set_as("auto") + " is longer than a picture of the GIF can last (655.35 seconds) with " +
+           record_as + "; give it at most 655.35";
+  if (!s.record.empty() && !s.trace.empty() && one_file(target_of(s.record), target_of(s.trace)))
+    return record_as + " and " + trace_as + " name the same file (" + quoted(s.record) + ", " +
+           quoted(s.trace) + "); give each its own";
   if (s.frames.empty()) return {};
   const std::string frames = place(s.frames);
-  for (const auto& [option, path] :
-       {std::pair<const char*, const std::string&>{"record", s.record}, {"trace", s.trace}}) {
-    int fd;
-    if (path.empty() || names_a_descriptor(path, &fd)) continue;
+  for (const auto& [option_as, path] :
+       {std::pair<const std::string&, const std::string&>{record_as, s.record},
+        {trace_as, s.trace}}) {
+    if (path.empty()) continue;
+    const Target target = target_of(path);
+    if (target.stream) {
+      // A stream into an earlier frame, which the run removes.
+      const std::string frame = target.known ? frame_that_is(s.frames, target.node) : "";
+      if (!frame.empty())
+        return option_as + " writes into " + quoted(frame) + " of the " + frames_as +
+               " directory, which the run removes (" + quoted(path) +
+               "); give it a file of its own";
+      continue;
+    }
     if (place(path) == frames)
-      return std::string("--") + option + " names the --frames directory (" + quoted(path) +
+      return option_as + " names the " + frames_as + " directory (" + quoted(path) +
              "); give it a file of its own";
     if (place(directory_of(path)) == frames && is_frame_name(name_of(path).c_str()))
-      return std::string("--") + option + " names one of the files --frames writes (" +
-             quoted(path) + "); give it a file of its own";
+      return option_as + " names one of the files " + frames_as + " writes (" + quoted(path) +
+             "); give it a file of its own";
   }
   return {};
 }

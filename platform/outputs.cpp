@@ -4,12 +4,20 @@
 // of the one before as they were.
 #include "outputs.h"
 
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "atomic_file.h"
 #include "frames.h"
 #include "gif_record.h"
 #include "output_paths.h"
+#include "write_all.h"
 
 namespace platform {
 namespace outputs {
@@ -34,9 +42,10 @@ bool open(const Settings& settings, std::string* error) {
   }
   if (!settings.record.empty()) {
     // Each frame stands for one pause.
-    const int delay_cs = settings.auto_ms > 0 ? (settings.auto_ms + 5) / 10 : 100;
-    if (!g_recording.prepare(settings.record, delay_cs < 65535 ? delay_cs : 65535, settings.scale,
-                             error)) {
+    const int delay_cs = gif_delay_cs(settings.auto_ms);
+    if (!g_recording.prepare(settings.record,
+                             delay_cs < kGifLongestDelayCs ? delay_cs : kGifLongestDelayCs,
+                             settings.scale, error)) {
       drop();
       return false;
     }
@@ -125,6 +134,35 @@ void drop() {
   g_recording.discard();
   g_log.discard();
   g_frames.release();
+}
+
+namespace {
+
+char g_out_buffer[BUFSIZ];
+
+void say_unwritten() {
+  const size_t pending = __fpending(stdout);
+  if (pending == 0 || std::fflush(stdout) == 0) return;
+  write_all(STDERR_FILENO, g_out_buffer, std::min(pending, sizeof g_out_buffer));
+  __fpurge(stdout);
+}
+
+}  // namespace
+
+void keep_standard_output() {
+  // Reads and writes there fail as on a closed descriptor.
+  const int no_access[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", no_access[fd]);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+  std::setvbuf(stdout, g_out_buffer, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF,
+               sizeof g_out_buffer);
+  std::atexit(say_unwritten);
 }
 
 void emergency() {

@@ -47,6 +47,13 @@ void keep_what_can_be_kept();
 // The files of a run that did not end: left as they were before it.
 void drop();
 
+// Before anything is written on standard output: what it cannot take when
+// the program ends (a failure's line, when standard output is closed, full
+// or its reader gone; often the very failure told) is said on standard
+// error instead. A standard descriptor found closed is held by one that
+// takes nothing, so that no file the run opens becomes standard output.
+void keep_standard_output();
+
 // Async-signal-safe: removes the unfinished files' temporary names.
 void emergency();
 

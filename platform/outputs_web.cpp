@@ -30,6 +30,7 @@ bool finish(std::string*) {
 }
 void keep_what_can_be_kept() {}
 void drop() {}
+void keep_standard_output() {}
 void emergency() {}
 
 }  // namespace outputs

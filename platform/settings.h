@@ -4,6 +4,7 @@
 // terminal, the run's outputs, the font search.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,10 @@ struct Settings {
   int scale = 1;          // frames and the GIF enlarged by this whole factor
   Experiment experiment;
 };
+
+// How a setting was set, for a message: "--record" for the option "record"
+// given on the command line, its variable (PERCEPT_RECORD) when it came
+// from the environment.
+using SetAs = std::function<std::string(const char* option)>;
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // What the program says when something is wrong, and how it ends, whatever
 // its standard input and output are: values from outside shown escaped,
 // font faults named, keys waited for on a non-blocking input, and status 1
-// even when the error line cannot be written.
+// with the error line on standard error when standard output cannot take it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -236,24 +236,33 @@ TEST(Messages, EndsAndLinesWhateverTheInputAndOutput) {
        error + "Cannot remove the earlier frame DIR/shared\\x1b[5m/frame-0001.png: Operation not "
                "permitted\n",
        true},
-      {"error line into a broken pipe",
+      {"error line into a broken pipe: said on standard error",
        {{"PERCEPT_FONT_PATH", "/nowhere"}},
        In::kKeys,
        Out::kBrokenPipe,
        1,
-       ""},
-      {"error line into a closed output",
+       "",
+       false,
+       {},
+       error + "Font file not found (rowmant.jhf; searched: /nowhere)\n"},
+      {"error line into a closed output: said on standard error",
        {{"PERCEPT_FONT_PATH", "/nowhere"}},
        In::kKeys,
        Out::kClosed,
        1,
-       ""},
-      {"error line into a full output",
+       "",
+       false,
+       {},
+       error + "Font file not found (rowmant.jhf; searched: /nowhere)\n"},
+      {"error line into a full output: said on standard error",
        {{"PERCEPT_FONT_PATH", "/nowhere"}},
        In::kKeys,
        Out::kFull,
        1,
-       ""},
+       "",
+       false,
+       {},
+       error + "Font file not found (rowmant.jhf; searched: /nowhere)\n"},
       // Usage errors, --help and --version into a pipe whose reader has gone.
       {"unknown option, errors into a broken pipe",
        {},

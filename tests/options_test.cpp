@@ -3,7 +3,9 @@
 // either, end with what is wrong on standard error and status 2.
 #include "options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -43,6 +45,10 @@ struct Given {
 };
 
 TEST(Options, EachGivesItsSetting) {
+  // A descriptor open on something other than standard output.
+  const int other = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  const std::string other_fd = "/dev/fd/" + std::to_string(other);
   const Given cases[] = {
       {{}, {}, [](Settings*) {}},
       {{"--video=headless"}, {}, [](Settings* s) { s->video = Video::kHeadless; }},
@@ -74,9 +80,9 @@ TEST(Options, EachGivesItsSetting) {
       {{"--frames=d", "--record=d/run.gif", "--trace=d/frame-001.png"},
        {},
        [](Settings* s) { s->frames = "d", s->record = "d/run.gif", s->trace = "d/frame-001.png"; }},
-      {{"--record=-", "--trace=/dev/stderr"},
+      {{"--record=-", "--trace=" + other_fd},
        {},
-       [](Settings* s) { s->record = "-", s->trace = "/dev/stderr"; }},
+       [&](Settings* s) { s->record = "-", s->trace = other_fd; }},
   };
   for (const Given& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
@@ -95,6 +101,7 @@ TEST(Options, EachGivesItsSetting) {
     EXPECT_EQ(got.lesson, want.lesson);
     EXPECT_EQ(got.scale, want.scale);
   }
+  close(other);
 }
 
 struct Refused {
@@ -154,18 +161,41 @@ TEST(Options, HelpVersionAndMistakes) {
        "--record and --trace name the same file"},
       {{},
        CommandLine::kError,
-       "--record and --trace name the same file",
+       "PERCEPT_RECORD and PERCEPT_TRACE name the same file",
        "",
        {{"PERCEPT_RECORD", "out/x"}, {"PERCEPT_TRACE", "out/../out/x"}}},
+      // Each setting named as it was set.
+      {{"--record=run.x"},
+       CommandLine::kError,
+       "--record and PERCEPT_TRACE name the same file (\"run.x\", \"run.x\")",
+       "",
+       {{"PERCEPT_TRACE", "run.x"}}},
       {{"--frames=d", "--record=d/frame-0003.png"},
        CommandLine::kError,
        "--record names one of the files --frames writes (\"d/frame-0003.png\")"},
       {{"--trace=./d/frame-12345.png"},
        CommandLine::kError,
-       "--trace names one of the files --frames writes",
+       "--trace names one of the files PERCEPT_FRAMES writes",
        "",
        {{"PERCEPT_FRAMES", "d/"}}},
       {{"--frames=d/", "--trace=./d"}, CommandLine::kError, "--trace names the --frames directory"},
+      // Two descriptors open on one file.
+      {{"--record=/dev/fd/1", "--trace=/dev/stdout"},
+       CommandLine::kError,
+       "--record and --trace name the same file"},
+      // A picture the GIF cannot hold as long as it is shown; the longest it
+      // can is 655.35 seconds.
+      {{"--auto=655.36", "--record=x.gif"},
+       CommandLine::kError,
+       "--auto is longer than a picture of the GIF can last (655.35 seconds) with --record; give "
+       "it at most 655.35"},
+      {{"--auto=700"},
+       CommandLine::kError,
+       "--auto is longer than a picture of the GIF can last (655.35 seconds) with PERCEPT_RECORD",
+       "",
+       {{"PERCEPT_RECORD", "x.gif"}}},
+      {{"--auto=655.35", "--record=x.gif"}, CommandLine::kRun, ""},
+      {{"--auto=3600", "--trace=x.csv"}, CommandLine::kRun, ""},
       // What is echoed is escaped.
       {{"--video=\x1b]0;owned\a"}, CommandLine::kError, "\"\\x1b]0;owned\\x07\""},
   };

@@ -64,8 +64,8 @@ TEST(Record, TheGifHoldsTheFramesOfTheRun) {
       {"by keys", {}, keys, 0, 17, 100},
       {"advancing by itself", {"--auto=0.05"}, "", 0, 17, 5},
       {"Esc at the third pause", {}, "  \x1b", 1, 4, 100},
-      // GIF delays stop at 655.35 s.
-      {"the longest auto-advance", {"--auto=3600"}, keys, 0, 17, 65535},
+      // The longest a GIF's picture lasts, 655.35 s (longer is refused).
+      {"the longest auto-advance", {"--auto=655.35"}, keys, 0, 17, 65535},
       // Many colours changing at once, and pictures twice the size.
       {"the lesson", {"--lesson"}, keys, 0, 17, 100},
       {"twice the size", {"--lesson", "--scale=2"}, keys, 0, 17, 100, 2},
