@@ -421,11 +421,11 @@ void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
 // The best weights' boundary on the panel, found as the boundary now is:
 // by asking the unit, lent those weights for it.
 bool BestEnds(const Panel& p, double ends[2][2]) {
-  const float kept[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
+  const float kept[3] = {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
   const float* best = RunVerdict().best;
-  N1.Weights[0] = best[0], N1.Weights[1] = best[1], N1.Threshold = best[2];
+  Unit().Weights[0] = best[0], Unit().Weights[1] = best[1], Unit().Threshold = best[2];
   const bool crosses = BoundaryEnds(p, ends);
-  N1.Weights[0] = kept[0], N1.Weights[1] = kept[1], N1.Threshold = kept[2];
+  Unit().Weights[0] = kept[0], Unit().Weights[1] = kept[1], Unit().Threshold = kept[2];
   return crosses;
 }
 
