@@ -219,7 +219,8 @@ void outtextxy(int x, int y, const char* textstring) {
     platform::draw_stroked(surface.text, x, y, s, color);
   else
     platform::draw_bitmap(surface.text, x, y, s, color);
-  drawing.keep(textstring, x, y, static_cast<uint8_t>(color));
+  drawing.keep(textstring, x, y, static_cast<uint8_t>(color), surface.text.across,
+               surface.text.down, textwidth(textstring), textheight(textstring));
 }
 
 int textheight(const char*) {

@@ -28,15 +28,24 @@ uint8_t* surface_pixels(int surface) {
   return surface == kLessonSurface ? layer_pixels() : framebuffer();
 }
 
-// Every lit pixel shows the text's colour.
-bool all_there(const Record& r, const uint8_t* pixels) {
+// Every lit pixel shows the text's colour; for a text of one character (a
+// marker), most of them do: a line drawn across it or erased over it
+// leaves it the mark it was.
+bool still_there(const Record& r, const uint8_t* pixels) {
   const ScreenText& t = r.text;
+  const bool marker = t.text.size() == 1;
+  int lit = 0, gone = 0;
   for (int y = 0; y < t.height; ++y) {
     const uint8_t* row = pixels + static_cast<size_t>(t.y + y) * kScreenWidth + t.x;
-    for (int x = 0; x < t.width; ++x)
-      if (t.lit_at(x, y) && row[x] != t.color) return false;
+    for (int x = 0; x < t.width; ++x) {
+      if (!t.lit_at(x, y)) continue;
+      ++lit;
+      if (row[x] == t.color) continue;
+      if (!marker) return false;
+      ++gone;
+    }
   }
-  return true;
+  return 2 * gone < lit;
 }
 
 // Some pixel of the box, or one around it, is of another colour: a text
@@ -55,7 +64,7 @@ void keep_within_bound() {
   if (g_records.size() <= kMaxRecords) return;
   g_records.erase(
       std::remove_if(g_records.begin(), g_records.end(),
-                     [](const Record& r) { return !all_there(r, surface_pixels(r.surface)); }),
+                     [](const Record& r) { return !still_there(r, surface_pixels(r.surface)); }),
       g_records.end());
   if (g_records.size() > kMaxRecords)
     g_records.erase(g_records.begin(),
@@ -72,7 +81,8 @@ TextDrawing::~TextDrawing() {
   note_lit_pixels(nullptr);
 }
 
-void TextDrawing::keep(const char* text, int x, int y, uint8_t color) {
+void TextDrawing::keep(const char* text, int x, int y, uint8_t color, TextAnchor across,
+                       TextAnchor down, int width, int height) {
   if (!g_recording) return;
   note_lit_pixels(nullptr);
   const int surface = drawing_on();
@@ -87,6 +97,17 @@ void TextDrawing::keep(const char* text, int x, int y, uint8_t color) {
   r.text = {text, left, top, right - left + 1, bottom - top + 1, color, {}};
   r.surface = surface;
   r.anchor_x = drawn_on().drawing.left + x, r.anchor_y = drawn_on().drawing.top + y;
+  auto start = [](int at, TextAnchor anchor, int size) {
+    return anchor == TextAnchor::kStart    ? at
+           : anchor == TextAnchor::kMiddle ? at - size / 2
+                                           : at - size;
+  };
+  r.text.align = across == TextAnchor::kStart    ? ScreenText::kAlignStart
+                 : across == TextAnchor::kMiddle ? ScreenText::kAlignMiddle
+                                                 : ScreenText::kAlignEnd;
+  r.text.set_x = start(r.anchor_x, across, width);
+  r.text.set_y = start(r.anchor_y, down, height);
+  r.text.set_width = width, r.text.set_height = height;
   std::vector<uint64_t>& bits = r.text.lit;
   bits.assign((static_cast<size_t>(r.text.width) * r.text.height + 63) / 64, 0);
   for (int32_t at : lit_.at) {
@@ -107,7 +128,7 @@ void TextDrawing::keep(const char* text, int x, int y, uint8_t color) {
 
 const std::vector<ScreenText>& texts_shown(const uint8_t* picture) {
   g_records.erase(std::remove_if(g_records.begin(), g_records.end(),
-                                 [&](const Record& r) { return !all_there(r, picture); }),
+                                 [&](const Record& r) { return !still_there(r, picture); }),
                   g_records.end());
   g_shown.clear();
   for (const Record& r : g_records)

@@ -2,7 +2,8 @@
 // the picture shown: a device may write those as characters. Whether a text is
 // still there is told by the pixels alone: each record keeps the pixels
 // its drawing lit, and a text is there while every one of them shows its
-// colour, whatever erased, cleared or drew over it.
+// colour (most of them, for a text of one character), whatever erased,
+// cleared or drew over it.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,10 @@ class TextDrawing {
   ~TextDrawing();
   TextDrawing(const TextDrawing&) = delete;
   TextDrawing& operator=(const TextDrawing&) = delete;
-  // The text as drawn at (x, y) of the viewport in the colour given.
-  void keep(const char* text, int x, int y, uint8_t color);
+  // The text as drawn at (x, y) of the viewport in the colour given, set
+  // from that point as the anchors say in a box of the size given.
+  void keep(const char* text, int x, int y, uint8_t color, TextAnchor across, TextAnchor down,
+            int width, int height);
 
  private:
   LitPixels lit_;

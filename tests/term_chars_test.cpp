@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -36,6 +37,15 @@ using testing_support::TermScreen;
 ScreenText text(const std::string& s, int x, int y, int w, int h) {
   ScreenText t{s, x, y, w, h, 15, {}};
   t.lit.assign((static_cast<size_t>(w) * h + 63) / 64, ~uint64_t{0});
+  return t;
+}
+
+// A text set in the box (x, y, w, h) as aligned, its lit pixels the box.
+ScreenText set_text(const std::string& s, int x, int y, int w, int h,
+                    ScreenText::Align align = ScreenText::kAlignStart) {
+  ScreenText t = text(s, x, y, w, h);
+  t.align = align;
+  t.set_x = x, t.set_y = y, t.set_width = w, t.set_height = h;
   return t;
 }
 
@@ -83,6 +93,40 @@ TEST(PlaceTexts, EachAtTheCellsNearestItsPlace) {
       {"a text over a marker: the marker goes",
        {text("X", 316, 136, 8, 8), text("abc", 300, 130, 40, 20)},
        {none, ".......abc......", none, none}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(grid(platform::place_texts(c.texts, 16, 4), 16, 4), c.want) << c.name;
+}
+
+// Texts keep their alignment, and lines of one column stay legible where
+// the picture's rows are too few for them.
+TEST(PlaceTexts, AlignedTextsAndColumnsOfLines) {
+  // 16 x 4 cells, each 40 x 120 pixels; lines of 8 pixels, 12 apart.
+  const std::string none = "................";
+  auto line = [](const std::string& s, int y) { return set_text(s, 40, y, 8 * s.size(), 8); };
+  const struct {
+    const char* name;
+    std::vector<ScreenText> texts;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"left-aligned: from its left edge's cell; right-aligned: to its right edge's",
+       {set_text("ab", 80, 130, 40, 20), set_text("cd", 480, 250, 80, 20, ScreenText::kAlignEnd)},
+       {none, "..ab............", "............cd..", none}},
+      {"a counter after its label keeps a blank between them",
+       {set_text("abcd", 0, 130, 100, 20), text("7", 165, 130, 10, 20)},
+       {none, "abcd.7..........", none, none}},
+      {"lines that would share a row: a row each, in one column",
+       {line("one", 130), line("two", 142), line("six", 154)},
+       {none, ".one............", ".two............", ".six............"}},
+      {"too few rows: compacted, side by side",
+       {line("a   1", 250), line("b   2", 262), line("c  3", 274), text("end", 300, 370, 40, 20)},
+       {none, none, ".a 1  b 2  c 3..", ".......end......"}},
+      {"longer than the picture: cut at a blank",
+       {line("first line", 130), line("and a longer one", 142)},
+       {none, ".first line.....", ".and a longer...", ".one............"}},
+      {"still too few: the first lines give way",
+       {line("aaaaaaaaaa", 250), line("bbbbbbbbbb", 262), text("end", 300, 370, 40, 20)},
+       {none, none, ".bbbbbbbbbb.....", ".......end......"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(grid(platform::place_texts(c.texts, 16, 4), 16, 4), c.want) << c.name;
@@ -297,6 +341,70 @@ TEST(TextCells, TheLessonsNumbersReadOnItsLayer) {
     EXPECT_EQ(four.fg.value, static_cast<uint32_t>(yellow.r << 16 | yellow.g << 8 | yellow.b));
     EXPECT_EQ(four.bg.value, 0u);
   }
+}
+
+// The layer's dots shade their cells instead of being symbols, a line
+// through them stays a run of box-drawing characters, and a point ringed
+// on the layer is its letter on the ring's colour, the ring gone.
+TEST(TextCells, TheLayersDotsShadeCellsAndARingMarksItsPoint) {
+  const size_t size = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  std::vector<uint8_t> screen(size, 0), layer(size, 0), seen(size);
+  auto at = [](std::vector<uint8_t>& p, int x, int y) -> uint8_t& {
+    return p[static_cast<size_t>(y) * kScreenWidth + x];
+  };
+  for (int x = 100; x <= 500; ++x) at(screen, x, 300) = 15;  // the line
+  ScreenText marker{"X", 300, 100, 5, 5, 15, {}};            // the point, a 5 x 5 cross
+  marker.lit.assign(1, 0);
+  for (int k = 0; k < 5; ++k)
+    for (int x : {k, 4 - k}) {
+      at(screen, 300 + x, 100 + k) = 15;
+      marker.lit[0] |= uint64_t{1} << (k * 5 + x);
+    }
+  for (int y = 240, row = 0; y < kScreenHeight; y += 4, ++row)  // the dots, below y = 240
+    for (int x = (row % 2) * 2; x < kScreenWidth; x += 4) at(layer, x, y) = 2;
+  for (int a = 0; a < 360; ++a)  // the ring
+    at(layer, 302 + static_cast<int>(std::lround(10 * std::cos(a * M_PI / 180))),
+       102 + static_cast<int>(std::lround(10 * std::sin(a * M_PI / 180)))) = 14;
+  for (size_t i = 0; i < size; ++i) seen[i] = screen[i] == 0 && layer[i] ? layer[i] : screen[i];
+  const std::vector<ScreenText> texts = {marker};
+  platform::Frame frame;
+  frame.seen = seen.data(), frame.screen = screen.data(), frame.layer = layer.data();
+  frame.texts = &texts;
+
+  const platform::PictureGeometry g = platform::fit_picture({100, 40}, PictureMode::kSymbols);
+  platform::Picture picture(PictureMode::kSymbols);
+  picture.set_geometry(g);
+  std::string out;
+  picture.update(frame, true, &out);
+  const auto& cells = picture.cells();
+  const double cw = static_cast<double>(kScreenWidth) / g.width;
+  const double ch = static_cast<double>(kScreenHeight) / g.height;
+  auto rgb = [](int c) {
+    const platform::Rgb& p = platform::kPalette[c];
+    return static_cast<uint32_t>(p.r << 16 | p.g << 8 | p.b);
+  };
+  int shaded_below = 0, cells_below = 0, shaded_above = 0;
+  for (int row = 0; row < g.height; ++row)
+    for (int col = 0; col < g.width; ++col) {
+      const Cell& cell = cells.at(col, row);
+      const bool shaded = cell.bg.value != 0;
+      const double y0 = row * ch, y1 = (row + 1) * ch;
+      if (y0 >= 244) cells_below++, shaded_below += shaded && cell.bg.value != rgb(14);
+      if (y1 <= 236 && shaded && cell.glyph != 'X') ++shaded_above;
+    }
+  EXPECT_EQ(shaded_below, cells_below) << "cells of dots without a background";
+  EXPECT_EQ(shaded_above, 0) << "cells without dots with a background";
+  const int line_row = static_cast<int>(300 / ch);
+  for (int col = static_cast<int>(110 / cw) + 1; col < static_cast<int>(490 / cw); ++col)
+    EXPECT_EQ(cells.at(col, line_row).glyph, platform::utf8_glyph(0x2500)) << "column " << col;
+  const int mrow = static_cast<int>(102 / ch), mcol = static_cast<int>(302 / cw);
+  EXPECT_EQ(cells.at(mcol, mrow).glyph, static_cast<uint32_t>('X'));
+  EXPECT_EQ(cells.at(mcol, mrow).bg.value, rgb(14));
+  for (int row = mrow - 2; row <= mrow + 2; ++row)
+    for (int col = mcol - 3; col <= mcol + 3; ++col) {
+      if (row == mrow && col == mcol) continue;
+      EXPECT_EQ(cells.at(col, row).glyph, static_cast<uint32_t>(' ')) << "the ring at " << col;
+    }
 }
 
 }  // namespace

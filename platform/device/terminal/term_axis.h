@@ -19,6 +19,8 @@ struct ScaleAxis {
   std::vector<int> span_first, span_end;
   // Per cell: the source pixels whose middle is in it, [own_first, own_end).
   std::vector<int> own_first, own_end;
+  // Per source pixel: the cell its middle is in.
+  std::vector<int> own_cell;
 
   // With `neighbours`, a source pixel also feeds the cells of the pixels
   // either side of it: a line's character looks just beyond its cell.
@@ -70,9 +72,9 @@ struct ScaleAxis {
       if (own_end[cell] == 0) own_end[cell] = k + 1;
       own_first[cell] = k;
     }
-    std::vector<int> owner(source);
+    own_cell.resize(source);
     for (int k = 0; k < source; ++k)
-      owner[k] = static_cast<int>((2L * k + 1) * out / (2L * source)) / cell_size;
+      own_cell[k] = static_cast<int>((2L * k + 1) * out / (2L * source)) / cell_size;
     cell_lo.assign(source, INT_MAX), cell_hi.assign(source, -1);
     for (int i = 0; i < out; ++i) {
       span_first[i / cell_size] = std::min(span_first[i / cell_size], first[i]);
@@ -83,8 +85,8 @@ struct ScaleAxis {
       }
     }
     for (int k = 0; neighbours && k < source; ++k) {
-      cell_lo[k] = std::min(cell_lo[k], owner[std::max(k - 1, 0)]);
-      cell_hi[k] = std::max(cell_hi[k], owner[std::min(k + 1, source - 1)]);
+      cell_lo[k] = std::min(cell_lo[k], own_cell[std::max(k - 1, 0)]);
+      cell_hi[k] = std::max(cell_hi[k], own_cell[std::min(k + 1, source - 1)]);
     }
   }
 };

@@ -22,50 +22,242 @@ bool printable(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// A text as it is to be written: its characters, and where they go.
+struct Written {
+  std::string chars;  // without the blanks at its ends
+  size_t first = 0;   // where they start in the text
+  int row = 0, col = 0;
+  bool marker = false;
+};
+
+// The row of a text's middle, and its first column by its alignment: a
+// left-aligned text starts at the cell edge nearest its left edge, a
+// right-aligned one ends at the one nearest its right edge, a centred one
+// is centred on its box. Without the box it was set in, on its lit pixels.
+void natural_place(const ScreenText& t, int n, double cell_w, double cell_h, int cols, int rows,
+                   Written* w) {
+  const bool set = t.set_width > 0 && t.set_height > 0;
+  const double fy = set ? (t.set_y + t.set_height / 2.0) / cell_h : (t.y + t.height / 2.0) / cell_h;
+  w->row = std::clamp(static_cast<int>(fy), 0, rows - 1);
+  int start;
+  if (set && t.align == ScreenText::kAlignStart)
+    start = static_cast<int>(std::lround(t.set_x / cell_w)) + static_cast<int>(w->first);
+  else if (set && t.align == ScreenText::kAlignEnd)
+    start = static_cast<int>(std::lround((t.set_x + t.set_width) / cell_w)) -
+            static_cast<int>(t.text.size() - w->first);
+  else
+    start = static_cast<int>(std::lround((t.x + t.width / 2.0) / cell_w - n / 2.0));
+  w->col = std::clamp(start, 0, cols - n);
+}
+
+// Texts that are lines of one column: left-aligned at one left edge, each
+// below the last by at most kLineGap of its heights, in the order drawn.
+constexpr int kLineGap = 3;
+bool next_line(const ScreenText& above, const ScreenText& t) {
+  return above.align == ScreenText::kAlignStart && t.align == ScreenText::kAlignStart &&
+         above.set_width > 0 && t.set_width > 0 && t.set_x == above.set_x &&
+         t.set_y > above.set_y && t.set_y - above.set_y <= kLineGap * above.set_height;
+}
+
+// Runs of blanks as one.
+std::string compact(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
+// Pieces of at most `width` characters, cut at blanks where it can.
+std::vector<std::string> wrap(const std::string& s, int width) {
+  std::vector<std::string> pieces;
+  size_t at = 0;
+  while (s.size() - at > static_cast<size_t>(width)) {
+    size_t cut = s.rfind(' ', at + static_cast<size_t>(width));
+    if (cut == std::string::npos || cut <= at) cut = at + static_cast<size_t>(width);
+    pieces.push_back(s.substr(at, cut - at));
+    at = cut;
+    while (at < s.size() && s[at] == ' ') ++at;
+  }
+  if (at < s.size()) pieces.push_back(s.substr(at));
+  return pieces;
+}
+
+// One row of a column laid out anew: pieces of its lines, side by side.
+struct ColumnRow {
+  std::vector<std::pair<int, std::string>> parts;  // (line, characters)
+  int size = 0;
+};
+
+// Lays out lines (texts' characters) in at most `rows` rows of `width`:
+// each in a row of its own, cut at blanks where longer than the width;
+// where that takes too many rows, their blanks compacted and short lines
+// side by side (then any that fit); where even that is too many, the
+// first lines give way to the last.
+std::vector<ColumnRow> lay_out_column(const std::vector<std::string>& lines, int width, int rows) {
+  std::vector<ColumnRow> out;
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (const std::string& piece : wrap(lines[i], width))
+      out.push_back({{{static_cast<int>(i), piece}}, static_cast<int>(piece.size())});
+  if (static_cast<int>(out.size()) <= rows) return out;
+  for (size_t from = 0; from < lines.size(); ++from)
+    for (const bool only_short : {true, false}) {
+      out.clear();
+      bool open = false;  // the last row may take another line beside it
+      for (size_t i = from; i < lines.size(); ++i) {
+        const std::vector<std::string> pieces = wrap(compact(lines[i]), width);
+        const int n = static_cast<int>(pieces.front().size());
+        const bool short_line = pieces.size() == 1 && (!only_short || 2 * n <= width);
+        if (short_line && open && out.back().size + 2 + n <= width) {
+          out.back().parts.push_back({static_cast<int>(i), "  " + pieces.front()});
+          out.back().size += 2 + n;
+          continue;
+        }
+        for (const std::string& piece : pieces)
+          out.push_back({{{static_cast<int>(i), piece}}, static_cast<int>(piece.size())});
+        open = short_line;
+      }
+      if (static_cast<int>(out.size()) <= rows) return out;
+    }
+  return {};
+}
+
+}  // namespace
+
 std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows) {
   std::vector<PlacedChar> placed;
   if (cols < 1 || rows < 1) return placed;
-  // Per cell: the text that holds it, -1 for none.
-  std::vector<int> owner(static_cast<size_t>(cols) * rows, -1);
-  std::vector<std::vector<int>> cells(texts.size());  // each text's cells
-  std::vector<size_t> first(texts.size(), 0);         // its first character
-  std::vector<bool> marker(texts.size(), false);
   const double cell_w = static_cast<double>(kScreenWidth) / cols;
   const double cell_h = static_cast<double>(kScreenHeight) / rows;
 
-  auto claim = [&](int i, int cell) {
-    const int was = owner[static_cast<size_t>(cell)];
-    if (was >= 0) {
-      for (int c : cells[static_cast<size_t>(was)]) owner[static_cast<size_t>(c)] = -1;
-      cells[static_cast<size_t>(was)].clear();
-    }
-    owner[static_cast<size_t>(cell)] = i;
-    cells[static_cast<size_t>(i)].push_back(cell);
-  };
-
+  // Each text's characters at its own place; those not written have none.
+  std::vector<Written> written(texts.size());
+  std::vector<bool> usable(texts.size(), false);
   for (size_t i = 0; i < texts.size(); ++i) {
     const ScreenText& t = texts[i];
     if (!printable(t.text)) continue;
-    // The box holds the lit pixels: blanks at either end take no place.
     const size_t begin = t.text.find_first_not_of(' ');
     if (begin == std::string::npos) continue;
-    const int n = static_cast<int>(t.text.find_last_not_of(' ') + 1 - begin);
+    Written& w = written[i];
+    w.first = begin;
+    w.chars = t.text.substr(begin, t.text.find_last_not_of(' ') + 1 - begin);
+    w.marker = w.chars.size() == 1;
+    usable[i] = true;
+    if (static_cast<int>(w.chars.size()) <= cols)
+      natural_place(t, static_cast<int>(w.chars.size()), cell_w, cell_h, cols, rows, &w);
+  }
+
+  // Columns of lines. Where two of a column's lines would share a row, or
+  // one is wider than the picture, the column is laid out anew, from its
+  // first line's row down to the row before the next text below it.
+  // Pieces: (text, row, column, characters).
+  struct Piece {
+    int text, row, col;
+    std::string chars;
+  };
+  std::vector<Piece> pieces;
+  std::vector<bool> in_column(texts.size(), false);
+  for (size_t i = 0; i < texts.size();) {
+    size_t end = i + 1;
+    if (usable[i] && !written[i].marker)
+      while (end < texts.size() && usable[end] && !written[end].marker &&
+             next_line(texts[end - 1], texts[end]))
+        ++end;
+    if (end - i < 2) {
+      i = end;
+      continue;
+    }
+    const int left = static_cast<int>(std::lround(texts[i].set_x / cell_w));
+    const int width = std::max(cols - 2 * left, 1);
+    bool fits = true;
+    for (size_t k = i; k < end; ++k)
+      fits = fits && static_cast<int>(written[k].chars.size()) <= width &&
+             (k == i || written[k].row > written[k - 1].row);
+    if (!fits) {
+      const int top = written[i].row;
+      int widest = 1;
+      for (size_t k = i; k < end; ++k)
+        widest = std::max(widest, static_cast<int>(written[k].chars.size()));
+      const int span = std::min(widest, width);
+      int bottom = rows;  // the first row it may not take
+      for (size_t k = 0; k < texts.size(); ++k) {
+        if ((k >= i && k < end) || !usable[k] || written[k].row < top) continue;
+        if (written[k].row == top && k < i) continue;
+        const int n = static_cast<int>(written[k].chars.size());
+        if (n <= cols && written[k].col < left + span && written[k].col + n > left)
+          bottom = std::min(bottom, std::max(written[k].row, top + 1));
+      }
+      std::vector<std::string> lines;
+      for (size_t k = i; k < end; ++k) lines.push_back(written[k].chars);
+      const std::vector<ColumnRow> laid = lay_out_column(lines, width, bottom - top);
+      for (size_t r = 0; r < laid.size(); ++r) {
+        int col = left;
+        for (const auto& part : laid[r].parts) {
+          pieces.push_back(
+              {static_cast<int>(i) + part.first, top + static_cast<int>(r), col, part.second});
+          col += static_cast<int>(part.second.size());
+        }
+      }
+      for (size_t k = i; k < end; ++k) in_column[k] = true;
+    }
+    i = end;
+  }
+
+  // Per cell: the text that holds it, -1 for none.
+  std::vector<int> owner(static_cast<size_t>(cols) * rows, -1);
+  std::vector<std::vector<std::pair<int, char>>> cells(texts.size());  // each text's cells
+  auto claim = [&](int i, int cell, char ch) {
+    const int was = owner[static_cast<size_t>(cell)];
+    if (was >= 0 && was != i) {
+      for (const auto& c : cells[static_cast<size_t>(was)])
+        owner[static_cast<size_t>(c.first)] = -1;
+      cells[static_cast<size_t>(was)].clear();
+    }
+    owner[static_cast<size_t>(cell)] = i;
+    cells[static_cast<size_t>(i)].push_back({cell, ch});
+  };
+
+  size_t next_piece = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!usable[i]) continue;
+    const Written& w = written[i];
+    const int n = static_cast<int>(w.chars.size());
+    if (in_column[i]) {
+      // The column's pieces go in with its first line, in its order.
+      for (; next_piece < pieces.size() && pieces[next_piece].text <= static_cast<int>(i);
+           ++next_piece) {
+        const Piece& p = pieces[next_piece];
+        for (size_t k = 0; k < p.chars.size(); ++k)
+          if (p.col + static_cast<int>(k) < cols)
+            claim(p.text, p.row * cols + p.col + static_cast<int>(k), p.chars[k]);
+      }
+      continue;
+    }
     if (n > cols) continue;
-    first[i] = begin;
-    const double fx = (t.x + t.width / 2.0) / cell_w, fy = (t.y + t.height / 2.0) / cell_h;
-    const int row = std::clamp(static_cast<int>(fy), 0, rows - 1);
-    if (n > 1) {
-      const int start = std::clamp(static_cast<int>(std::lround(fx - n / 2.0)), 0, cols - n);
-      for (int k = 0; k < n; ++k) claim(static_cast<int>(i), row * cols + start + k);
+    // Right after another text in its row that it stands apart from on the
+    // screen (a counter after its label), it keeps a blank between them.
+    auto apart = [&](int row, int col) {
+      const int before = col > 0 ? owner[static_cast<size_t>(row * cols + col - 1)] : -1;
+      return before >= 0 && !written[static_cast<size_t>(before)].marker && col + n < cols &&
+             texts[static_cast<size_t>(before)].x + texts[static_cast<size_t>(before)].width <
+                 texts[i].x &&
+             owner[static_cast<size_t>(row * cols + col + n)] < 0;
+    };
+    if (!w.marker) {
+      const int col = w.col + (apart(w.row, w.col) ? 1 : 0);
+      for (int k = 0; k < n; ++k) claim(static_cast<int>(i), w.row * cols + col + k, w.chars[k]);
       continue;
     }
     // A marker: its own cell, else the free cell whose middle is nearest
     // its own, in pixels.
-    marker[i] = true;
+    const ScreenText& t = texts[i];
+    const double fx = (t.x + t.width / 2.0) / cell_w, fy = (t.y + t.height / 2.0) / cell_h;
+    const int row = std::clamp(static_cast<int>(fy), 0, rows - 1);
     const int col = std::clamp(static_cast<int>(fx), 0, cols - 1);
     auto free_for_marker = [&](int cell) {
       const int held = owner[static_cast<size_t>(cell)];
-      return held < 0 || !marker[static_cast<size_t>(held)];
+      return held < 0 || !written[static_cast<size_t>(held)].marker;
     };
     const int own = row * cols + col;
     int best = free_for_marker(own) ? own : -1;
@@ -78,15 +270,14 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
         const double distance = dx * dx + dy * dy;
         if (best < 0 || distance < best_distance) best = r * cols + c, best_distance = distance;
       }
-    if (best >= 0) claim(static_cast<int>(i), best);
+    if (best >= 0 && apart(best / cols, best % cols)) ++best;
+    if (best >= 0) claim(static_cast<int>(i), best, w.chars[0]);
   }
 
   for (size_t i = 0; i < texts.size(); ++i)
-    for (size_t k = 0; k < cells[i].size(); ++k) {
-      const int cell = cells[i][k];
-      placed.push_back({cell % cols, cell / cols, texts[i].text[first[i] + k], texts[i].color,
-                        static_cast<int>(i)});
-    }
+    for (const auto& c : cells[i])
+      placed.push_back(
+          {c.first % cols, c.first / cols, c.second, texts[i].color, static_cast<int>(i)});
   return placed;
 }
 

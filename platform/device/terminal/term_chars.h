@@ -15,16 +15,24 @@ struct PlacedChar {
   int col, row;
   char ch;
   uint8_t color;
-  int text;  // which of the texts
+  int text;             // which of the texts
+  int mark_color = -1;  // the colour the cell is marked in (a ring around a marker), -1 for none
 };
 
 // Where the texts' characters go in a picture of cols x rows cells over the
-// whole screen. Each text is centred on the middle of its box, in the row
-// of its middle; one longer than the picture is wide, or with a byte that
-// is no printable ASCII, is not written. A text of one character (a point's
-// marker) takes the nearest cell no other such text has taken. Where a
-// text would take a cell of an earlier one, the later wins and the earlier
-// is not written at all: no text shows with a piece missing.
+// whole screen, each in the row of its middle: a left-aligned text starts
+// at the cell edge nearest its left edge, a right-aligned one ends at the
+// one nearest its right edge, a centred one is centred on its box. One
+// longer than the picture is wide, or with a byte that is no printable
+// ASCII, is not written. A text of one character (a point's marker) takes
+// the nearest cell no other such text has taken. Left-aligned texts under
+// one another at one left edge are a column of lines; where two of them
+// would share a row, or one is too wide, the column is laid out anew from
+// its first row down to the next text below: a line to a row, cut at
+// blanks where too long; where the rows are too few, compacted and side
+// by side; where still too few, its first lines give way. Where a text
+// would take a cell of an earlier one, the later wins and the earlier is
+// not written at all: no text shows with a piece missing.
 std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows);
 
 // Takes the pixels of the texts placed off the screen (kScreenWidth x

@@ -22,13 +22,10 @@ class Painter {
   // painter): everything made before is forgotten.
   virtual void set_geometry(const PictureGeometry& geometry, const ScaleAxis& xs,
                             const ScaleAxis& ys) = 0;
-  // The screen to find the changes on and make the cells of: symbols take
-  // off it the texts they write as characters. Valid until the next call.
-  virtual const uint8_t* screen_to_paint(const uint8_t* screen,
-                                         const std::vector<ScreenText>* texts) {
-    (void)texts;
-    return screen;
-  }
+  // The pixels to find the changes on and make the cells of, from what is
+  // seen: symbols take off them what they show in their own way (texts as
+  // characters, the layer's dots as cell colours). Valid until the next call.
+  virtual const uint8_t* screen_to_paint(const Frame& frame) { return frame.seen; }
   // Makes the cells `changed` marks (per cell, 1 for changed; all of them
   // without it). A cell that comes out as it was may be unmarked.
   virtual void render(const uint8_t* screen, uint8_t* changed) = 0;

@@ -73,9 +73,16 @@ void Picture::mark_changes(const uint8_t* screen) {
 
 void Picture::update(const uint8_t* screen, bool cleared, std::string* out,
                      const std::vector<ScreenText>* texts) {
+  Frame frame;
+  frame.screen = frame.seen = screen;
+  frame.texts = texts;
+  update(frame, cleared, out);
+}
+
+void Picture::update(const Frame& frame, bool cleared, std::string* out) {
   if (!placed_) return;
   bool all = cleared;
-  screen = painter_->screen_to_paint(screen, texts);
+  const uint8_t* screen = painter_->screen_to_paint(frame);
   if (!rendered_) {
     shown_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
     painter_->render(screen, nullptr);

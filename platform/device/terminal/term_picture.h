@@ -42,6 +42,8 @@ class Picture {
   // Symbols write the texts given (those on the screen) as characters.
   void update(const uint8_t* screen, bool cleared, std::string* out,
               const std::vector<ScreenText>* texts = nullptr);
+  // The same for a frame: what is seen, and the layer's part in it.
+  void update(const Frame& frame, bool cleared, std::string* out);
 
   // The cells of the symbol picture as last sent (tests).
   const CellGrid& cells() const { return painter_->cells(); }

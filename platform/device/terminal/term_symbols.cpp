@@ -107,8 +107,7 @@ class SymbolPainter final : public Painter {
     seen_cells_.clear();  // remembered for the picture at its size
     sent_.reset(0, 0);
   }
-  const uint8_t* screen_to_paint(const uint8_t* screen,
-                                 const std::vector<ScreenText>* texts) override;
+  const uint8_t* screen_to_paint(const Frame& frame) override;
   void render(const uint8_t* screen, uint8_t* changed) override;
   void send(const uint8_t* screen, bool all, const uint8_t*, std::string* out) override {
     compose(screen);
@@ -125,6 +124,9 @@ class SymbolPainter final : public Painter {
   Cell char_cell(uint32_t glyph, uint8_t fg, uint8_t bg);
   uint8_t background(int row, int col, uint8_t color, const uint8_t* screen) const;
   void compose(const uint8_t* screen);
+  void take_dots(const Frame& frame);
+  void mark_rings(const Frame& frame);
+  Cell::Color dim(uint8_t color);
   ChafaCanvas* canvas(int width);
 
   const ChafaCanvasMode canvas_mode_;
@@ -137,7 +139,9 @@ class SymbolPainter final : public Painter {
   // As rendered, with the texts written over them, and as the terminal shows them.
   CellGrid cells_, shown_cells_, sent_;
   std::vector<PlacedChar> chars_;         // the texts' characters
-  std::vector<uint8_t> without_texts_;    // ... and the screen without them
+  std::vector<uint8_t> painted_;          // ... and what is seen without them and the dots
+  std::vector<uint8_t> dots_;             // per pixel: a dot of the layer's
+  std::vector<int> shade_;                // per cell: the colour of its dots, -1 for none
   std::map<int, ChafaCanvas*> canvases_;  // one cell high, by width, made once
   Cell uniform_cells_[16];                // chafa's cell for one colour throughout
   bool uniform_known_[16] = {};
@@ -374,22 +378,167 @@ uint8_t SymbolPainter::background(int row, int col, uint8_t color, const uint8_t
 }
 
 // The cells to show: the rendered ones, the texts' characters over them.
+// The cells to show: the rendered ones, the texts' characters over them (a
+// marked one dark on its mark's colour), and the cells of dots on the dots'
+// colour, dimmed, wherever they showed the background.
 void SymbolPainter::compose(const uint8_t* screen) {
   shown_cells_ = cells_;
   for (const PlacedChar& p : chars_)
     shown_cells_.at(p.col, p.row) =
-        char_cell(static_cast<uint8_t>(p.ch), p.color, background(p.row, p.col, p.color, screen));
+        p.mark_color >= 0
+            ? char_cell(static_cast<uint8_t>(p.ch), 0, static_cast<uint8_t>(p.mark_color))
+            : char_cell(static_cast<uint8_t>(p.ch), p.color,
+                        background(p.row, p.col, p.color, screen));
+  if (shade_.empty()) return;
+  for (const PlacedChar& p : chars_)
+    if (p.mark_color >= 0) shade_[static_cast<size_t>(p.row) * geometry_.width + p.col] = -1;
+  const Cell::Color paper = solid(0);
+  for (int row = 0; row < geometry_.height; ++row)
+    for (int col = 0; col < geometry_.width; ++col) {
+      const int c = shade_[static_cast<size_t>(row) * geometry_.width + col];
+      if (c < 0) continue;
+      Cell& cell = shown_cells_.at(col, row);
+      if (!(cell.bg == paper) && !(cell.fg == paper)) continue;
+      const Cell::Color shade = dim(static_cast<uint8_t>(c));
+      // A symbol's ink in the colour drawn, not blended with the
+      // background it no longer stands on.
+      const uint8_t ink = background(row, col, 0, screen);
+      Cell::Color& other = cell.bg == paper ? cell.fg : cell.bg;
+      if (!(other == paper) && ink != 0) other = solid(ink);
+      if (cell.bg == paper) cell.bg = shade;
+      if (cell.fg == paper) cell.fg = shade;
+    }
 }
 
-const uint8_t* SymbolPainter::screen_to_paint(const uint8_t* screen,
-                                              const std::vector<ScreenText>* texts) {
+namespace {
+
+// Whether the canvas mode has colours of its own to shade cells with.
+bool has_colours(ChafaCanvasMode mode) {
+  return mode != CHAFA_CANVAS_MODE_FGBG && mode != CHAFA_CANVAS_MODE_FGBG_BGFG;
+}
+
+}  // namespace
+
+const uint8_t* SymbolPainter::screen_to_paint(const Frame& frame) {
   chars_.clear();
-  if (characters_ && texts && !texts->empty())
-    chars_ = place_texts(*texts, geometry_.width, geometry_.height);
-  if (chars_.empty()) return screen;
-  without_texts_.assign(screen, screen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
-  erase_texts(*texts, chars_, without_texts_.data());
-  return without_texts_.data();
+  shade_.clear();
+  const bool texts = characters_ && frame.texts && !frame.texts->empty();
+  const bool layer = characters_ && frame.layer && frame.screen && has_colours(canvas_mode_);
+  if (!texts && !layer) return frame.seen;
+  painted_.assign(frame.seen, frame.seen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  if (texts) {
+    chars_ = place_texts(*frame.texts, geometry_.width, geometry_.height);
+    erase_texts(*frame.texts, chars_, painted_.data());
+  }
+  if (layer) {
+    take_dots(frame);
+    if (texts) mark_rings(frame);
+  }
+  return painted_.data();
+}
+
+namespace {
+
+// A dot: a pixel of the layer shown, with no other of its colour this near.
+constexpr int kDotSpace = 2;
+// A ring: the layer's pixels of one colour met in every direction from a
+// marker's middle within this many pixels.
+constexpr int kRingReach = 16;
+
+}  // namespace
+
+// The layer's dots (a texture, one pixel here and there) are taken off the
+// pixels, and their cells shaded in their colour instead: braille dots
+// would bury the lines under them.
+void SymbolPainter::take_dots(const Frame& frame) {
+  const size_t size = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  dots_.assign(size, 0);
+  shade_.assign(static_cast<size_t>(geometry_.width) * geometry_.height, -1);
+  const uint8_t* layer = frame.layer;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* row = layer + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const uint8_t c = row[x];
+      const size_t i = static_cast<size_t>(y) * kScreenWidth + x;
+      if (c == 0 || frame.seen[i] != c) continue;
+      bool alone = true;
+      for (int dy = -kDotSpace; alone && dy <= kDotSpace; ++dy) {
+        const int yy = y + dy;
+        if (yy < 0 || yy >= kScreenHeight) continue;
+        for (int dx = -kDotSpace; dx <= kDotSpace; ++dx) {
+          const int xx = x + dx;
+          if ((dx || dy) && xx >= 0 && xx < kScreenWidth &&
+              layer[static_cast<size_t>(yy) * kScreenWidth + xx] == c) {
+            alone = false;
+            break;
+          }
+        }
+      }
+      if (!alone) continue;
+      dots_[i] = 1;
+      painted_[i] = frame.screen[i];
+      shade_[static_cast<size_t>(ys_->own_cell[y]) * geometry_.width + xs_->own_cell[x]] = c;
+    }
+  }
+}
+
+// A marker ringed on the layer is shown marked in the ring's colour, and
+// the ring taken off the pixels: a ring of symbols would hide it.
+void SymbolPainter::mark_rings(const Frame& frame) {
+  const std::vector<ScreenText>& texts = *frame.texts;
+  auto layer_at = [&](int x, int y) -> int {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return -1;
+    const size_t i = static_cast<size_t>(y) * kScreenWidth + x;
+    const uint8_t c = frame.layer[i];
+    return c != 0 && frame.seen[i] == c && !dots_[i] ? c : 0;
+  };
+  static const int kWays[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                  {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  for (PlacedChar& p : chars_) {
+    const ScreenText& t = texts[static_cast<size_t>(p.text)];
+    if (t.text.find_first_not_of(' ') != t.text.find_last_not_of(' ')) continue;
+    const int cx = t.x + t.width / 2, cy = t.y + t.height / 2;
+    int ring = -1;
+    for (const auto& way : kWays) {
+      int met = -1;
+      for (int k = 1; k <= kRingReach && met <= 0; ++k)
+        met = layer_at(cx + way[0] * k, cy + way[1] * k);
+      if (met <= 0 || (ring >= 0 && met != ring)) {
+        ring = -1;
+        break;
+      }
+      ring = met;
+    }
+    if (ring < 0) continue;
+    p.mark_color = ring;
+    for (int y = cy - kRingReach; y <= cy + kRingReach; ++y)
+      for (int x = cx - kRingReach; x <= cx + kRingReach; ++x)
+        if (layer_at(x, y) == ring)
+          painted_[static_cast<size_t>(y) * kScreenWidth + x] =
+              frame.screen[static_cast<size_t>(y) * kScreenWidth + x];
+  }
+}
+
+// A colour darker, for a cell's background under what is drawn over it;
+// the colour itself where the canvas mode has only a few.
+Cell::Color SymbolPainter::dim(uint8_t color) {
+  const Rgb& c = kPalette[color];
+  const int r = c.r * 2 / 5, g = c.g * 2 / 5, b = c.b * 2 / 5;
+  Cell::Color out;
+  if (canvas_mode_ == CHAFA_CANVAS_MODE_TRUECOLOR) {
+    out.form = Cell::kRgb;
+    out.value = static_cast<uint32_t>(r << 16 | g << 8 | b);
+  } else if (canvas_mode_ == CHAFA_CANVAS_MODE_INDEXED_256 ||
+             canvas_mode_ == CHAFA_CANVAS_MODE_INDEXED_240) {
+    // The 6 x 6 x 6 cube's nearest step.
+    auto step = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+    out.form = Cell::kIndexed;
+    out.value = static_cast<uint32_t>(16 + 36 * step(r) + 6 * step(g) + step(b));
+  } else {
+    out = solid(color);
+    if (out.form == Cell::kBasic && out.value >= 8) out.value -= 8;
+  }
+  return out;
 }
 
 std::unique_ptr<Painter> make_symbol_painter(ChafaCanvasMode canvas_mode, const SymbolStyle& style,

@@ -44,7 +44,9 @@ bool same_texts(const std::vector<ScreenText>& a, const std::vector<ScreenText>&
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const ScreenText& s, const ScreenText& t) {
                       return s.text == t.text && s.lit == t.lit && s.x == t.x && s.y == t.y &&
-                             s.width == t.width && s.height == t.height && s.color == t.color;
+                             s.width == t.width && s.height == t.height && s.color == t.color &&
+                             s.align == t.align && s.set_x == t.set_x && s.set_y == t.set_y &&
+                             s.set_width == t.set_width && s.set_height == t.set_height;
                     });
 }
 
@@ -82,7 +84,21 @@ class TerminalDevice final : public Device {
   // picture is symbols.
   void show_frame(const Frame& frame) override {
     show_seen(frame.seen);
-    if (choice_ == TerminalMode::kBlocks || !frame.texts) return;
+    if (choice_ == TerminalMode::kBlocks) return;
+    // The layer's part in what is seen: symbols show its dots as cell colours.
+    const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+    if (frame.layer && frame.screen) {
+      if (layer_.size() != count || std::memcmp(layer_.data(), frame.layer, count) != 0 ||
+          std::memcmp(under_.data(), frame.screen, count) != 0) {
+        layer_.assign(frame.layer, frame.layer + count);
+        under_.assign(frame.screen, frame.screen + count);
+        changed_ = true;
+      }
+    } else if (!layer_.empty()) {
+      layer_.clear(), under_.clear();
+      changed_ = true;
+    }
+    if (!frame.texts) return;
     if (!same_texts(*frame.texts, texts_)) {
       texts_ = *frame.texts;
       changed_ = true;
@@ -239,7 +255,12 @@ class TerminalDevice final : public Device {
     if (!changed_ && !cleared_) return;
     std::string out;
     if (cleared_) out = "\033[0m\033[2J";
-    picture_->update(screen_.data(), cleared_, &out, &texts_);
+    Frame frame;
+    frame.seen = screen_.data();
+    frame.screen = layer_.empty() ? screen_.data() : under_.data();
+    frame.layer = layer_.empty() ? nullptr : layer_.data();
+    frame.texts = &texts_;
+    picture_->update(frame, cleared_, &out);
     changed_ = cleared_ = false;
     // Cut short, the terminal shows part of a picture: the next goes whole.
     if (!tty::write_all(out)) cleared_ = true;
@@ -251,11 +272,12 @@ class TerminalDevice final : public Device {
   bool ended_ = false;
   long last_input_ = 0;
 
-  std::unique_ptr<Picture> picture_;  // made when the terminal is first ours
-  std::vector<uint8_t> screen_;       // the last screen shown
-  std::vector<ScreenText> texts_;     // ... and its texts
-  bool changed_ = false;              // ... not yet drawn
-  bool cleared_ = true;               // the terminal shows none of the picture
+  std::unique_ptr<Picture> picture_;    // made when the terminal is first ours
+  std::vector<uint8_t> screen_;         // the last screen shown
+  std::vector<ScreenText> texts_;       // ... and its texts
+  std::vector<uint8_t> under_, layer_;  // ... the screen and the layer it is of, if a layer
+  bool changed_ = false;                // ... not yet drawn
+  bool cleared_ = true;                 // the terminal shows none of the picture
   long resize_due_ = -1, resize_first_ = 0;
 };
 
