@@ -475,11 +475,13 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
           numbers,
           controls: Object.fromEntries(controls.map((s) => [s, inView(document.querySelector(s))])),
           folded: !about.open,
+          sideways: document.getElementById('side').scrollWidth - document.getElementById('side').clientWidth,
           aboutAfter: about.getBoundingClientRect().top >= picture.getBoundingClientRect().bottom,
         };
       }, controls);
       assert.equal(seen.scrolled, 0);
       assert.ok(seen.picture, 'the picture is whole in view');
+      if (numbers.length) assert.ok(seen.sideways <= 0, `the panel's tables fit its width: ${seen.sideways} px over`);
       for (const name of numbers) assert.equal(seen.numbers[name], true, `${name} of the correction is in view`);
       for (const control of seenControls) assert.equal(seen.controls[control], true, `${control} is in view`);
       if (pictureFirst) {
@@ -541,7 +543,8 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     const page = await open(programPage);
     await advance(page, 1, 5);  // three corrections made
     const { text, sheet } = await printed(page);
-    for (const words of ['Perceptron learning', 'The ten points', 'Corrections so far', 'Correction 3']) {
+    for (const words of ['Perceptron learning', 'A perceptron is the simplest unit', 'The ten points',
+      'Corrections so far', 'Correction 3']) {
       assert.ok(text.includes(words), `"${words}" is printed`);
     }
     for (const row of log.slice(0, 3)) {
