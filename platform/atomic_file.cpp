@@ -38,7 +38,6 @@ struct Slot {
   char name[PATH_MAX];
 };
 Slot g_slots[16];
-bool g_always_named = false;
 
 int keep(const std::string& name) {
   if (name.size() >= sizeof g_slots[0].name) return -1;
@@ -83,10 +82,6 @@ AtomicFile::~AtomicFile() {
   discard();
 }
 
-void AtomicFile::always_named(bool named) {
-  g_always_named = named;
-}
-
 void AtomicFile::remove_temporaries() {
   for (const Slot& slot : g_slots)
     if (slot.used) ::unlink(slot.name);
@@ -103,10 +98,12 @@ bool AtomicFile::open(const std::string& path, std::string* error) {
   return create(error);
 }
 
-bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error) {
+bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error,
+                         Temporary temporary) {
   discard();
   path_ = path;
   given_ = stream;
+  temporary_ = temporary;
   int given;
   if (names_a_descriptor(path, &given)) {
     const int flags = ::fcntl(given, F_GETFL);
@@ -166,7 +163,7 @@ bool AtomicFile::begin(std::string* error) {
 }
 
 bool AtomicFile::create(std::string* error) {
-  if (!g_always_named) {
+  if (temporary_ == kUnnamedWhereAllowed) {
     const int fd = ::open(directory_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {
       // It gets its name through /proc at commit.
