@@ -45,6 +45,7 @@ void NoteStart() {
     points += (points.empty() ? "" : ";") + Numbers({row[0], row[1], row[2]});
   }
   graph_note("points", points.c_str());
+  NotePanel();
   graph_note("weights", Numbers({N1.Weights[0], N1.Weights[1], N1.Threshold}).c_str());
   TellAnswers();
 }
