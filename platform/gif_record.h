@@ -28,10 +28,13 @@ class GifRecording {
   // (see AtomicFile::prepare). The GIF is scale times the screen's size;
   // every frame but the last is shown for delay_cs hundredths of a second;
   // the animation loops for ever.
-  bool prepare(const std::string& path, int delay_cs, int scale, std::string* error);
+  bool prepare(const std::string& path, int delay_cs, int scale, std::string* error,
+               AtomicFile::Temporary temporary = AtomicFile::kUnnamedWhereAllowed);
   // After prepare: the file is started.
   bool open(std::string* error);
   bool is_open() const { return gif_ != nullptr; }
+  // Whether a picture has been added since open.
+  bool has_pictures() const { return !shown_.empty(); }
   // A terminal would show the GIF's bytes as text.
   bool to_terminal() const;
   // Where it is written.

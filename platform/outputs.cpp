@@ -34,7 +34,7 @@ bool records() {
 
 }  // namespace
 
-bool open(const Settings& settings, std::string* error) {
+bool open(const Settings& settings, std::string* error, AtomicFile::Temporary temporary) {
   drop();
   if (!settings.frames.empty() && !g_frames.lock(settings.frames, settings.scale, error)) {
     drop();
@@ -45,7 +45,7 @@ bool open(const Settings& settings, std::string* error) {
     const int delay_cs = gif_delay_cs(settings.auto_ms);
     if (!g_recording.prepare(settings.record,
                              delay_cs < kGifLongestDelayCs ? delay_cs : kGifLongestDelayCs,
-                             settings.scale, error)) {
+                             settings.scale, error, temporary)) {
       drop();
       return false;
     }
@@ -55,7 +55,8 @@ bool open(const Settings& settings, std::string* error) {
       return false;
     }
   }
-  if (!settings.trace.empty() && !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error)) {
+  if (!settings.trace.empty() &&
+      !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error, temporary)) {
     drop();
     return false;
   }
@@ -123,9 +124,16 @@ void keep_what_can_be_kept() {
     return;
   }
   g_started = false;
+  // Only what holds something of this run replaces the last run's.
   std::string ignored;
-  if (g_recording.is_open()) g_recording.finish(&ignored);
-  if (g_log.is_open()) g_log.commit(&ignored);
+  if (g_recording.is_open() && g_recording.has_pictures())
+    g_recording.finish(&ignored);
+  else
+    g_recording.discard();
+  if (g_log.is_open() && g_log.size() > 0)
+    g_log.commit(&ignored);
+  else
+    g_log.discard();
   g_frames.release();
 }
 
@@ -167,6 +175,7 @@ void keep_standard_output() {
 
 void emergency() {
   AtomicFile::remove_temporaries();
+  FrameDir::remove_made_directories();
 }
 
 }  // namespace outputs

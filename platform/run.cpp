@@ -22,7 +22,6 @@
 #include "outputs.h"
 #include "screen.h"
 #include "settings.h"
-#include "stroke_font.h"
 #include "text_records.h"
 
 namespace platform {
@@ -49,8 +48,10 @@ struct Run {
 };
 
 Run g_run;
-// A device given for the next run instead of the one its settings name.
+// What tests give the runs instead of what the settings name: a device for
+// the next one, and how temporary files are made.
 std::unique_ptr<Device> g_given_device;
+AtomicFile::Temporary g_given_temporaries = AtomicFile::kUnnamedWhereAllowed;
 // The run's device, for the fault path, which may not touch the run.
 std::atomic<Device*> g_emergency_device{nullptr};
 
@@ -147,6 +148,18 @@ void use_settings(const Settings& settings) {
   g_run.settings = settings;
 }
 
+const Settings& run_settings() {
+  return g_run.settings;
+}
+
+bool run_writes_texts() {
+  return g_run.device && g_run.device->takes_texts();
+}
+
+void use_temporaries(AtomicFile::Temporary temporary) {
+  g_given_temporaries = temporary;
+}
+
 void use_device(std::unique_ptr<Device> device) {
   g_given_device = std::move(device);
 }
@@ -167,13 +180,12 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
     fresh.before_picture = g_run.before_picture;
     g_run = std::move(fresh);
   }
-  platform::set_font_path(g_run.settings.font_path);
 
   // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
   platform::hand_exit_release(platform::emergency_release);
   platform::install_ending_handlers();
-  if (!platform::outputs::open(g_run.settings, &error))
+  if (!platform::outputs::open(g_run.settings, &error, platform::g_given_temporaries))
     return platform::fail_to_open(grIOerror, error, graphdriver);
   std::unique_ptr<platform::Device> device = platform::open_the_device(g_run.settings, &error);
   if (!device) return platform::fail_to_open(grNotDetected, error, graphdriver);
@@ -196,7 +208,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setcolor(getmaxcolor());
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
-  platform::record_texts(g_run.device->takes_texts());
+  platform::forget_texts();
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;
