@@ -21,30 +21,32 @@ namespace {
 
 // Hidden and unlike any final name, so a cleanup of final names never
 // mistakes one for a finished file.
-std::string random_temp_name(const std::string& path, std::minstd_rand* next) {
+std::string random_temp_name(const std::string& name, std::minstd_rand* next) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>((*next)()));
-  return directory_of(path) + "/." + name_of(path) + ".tmp-" + suffix;
+  return directory_of(name) + "/." + name_of(name) + ".tmp-" + suffix;
 }
 
 std::string proc_fd(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The names a signal handler removes: plain data, each slot published only
-// once its name is whole.
+// The names a signal handler removes, each in its directory: plain data,
+// each slot published only once its name is whole.
 struct Slot {
   volatile sig_atomic_t used;
+  int dir;
   char name[PATH_MAX];
 };
 Slot g_slots[16];
 bool g_always_named = false;
 
-int keep(const std::string& name) {
+int keep(int dir, const std::string& name) {
   if (name.size() >= sizeof g_slots[0].name) return -1;
   for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof *g_slots); ++i) {
     Slot& slot = g_slots[i];
     if (slot.used) continue;
+    slot.dir = dir;
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.used = 1;
@@ -58,17 +60,17 @@ void forget(int* slot) {
   *slot = -1;
 }
 
-// Tries hidden names beside path until `make` takes one (returns 0) or
-// fails for another reason than the name being taken (its errno, returned).
-// Each name is kept for the fault path before it exists.
+// Tries hidden names beside name (in dir) until `make` takes one (returns
+// 0) or fails for another reason than the name being taken (its errno,
+// returned). Each name is kept for the fault path before it exists.
 template <typename Make>
-int claim_hidden_name(const std::string& path, std::string* temp, int* slot, Make make) {
+int claim_hidden_name(int dir, const std::string& name, std::string* temp, int* slot, Make make) {
   std::random_device seed;
   std::minstd_rand next(seed());
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    *temp = random_temp_name(path, &next);
-    *slot = keep(*temp);
+    *temp = random_temp_name(name, &next);
+    *slot = keep(dir, *temp);
     err = make(*temp);
     if (err == 0) return 0;
     forget(slot);
@@ -89,7 +91,7 @@ void AtomicFile::always_named(bool named) {
 
 void AtomicFile::remove_temporaries() {
   for (const Slot& slot : g_slots)
-    if (slot.used) ::unlink(slot.name);
+    if (slot.used) ::unlinkat(slot.dir, slot.name, 0);
 }
 
 bool AtomicFile::fail(int err, std::string* error) {
@@ -99,13 +101,24 @@ bool AtomicFile::fail(int err, std::string* error) {
 
 bool AtomicFile::open(const std::string& path, std::string* error) {
   discard();
+  path_ = name_ = path;
+  dir_ = AT_FDCWD;
+  return create(error);
+}
+
+bool AtomicFile::open_in(int dir, const std::string& name, const std::string& path,
+                         std::string* error) {
+  discard();
   path_ = path;
+  name_ = name;
+  dir_ = dir;
   return create(error);
 }
 
 bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error) {
   discard();
-  path_ = path;
+  path_ = name_ = path;
+  dir_ = AT_FDCWD;
   given_ = stream;
   int given;
   if (names_a_descriptor(path, &given)) {
@@ -167,7 +180,8 @@ bool AtomicFile::begin(std::string* error) {
 
 bool AtomicFile::create(std::string* error) {
   if (!g_always_named) {
-    const int fd = ::open(directory_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd =
+        ::openat(dir_, directory_of(name_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {
       // It gets its name through /proc at commit.
       if (::access(proc_fd(fd).c_str(), F_OK) == 0) {
@@ -180,8 +194,8 @@ bool AtomicFile::create(std::string* error) {
       return fail(errno, error);
     }
   }
-  const int err = claim_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
-    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int err = claim_hidden_name(dir_, name_, &temp_, &slot_, [&](const std::string& temp) {
+    fd_ = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd_ >= 0 ? 0 : errno;
   });
   if (err != 0) return fail(err, error);
@@ -193,7 +207,7 @@ void AtomicFile::discard_temp() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   state_ = State::kNone;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlinkat(dir_, temp_.c_str(), 0);
   forget(&slot_);
   temp_.clear();
 }
@@ -225,13 +239,13 @@ bool AtomicFile::commit(std::string* error) {
     // Where nothing is there yet the file takes its name at once and never
     // has another.
     const std::string self = proc_fd(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, self.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       state_ = State::kNone;
       const int fd = fd_;
       fd_ = -1;
       if (::close(fd) != 0 && errno != EINTR) {
         err = errno;
-        ::unlink(path_.c_str());
+        ::unlinkat(dir_, name_.c_str(), 0);
         return fail(err, error);
       }
       return true;
@@ -242,10 +256,9 @@ bool AtomicFile::commit(std::string* error) {
       return fail(err, error);
     }
     // linkat cannot replace: a hidden name first, then the rename over path.
-    err = claim_hidden_name(path_, &temp_, &slot_, [&](const std::string& temp) {
-      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
-                 ? 0
-                 : errno;
+    err = claim_hidden_name(dir_, name_, &temp_, &slot_, [&](const std::string& temp) {
+      return ::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
     });
     if (err != 0) {
       discard_temp();
@@ -261,7 +274,7 @@ bool AtomicFile::commit(std::string* error) {
     discard_temp();
     return fail(err, error);
   }
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
     err = errno;
     discard_temp();
     return fail(err, error);

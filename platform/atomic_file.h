@@ -10,6 +10,8 @@
 // directly. Those are written into, never replaced.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <string>
 
@@ -65,6 +67,9 @@ class AtomicFile {
   // less the umask) in path's directory. On failure *error names path and
   // says why.
   bool open(const std::string& path, std::string* error);
+  // The same for name in the directory open as dir, which stays open until
+  // the file is committed or discarded; path is how messages name it.
+  bool open_in(int dir, const std::string& name, const std::string& path, std::string* error);
 
   // What a stream is given: each write as it comes, or everything at commit
   // (a stream cannot be unwritten, so what must be whole or nothing is held).
@@ -133,7 +138,10 @@ class AtomicFile {
   };
   State state_ = State::kNone;
   Stream given_ = kAsWritten;  // what a stream is given
-  std::string path_, temp_;
+  std::string path_;
+  int dir_ = AT_FDCWD;  // name_ and temp_ are in this directory
+  std::string name_;    // the final name
+  std::string temp_;    // the temporary file's, when it has one
   int fd_ = -1;
   size_t size_ = 0;
   std::string held_;  // for a stream given everything at commit

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kTrapped = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-// The run-time's last words on a fault; graphics stays open.
+// A fault ends the program through the exit path; graphics stays open.
 void OnFpFault(int, siginfo_t* info, void*) {
   const char* what = "Domain";
   if (info->si_code == FPE_FLTDIV || info->si_code == FPE_INTDIV) what = "Divide by 0";

@@ -1,7 +1,8 @@
 // The learning arithmetic with division by zero, invalid operations and
-// overflow trapped, not masked: a fault ends the program at once with the
-// run-time's message ("Floating point error: Divide by 0.", then "Abnormal
-// program termination") on standard error and status 3.
+// overflow trapped, not masked: a fault ends the program at once through
+// the exit path, with "Floating point error: Divide by 0." (or Domain, or
+// Overflow), then "Abnormal program termination", on standard error and
+// status 3.
 #pragma once
 
 class FpGuard {

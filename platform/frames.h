@@ -25,21 +25,34 @@ class FrameDir {
   bool lock(const std::string& dir, int scale, std::string* error);
   bool locked() const { return lock_ >= 0; }
 
-  // The run has started: earlier runs' frames go, and the directories made
-  // for it stay. On failure *error names the frame and says why.
+  // The run has started: earlier runs' frames go (all of them, or none when
+  // one cannot), and the directories made for it stay. On failure *error
+  // names the frame and says why.
   bool start(std::string* error);
 
-  // The run's next frame, numbered from 1.
+  // The run's next frame, numbered from 1, into the directory locked; none
+  // once that directory has gone from its name (moved, another made there):
+  // a run's frames are where it began them, or nowhere.
   bool add(const uint8_t* pixels, std::string* error);
 
   // Unlocks the directory; those made for a run that never started are
   // removed (when still empty).
   void release();
 
+  // Async-signal-safe: removes the directories made for a run that has not
+  // started, for a process about to end by a signal.
+  static void remove_made_directories();
+
  private:
+  // Whether each earlier frame can go, and none is a directory, which the
+  // run could not write over; with remove they go, once all can.
+  bool earlier_frames(bool remove, std::string* error);
+  // Why the directory's name no longer leads to the one locked, or nullptr.
+  const char* moved() const;
+
   std::string dir_;
-  std::vector<std::string> created_;
-  int lock_ = -1;
+  std::vector<size_t> made_;  // the length of each directory made for the run
+  int lock_ = -1;             // the directory, locked; the frames are written into it
   int scale_ = 1;
   int written_ = 0;
 };
@@ -54,16 +67,19 @@ inline bool is_frame_name(const char* name) {
          name[4] == '\0';
 }
 
-// dir/frame-0001.png for number 1, and so on.
-std::string frame_path(const std::string& dir, int number);
+// frame-0001.png for number 1, and so on.
+std::string frame_name(int number);
 
-// Removes dir's frame files (frame- and four or more digits, .png) and
-// nothing else. On failure *error names the file and says why.
-bool remove_frames(const std::string& dir, std::string* error);
+// The frame names in the directory open as dir.
+std::vector<std::string> frame_names_in(int dir);
 
 // Writes kScreenWidth * kScreenHeight palette indices as a paletted PNG
 // holding just the colours used, at the smallest bit depth for them (1, 2
 // or 4), each pixel a square of scale x scale. On failure *error says why.
 bool write_png(const std::string& path, const uint8_t* pixels, int scale, std::string* error);
+// The same as name in the directory open as dir; path is how messages name
+// it.
+bool write_png(int dir, const std::string& name, const std::string& path, const uint8_t* pixels,
+               int scale, std::string* error);
 
 }  // namespace platform

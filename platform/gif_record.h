@@ -32,6 +32,8 @@ class GifRecording {
   // After prepare: the file is started.
   bool open(std::string* error);
   bool is_open() const { return gif_ != nullptr; }
+  // Whether a picture has been added since open.
+  bool has_pictures() const { return !shown_.empty(); }
   // A terminal would show the GIF's bytes as text.
   bool to_terminal() const;
   // Where it is written.

@@ -3,7 +3,6 @@
 // path made plain; streams by what their descriptors are open on.
 #include "output_paths.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -114,19 +113,17 @@ bool one_file(const Target& a, const Target& b) {
 
 // The frame file in dir that node is, if any.
 std::string frame_that_is(const std::string& dir, const struct stat& node) {
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return {};
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
   std::string found;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!is_frame_name(entry->d_name)) continue;
+  for (const std::string& name : frame_names_in(fd)) {
     struct stat st;
-    if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_node(st, node)) {
-      found = entry->d_name;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && same_node(st, node)) {
+      found = name;
       break;
     }
   }
-  ::closedir(listing);
+  ::close(fd);
   return found;
 }
 

@@ -123,9 +123,16 @@ void keep_what_can_be_kept() {
     return;
   }
   g_started = false;
+  // Only what holds something of this run replaces the last run's.
   std::string ignored;
-  if (g_recording.is_open()) g_recording.finish(&ignored);
-  if (g_log.is_open()) g_log.commit(&ignored);
+  if (g_recording.is_open() && g_recording.has_pictures())
+    g_recording.finish(&ignored);
+  else
+    g_recording.discard();
+  if (g_log.is_open() && g_log.size() > 0)
+    g_log.commit(&ignored);
+  else
+    g_log.discard();
   g_frames.release();
 }
 
@@ -167,6 +174,7 @@ void keep_standard_output() {
 
 void emergency() {
   AtomicFile::remove_temporaries();
+  FrameDir::remove_made_directories();
 }
 
 }  // namespace outputs

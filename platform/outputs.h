@@ -54,7 +54,8 @@ void drop();
 // takes nothing, so that no file the run opens becomes standard output.
 void keep_standard_output();
 
-// Async-signal-safe: removes the unfinished files' temporary names.
+// Async-signal-safe: removes the unfinished files' temporary names, and
+// the directories made for a run that has not started.
 void emergency();
 
 }  // namespace outputs

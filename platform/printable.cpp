@@ -7,6 +7,28 @@ namespace platform {
 
 namespace {
 
+// The characters that change the direction of the text after them: the
+// marks (U+061C, U+200E, U+200F), the embeddings and overrides (U+202A to
+// U+202E) and the isolates (U+2066 to U+2069), as UTF-8: two bytes, and
+// the range of the third (none for a two-byte one).
+struct Bidi {
+  unsigned char first, second, low, high;
+};
+constexpr Bidi kBidi[] = {{0xD8, 0x9C, 0, 0},
+                          {0xE2, 0x80, 0x8E, 0x8F},
+                          {0xE2, 0x80, 0xAA, 0xAE},
+                          {0xE2, 0x81, 0xA6, 0xA9}};
+
+bool is_bidi_control(const std::string& value, size_t i, size_t length) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(value[i + k]); };
+  for (const Bidi& b : kBidi) {
+    if (at(0) != b.first || at(1) != b.second) continue;
+    if (length == 2 && b.low == 0) return true;
+    if (length == 3 && b.low != 0 && at(2) >= b.low && at(2) <= b.high) return true;
+  }
+  return false;
+}
+
 std::string escaped(const std::string& value, size_t max_characters) {
   std::string out;
   size_t shown = 0;
@@ -33,7 +55,12 @@ std::string escaped(const std::string& value, size_t max_characters) {
       if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(value[i + 1]) < 0xA0)
         length = 0;
     }
-    if (length == 0) {
+    if (length > 1 && is_bidi_control(value, i, length)) length = 0;
+    if (length == 1 && byte == '\\') {
+      // So that an escape in the value reads apart from one made here.
+      out += "\\\\";
+      i += 1;
+    } else if (length == 0) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
       out += escaped;

@@ -22,7 +22,6 @@
 #include "outputs.h"
 #include "screen.h"
 #include "settings.h"
-#include "stroke_font.h"
 #include "text_records.h"
 
 namespace platform {
@@ -147,6 +146,14 @@ void use_settings(const Settings& settings) {
   g_run.settings = settings;
 }
 
+const Settings& run_settings() {
+  return g_run.settings;
+}
+
+bool run_writes_texts() {
+  return g_run.device && g_run.device->takes_texts();
+}
+
 void use_device(std::unique_ptr<Device> device) {
   g_given_device = std::move(device);
 }
@@ -167,7 +174,6 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
     fresh.before_picture = g_run.before_picture;
     g_run = std::move(fresh);
   }
-  platform::set_font_path(g_run.settings.font_path);
 
   // Before anything is shown: nothing of the run's outputs is touched yet.
   std::string error;
@@ -196,7 +202,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   setcolor(getmaxcolor());
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   setfillstyle(SOLID_FILL, getmaxcolor());
-  platform::record_texts(g_run.device->takes_texts());
+  platform::forget_texts();
   graphresult();
   *graphdriver = VGA;
   *graphmode = VGAHI;

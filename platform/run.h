@@ -13,6 +13,12 @@ namespace platform {
 // their own.
 void use_settings(const Settings& settings);
 
+// The settings of the run, or of the next one before initgraph.
+const Settings& run_settings();
+
+// Whether the run's device writes the texts drawn itself (Device::takes_texts).
+bool run_writes_texts();
+
 // Tests: the next initgraph shows the screen on this device instead of the
 // one the settings name.
 void use_device(std::unique_ptr<Device> device);

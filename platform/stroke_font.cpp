@@ -129,22 +129,9 @@ bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* w
   return true;
 }
 
-namespace {
-
-// The directories given for the search (--font-path), or empty.
-std::string g_font_path;
-
-}  // namespace
-
-void set_font_path(const std::string& dirs) {
-  if (dirs != g_font_path) forget_stroke_fonts();
-  g_font_path = dirs;
-}
-
-std::vector<std::string> font_search_path() {
+std::vector<std::string> font_search_path(const std::string& list) {
   std::vector<std::string> dirs;
-  if (!g_font_path.empty()) {
-    const std::string& list = g_font_path;
+  if (!list.empty()) {
     size_t start = 0;
     for (;;) {
       const size_t end = list.find(':', start);
@@ -185,9 +172,10 @@ std::string not_a_file(mode_t mode) {
 
 }  // namespace
 
-std::string find_font_file(const std::string& name, std::string* unusable) {
+std::string find_font_file(const std::string& name, const std::string& dirs,
+                           std::string* unusable) {
   if (unusable) unusable->clear();
-  for (const std::string& dir : font_search_path()) {
+  for (const std::string& dir : font_search_path(dirs)) {
     const std::string path = dir + "/" + name;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) continue;
@@ -284,20 +272,26 @@ int read_file(const std::string& path, std::vector<uint8_t>* data, std::string* 
 }
 
 std::unique_ptr<StrokeFont> g_fonts[3];
+// The font path the kept fonts were found along.
+std::string g_found_along;
 
 }  // namespace
 
-const StrokeFont* stroke_font(int font, int* code, std::string* message) {
+const StrokeFont* stroke_font(int font, const std::string& dirs, int* code, std::string* message) {
   if (font < 1 || font > 2) {
     *code = grInvalidFontNum;
     *message = "Invalid font number";
     return nullptr;
   }
+  if (dirs != g_found_along) {
+    forget_stroke_fonts();
+    g_found_along = dirs;
+  }
   if (g_fonts[font]) return g_fonts[font].get();
 
   const Role& role = kRoles[font];
   std::string unusable;
-  const std::string path = find_font_file(role.file, &unusable);
+  const std::string path = find_font_file(role.file, dirs, &unusable);
   if (path.empty() && !unusable.empty()) {
     *code = grInvalidFont;
     *message = "Invalid font file " + unusable;
@@ -305,7 +299,7 @@ const StrokeFont* stroke_font(int font, int* code, std::string* message) {
   }
   if (path.empty()) {
     std::string searched;
-    for (const std::string& dir : font_search_path())
+    for (const std::string& dir : font_search_path(dirs))
       searched += (searched.empty() ? "" : ", ") + printable_whole(dir);
     *code = grFontNotFound;
     *message = std::string("Font file not found (") + role.file + "; searched: " + searched + ")";

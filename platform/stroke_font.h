@@ -52,27 +52,26 @@ inline int advance_units(const StrokeGlyph& g) {
 // coordinate", or a fault of the whole file without a line).
 bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* why);
 
-// The directories to search for the font files, ':'-separated (an empty
-// entry is the current directory); empty for the usual places. A change
-// drops the fonts kept.
-void set_font_path(const std::string& dirs);
-
-// Directories searched for the font files, in order: those set when set,
-// else the current directory, the fonts directory beside the program (build
-// tree, then installed layout) and the system's Hershey directory.
-std::vector<std::string> font_search_path();
+// The directories searched for the font files, in order, from `dirs` (the
+// settings' font path): its ':'-separated entries (an empty one is the
+// current directory); when it is empty, the usual places: the current
+// directory, the fonts directory beside the program (build tree, then
+// installed layout) and the system's Hershey directory.
+std::vector<std::string> font_search_path(const std::string& dirs);
 
 // The first regular file called `name` along the search path; empty if none.
 // Then, when something else has that name (a directory, a FIFO, a device),
 // *unusable says which and what it is ("./rowmant.jhf: a FIFO, not a
 // regular file"); a later regular file is still found.
-std::string find_font_file(const std::string& name, std::string* unusable = nullptr);
+std::string find_font_file(const std::string& name, const std::string& dirs,
+                           std::string* unusable = nullptr);
 
-// Font 1 or 2, loaded on first use and kept. On failure returns nullptr and
+// Font 1 or 2, found along dirs (as font_search_path takes them), loaded on
+// first use and kept while dirs stay the same. On failure returns nullptr and
 // sets *code (grFontNotFound, grIOerror, grInvalidFont) and *message: the
 // directories searched, or the file's path and what is wrong with it (also
 // what it is when it is no regular file).
-const StrokeFont* stroke_font(int font, int* code, std::string* message);
+const StrokeFont* stroke_font(int font, const std::string& dirs, int* code, std::string* message);
 
 // Drops the kept fonts, so the next selection reads the files again.
 void forget_stroke_fonts();

@@ -16,6 +16,7 @@
 #include "bitmap_font.h"
 #include "draw.h"
 #include "graphics.h"
+#include "run.h"
 #include "screen.h"
 #include "stroke_font.h"
 #include "text_records.h"
@@ -187,7 +188,7 @@ void settextstyle(int font, int direction, int charsize) {
   if (font != DEFAULT_FONT) {
     int code;
     std::string message;
-    stroke = platform::stroke_font(font, &code, &message);
+    stroke = platform::stroke_font(font, platform::run_settings().font_path, &code, &message);
     if (stroke == nullptr) {
       platform::set_error(code, message);
       return;  // the previous style stays
@@ -214,7 +215,7 @@ void outtextxy(int x, int y, const char* textstring) {
   const auto* s = reinterpret_cast<const unsigned char*>(textstring);
   const platform::Surface& surface = platform::drawn_on();
   const int color = surface.drawing.color;
-  platform::TextDrawing drawing;
+  platform::TextDrawing drawing(platform::run_writes_texts());
   if (surface.text.stroke)
     platform::draw_stroked(surface.text, x, y, s, color);
   else

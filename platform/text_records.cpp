@@ -22,7 +22,6 @@ struct Record {
 
 std::vector<Record> g_records;
 std::vector<ScreenText> g_shown;  // the last texts_shown()
-bool g_recording = true;
 
 uint8_t* surface_pixels(int surface) {
   return surface == kLessonSurface ? layer_pixels() : framebuffer();
@@ -73,8 +72,8 @@ void keep_within_bound() {
 
 }  // namespace
 
-TextDrawing::TextDrawing() {
-  if (g_recording) note_lit_pixels(&lit_);
+TextDrawing::TextDrawing(bool recorded) : recorded_(recorded) {
+  if (recorded_) note_lit_pixels(&lit_);
 }
 
 TextDrawing::~TextDrawing() {
@@ -83,7 +82,7 @@ TextDrawing::~TextDrawing() {
 
 void TextDrawing::keep(const char* text, int x, int y, uint8_t color, TextAnchor across,
                        TextAnchor down, int width, int height) {
-  if (!g_recording) return;
+  if (!recorded_) return;
   note_lit_pixels(nullptr);
   const int surface = drawing_on();
   // Cut by clipping, it is no longer the text; on the layer colour 0 is clear.
@@ -139,11 +138,6 @@ const std::vector<ScreenText>& texts_shown(const uint8_t* picture) {
 void forget_texts() {
   g_records.clear();
   g_shown.clear();
-}
-
-void record_texts(bool on) {
-  g_recording = on;
-  forget_texts();
 }
 
 }  // namespace platform

@@ -16,10 +16,12 @@
 namespace platform {
 
 // One outtextxy: the pixels it lights are noted from construction to
-// keep(), which records the text unless clipping cut it.
+// keep(), which records the text unless clipping cut it. Only texts drawn
+// for a device that writes them are recorded, since it costs every text
+// drawn: `recorded` says whether this one is.
 class TextDrawing {
  public:
-  TextDrawing();
+  explicit TextDrawing(bool recorded);
   ~TextDrawing();
   TextDrawing(const TextDrawing&) = delete;
   TextDrawing& operator=(const TextDrawing&) = delete;
@@ -30,6 +32,7 @@ class TextDrawing {
 
  private:
   LitPixels lit_;
+  bool recorded_;
 };
 
 // The texts whose pixels all show their colour in `picture` (kScreenWidth *
@@ -39,10 +42,5 @@ const std::vector<ScreenText>& texts_shown(const uint8_t* picture);
 
 // None drawn yet (initgraph).
 void forget_texts();
-
-// Whether texts are recorded at all, from none (initgraph): only for a
-// device that takes them, since it costs every text drawn. Off,
-// texts_shown() is empty.
-void record_texts(bool on);
 
 }  // namespace platform

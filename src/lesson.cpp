@@ -49,6 +49,11 @@ void NoteStart() {
   TellAnswers();
 }
 
+// Whether the run ended by its most passes, unlearned.
+bool NotLearned() {
+  return RunVerdict().judged && !RunVerdict().end.learned;
+}
+
 // The pass that made no correction is the one after the last correction's.
 int LearnedPass() {
   return g_run.corrections > 0 ? g_run.last.pass + 1 : 1;
@@ -64,6 +69,8 @@ constexpr int kBoundary = 13;   // light magenta: the boundary, where the line d
 constexpr int kCorrected = 14;  // yellow: the point just corrected, and its story
 constexpr int kLearned = 11;    // light cyan: the learned boundary
 constexpr int kPoint = 15;      // white: the legend's letters
+constexpr int kBest = 9;        // light blue: the best line seen, when a run did not learn
+constexpr int kVerdict = 12;    // light red: a run that did not learn
 
 // One text per line of the 8 x 8 font, a line to a row of a terminal
 // 40 rows high, so that a device writing the texts as characters keeps them
@@ -370,7 +377,8 @@ void SayLegend(bool started, bool correcting, bool end, const Shown& shown) {
   SayClass(&legend, "X", "= class -1");
   if (started) legend.Say(kPlusSide, "dots: answers +1");
   if (correcting) legend.Say(kCorrected, "ring: corrected");
-  if (end) legend.Say(kLearned, "line: learned");
+  if (end && !NotLearned()) legend.Say(kLearned, "line: learned");
+  if (end && NotLearned()) legend.Say(kBest, "blue: best line seen");
   if (shown.boundary_apart) legend.Say(kBoundary, "magenta: boundary");
 }
 
@@ -386,6 +394,45 @@ void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
   story->Say(kLearned, "Learned boundary: " + BoundaryEquation(shown.w));
   story->Say(kText, Weights(shown.w));
   SayPlusSide(story, p, shown);
+}
+
+// --- A run that did not learn (an experiment's set, cut off by its passes). ---
+
+// The best weights' boundary on the panel, found as the boundary now is:
+// by asking the unit, lent those weights for it.
+bool BestEnds(const Panel& p, double ends[2][2]) {
+  const float kept[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
+  const float* best = RunVerdict().best;
+  N1.Weights[0] = best[0], N1.Weights[1] = best[1], N1.Threshold = best[2];
+  const bool crosses = BoundaryEnds(p, ends);
+  N1.Weights[0] = kept[0], N1.Weights[1] = kept[1], N1.Threshold = kept[2];
+  return crosses;
+}
+
+void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
+  const Verdict& v = RunVerdict();
+  story->Say(kVerdict, NotLearnedText());
+  if (v.inseparable) story->Say(kVerdict, kNoLine);
+  char text[96];
+  std::snprintf(text, sizeof text, "#of Itterations shows %d: it counted on as pass %d ended",
+                static_cast<int>(v.end.passes) + 1, static_cast<int>(v.end.passes));
+  story->Say(kText, text);
+  std::snprintf(text, sizeof text, "Best line seen (blue): %d of %d points right, ", v.best_right,
+                static_cast<int>(NoPoints));
+  story->Say(kBest, text + BoundaryEquation(v.best));
+  story->Say(kText, "Last weights: " + Weights(shown.w));
+  SayPlusSide(story, p, shown);
+}
+
+// For a device that shows the verdict: "passes,wrong,points,best right,
+// no line (1 or 0);w0,w1,threshold of the best line".
+void NoteNotLearned() {
+  const Verdict& v = RunVerdict();
+  const std::string text = std::to_string(v.end.passes) + "," + std::to_string(v.wrong) + "," +
+                           std::to_string(Samples.count) + "," + std::to_string(v.best_right) +
+                           "," + (v.inseparable ? "1" : "0") + ";" +
+                           Numbers({v.best[0], v.best[1], v.best[2]});
+  graph_note("not-learned", text.c_str());
 }
 
 void SayStart(Lines* story, const Panel& p, const Shown& shown) {
@@ -441,7 +488,9 @@ void Draw(int moment) {
     panel.Enter();
     ShadePlusSide(panel, *shown.now);
     if (correcting) Ring(panel, g_run.last.x, g_run.last.y);
-    if (end && shown.crosses) DrawBoundary(ends, kLearned);
+    if (end && shown.crosses && !NotLearned()) DrawBoundary(ends, kLearned);
+    double best[2][2];
+    if (end && NotLearned() && BestEnds(panel, best)) DrawBoundary(best, kBest);
     if (shown.boundary_apart) DrawBoundary(ends, kBoundary);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
   }
@@ -456,6 +505,8 @@ void Draw(int moment) {
   if (!started) {
     story.Say(kCorrected, "Before training");
     story.Say(kText, "Starting weights: " + Weights(w));
+  } else if (end && NotLearned()) {
+    SayNotLearned(&story, panel, shown);
   } else if (end) {
     SayEnd(&story, panel, shown);
   } else if (!correcting) {
@@ -490,7 +541,9 @@ void LessonPicture(int moment) {
     const Panel panel;
     if (graph_lesson_shown() && panel.exists()) g_run.now = AskAtDots(panel);
   }
-  if (moment == PICTURE_END && graph_notes_shown()) {
+  if (moment == PICTURE_END && graph_notes_shown() && NotLearned()) {
+    NoteNotLearned();
+  } else if (moment == PICTURE_END && graph_notes_shown()) {
     graph_note("learned",
                (std::to_string(LearnedPass()) + "," + std::to_string(g_run.corrections)).c_str());
   }

@@ -5,15 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "graphic.h"
 #include "options.h"
+#include "run.h"
+#include "screen.h"
+#include "support/fake_device.h"
+#include "support/program_run.h"
 #include "support/run_program.h"
 
 namespace {
@@ -344,6 +352,100 @@ TEST(ExperimentRun, BadFilesTouchNothing) {
   const auto r = RunProgram(" ", {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_POINTS", dir.path()}});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "percept: " + dir.path() + ": a directory, not a file of points\n");
+}
+
+// --- The lesson and the notes follow the set, and tell the verdict. ---
+
+struct Taught {
+  std::vector<platform::ScreenText> texts;  // at the end
+  std::vector<uint8_t> end;                 // the last picture
+  std::vector<std::pair<std::string, std::string>> notes;
+  std::vector<std::string> corrections;  // each correction's first line below the panel
+  bool Says(const std::string& start) const {
+    for (const auto& t : texts)
+      if (t.text.rfind(start, 0) == 0) return true;
+    return false;
+  }
+  std::string Note(const std::string& kind) const {
+    for (const auto& n : notes)
+      if (n.first == kind) return n.second;
+    return "";
+  }
+};
+
+Taught TeachRun(const platform::Experiment& experiment) {
+  testing_support::KeptUnit unit;
+  platform::Settings settings;
+  settings.lesson = true;
+  settings.experiment = experiment;
+  platform::use_settings(settings);
+  Taught taught;
+  std::shared_ptr<testing_support::FakeLog> log;
+  log = testing_support::InstallFake(std::deque<int>(2000, ' '), [&] {
+    for (const auto& t : log->texts)
+      if (t.text.rfind("Correction ", 0) == 0) taught.corrections.push_back(t.text);
+  });
+  log->takes_notes = true;
+  EXPECT_EQ(RunSimulation(), 0);
+  taught.texts = log->texts;
+  taught.end = log->last;
+  taught.notes = log->notes;
+  // The next run is the program's own again.
+  platform::use_settings({});
+  ChooseExperiment();
+  return taught;
+}
+
+std::vector<platform::TrainingPoint> Corners(const int classes[4]) {
+  const int places[4][2] = {{-30, -30}, {30, 30}, {-30, 30}, {30, -30}};
+  std::vector<platform::TrainingPoint> points;
+  for (int i = 0; i < 4; ++i) points.push_back({places[i][0], places[i][1], classes[i]});
+  return points;
+}
+
+TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
+  platform::Experiment xor_set;
+  const int classes[4] = {-1, -1, 1, 1};
+  xor_set.points = Corners(classes);
+  xor_set.passes = 5;
+  const Taught taught = TeachRun(xor_set);
+  EXPECT_TRUE(taught.Says("Not learned in 5 passes: 2 of 4 points still wrong"));
+  EXPECT_TRUE(taught.Says("No line separates these points"));
+  EXPECT_TRUE(taught.Says("Best line seen (blue): 2 of 4 points right"));
+  EXPECT_FALSE(taught.Says("Learned"));
+  // Every correction names its point among the four.
+  ASSERT_FALSE(taught.corrections.empty());
+  for (const std::string& c : taught.corrections)
+    EXPECT_NE(c.find(" of 4 (ringed)"), std::string::npos) << c;
+  // The best line is drawn, in its own colour, inside the panel.
+  int best = 0;
+  for (int y = graph.top + 1; y < graph.bottom; ++y)
+    for (int x = graph.left + 1; x < graph.right; ++x)
+      best += taught.end[static_cast<size_t>(y) * platform::kScreenWidth + x] == 9;
+  EXPECT_GT(best, 100);
+  // The notes: the set's points, an answer for each, and the verdict.
+  EXPECT_EQ(taught.Note("points"), "-30,-30,-1;30,30,-1;-30,30,1;30,-30,1");
+  const std::string answers = taught.Note("answers");
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), ','), 3) << answers;
+  EXPECT_EQ(taught.Note("not-learned"), "5,2,4,2,1;0.46,0.3,0.82");
+  EXPECT_EQ(taught.Note("learned"), "");
+}
+
+TEST(ExperimentLesson, TheTenCutShortClaimNothingOfTheirPoints) {
+  platform::Experiment cut;
+  cut.passes = 2;
+  const Taught taught = TeachRun(cut);
+  EXPECT_TRUE(taught.Says("Not learned in 2 passes: 1 of 10 points still wrong"));
+  EXPECT_FALSE(taught.Says("No line"));
+  EXPECT_EQ(taught.Note("not-learned").substr(0, 11), "2,1,10,9,0;");
+  // A set that learns ends as the ten do.
+  platform::Experiment and_set;
+  const int classes[4] = {-1, 1, -1, -1};
+  and_set.points = Corners(classes);
+  const Taught learned = TeachRun(and_set);
+  EXPECT_TRUE(learned.Says("Learned: all 4 points right on pass "));
+  EXPECT_FALSE(learned.Says("Not learned"));
+  EXPECT_EQ(learned.Note("not-learned"), "");
 }
 
 }  // namespace

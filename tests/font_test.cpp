@@ -17,6 +17,7 @@
 
 #include "bitmap_font.h"
 #include "graphics.h"
+#include "run.h"
 #include "stroke_font.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -146,6 +147,13 @@ TEST(ParseJhf, RandomAndMutatedBytesAreHandled) {
   }
 }
 
+// The font path of the runs' settings, which the font search follows.
+void UseFontPath(const std::string& dirs) {
+  platform::Settings settings;
+  settings.font_path = dirs;
+  platform::use_settings(settings);
+}
+
 // Temp directories, the working directory and the font path are put back
 // after each test, and the kept fonts are dropped before and after.
 class FontFiles : public ::testing::Test {
@@ -154,14 +162,14 @@ class FontFiles : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;
-    platform::set_font_path("");
+    UseFontPath("");
     platform::forget_stroke_fonts();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     graphresult();
   }
   void TearDown() override {
     EXPECT_EQ(chdir(cwd_.c_str()), 0);
-    platform::set_font_path("");
+    UseFontPath("");
     dirs_.clear();
     platform::forget_stroke_fonts();
   }
@@ -189,7 +197,7 @@ std::string exe_dir() {
 }
 
 TEST_F(FontFiles, SearchPathAndItsReplacement) {
-  const std::vector<std::string> dirs = platform::font_search_path();
+  const std::vector<std::string> dirs = platform::font_search_path("");
   ASSERT_EQ(dirs.size(), 4u);
   EXPECT_EQ(dirs[0], ".");
   EXPECT_EQ(dirs[1], exe_dir() + "/fonts");
@@ -197,17 +205,13 @@ TEST_F(FontFiles, SearchPathAndItsReplacement) {
   struct stat st;
   EXPECT_EQ(stat((dirs[3] + "/rowmant.jhf").c_str(), &st), 0) << dirs[3];
 
-  platform::set_font_path("/a::/b/c");
-  EXPECT_EQ(platform::font_search_path(), (std::vector<std::string>{"/a", ".", "/b/c"}));
-  // Empty is the usual places.
-  platform::set_font_path("");
-  EXPECT_EQ(platform::font_search_path(), dirs);
+  EXPECT_EQ(platform::font_search_path("/a::/b/c"), (std::vector<std::string>{"/a", ".", "/b/c"}));
 }
 
 TEST_F(FontFiles, CurrentDirectoryComesFirst) {
   // The tests run beside the build tree's fonts directory.
   char real[4096];
-  ASSERT_NE(realpath(platform::find_font_file("rowmant.jhf").c_str(), real), nullptr);
+  ASSERT_NE(realpath(platform::find_font_file("rowmant.jhf", "").c_str(), real), nullptr);
   char expected[4096];
   ASSERT_NE(realpath(kTriplexPath.c_str(), expected), nullptr);
   EXPECT_STREQ(real, expected);
@@ -215,7 +219,7 @@ TEST_F(FontFiles, CurrentDirectoryComesFirst) {
   const std::string here = temp_dir();
   ASSERT_EQ(chdir(here.c_str()), 0);
   WriteFile("rowmant.jhf", "not a font\n");
-  EXPECT_EQ(platform::find_font_file("rowmant.jhf"), "./rowmant.jhf");
+  EXPECT_EQ(platform::find_font_file("rowmant.jhf", ""), "./rowmant.jhf");
   EXPECT_EQ(select(TRIPLEX_FONT), "Invalid font file ./rowmant.jhf: line 1: bad glyph number");
   // The small font is not here, so it still comes from beside the program.
   EXPECT_EQ(select(SMALL_FONT), "");
@@ -227,19 +231,19 @@ TEST_F(FontFiles, FontPathReplacesTheWholeList) {
   WriteFile("rowmant.jhf", "not a font\n");
   WriteFile(good + "/rowmant.jhf", Slurp(kTriplexPath));
 
-  platform::set_font_path((empty + ":" + good));
+  UseFontPath(empty + ":" + good);
   EXPECT_EQ(select(TRIPLEX_FONT), "");  // the broken one in "." is not looked at
 
   // What is no file is passed over while a file of the name comes later.
   const std::string fifo = temp_dir();
   ASSERT_EQ(mkfifo((fifo + "/rowmant.jhf").c_str(), 0644), 0);
-  platform::set_font_path((fifo + ":" + good));
+  UseFontPath(fifo + ":" + good);
   EXPECT_EQ(select(TRIPLEX_FONT), "");
 
   platform::forget_stroke_fonts();
-  platform::set_font_path(empty);
+  UseFontPath(empty);
   EXPECT_EQ(select(TRIPLEX_FONT), "Font file not found (rowmant.jhf; searched: " + empty + ")");
-  platform::set_font_path((empty + ":/no\x1b[31mwhere"));
+  UseFontPath(empty + ":/no\x1b[31mwhere");
   EXPECT_EQ(select(SMALL_FONT),
             "Font file not found (rowmans.jhf; searched: " + empty + ", /no\\x1b[31mwhere)");
 }
@@ -247,7 +251,7 @@ TEST_F(FontFiles, FontPathReplacesTheWholeList) {
 TEST_F(FontFiles, ReadOnceThenKept) {
   const std::string dir = temp_dir();
   WriteFile(dir + "/rowmans.jhf", Slurp(kSmallPath));
-  platform::set_font_path(dir);
+  UseFontPath(dir);
   ASSERT_EQ(select(SMALL_FONT), "");
   const int width = textwidth("H");
   WriteFile(dir + "/rowmans.jhf", "");
@@ -321,7 +325,7 @@ TEST_F(FontFiles, BrokenFilesFailTheSelection) {
     SCOPED_TRACE(c.name);
     const std::string dir = temp_dir();
     c.make(dir);
-    platform::set_font_path(dir);
+    UseFontPath(dir);
     platform::forget_stroke_fonts();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
     std::string expected = c.message;

@@ -1,5 +1,5 @@
 // The floating-point guard: faults inside it end the program with the
-// run-time's message and status 3; outside it, before and after, the
+// floating-point fault's message and status 3; outside it, before and after, the
 // arithmetic is as the guard found it. Each case runs in a child of its own,
 // so no test order can leave traps behind for another.
 #include "fp_guard.h"

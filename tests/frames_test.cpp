@@ -16,12 +16,12 @@
 #include "device/device.h"
 #include "draw.h"
 #include "graphics.h"
+#include "run.h"
 #include "support/fake_device.h"
 #include "support/files.h"
 #include "support/pixels.h"
 #include "support/png_io.h"
 #include "support/temp_dir.h"
-#include "run.h"
 
 namespace {
 
@@ -139,7 +139,6 @@ TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
       "frame-001.png",  "frame-0001.png.bak", "Frame-0001.png", "frame-00a1.png",
       "frame-0001.PNG", "frame-.png",         "notes.txt",      ".frame-0001.png.tmp-1234abcd"};
   for (const char* name : others) WriteFile(dir + "/" + name, name);
-  ASSERT_EQ(mkdir((dir + "/frame-0099.png").c_str(), 0755), 0);
   WriteFile(root_ / "elsewhere.png", "not ours");
   ASSERT_EQ(symlink((root_ / "elsewhere.png").c_str(), (dir + "/frame-0050.png").c_str()), 0);
 
@@ -159,8 +158,6 @@ TEST_F(Frames, ARunRemovesEarlierFramesAndNothingElse) {
   EXPECT_NE(lstat((dir + "/frame-0050.png").c_str(), &st), 0) << "the link is a stale frame";
   for (const char* name : others) EXPECT_EQ(Slurp(dir + "/" + name), name);
   EXPECT_EQ(Slurp(root_ / "elsewhere.png"), "not ours");
-  EXPECT_EQ(stat((dir + "/frame-0099.png").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 TEST_F(Frames, AStartThatFailsLeavesEarlierFramesAlone) {

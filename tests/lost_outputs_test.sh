@@ -101,6 +101,74 @@ for row in "${apart[@]}"; do
   [ "$(head -c 6 "$dir"/*.gif)" = GIF89a ] || fail "$name: the GIF is $(head -c 20 "$dir"/*.gif)"
 done
 
+# --- A run that cannot start keeps the last run's GIF and log. -----------
+last_run="printf 'last GIF' >run.gif && printf 'last log' >run.csv"
+long=$(printf 'd%.0s' {1..200})
+long=$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$long/$(printf 'e%.0s' {1..69})
+# name | what is there first | the command | its status | what standard error or output says
+failed_start=(
+  "frame-name-a-directory|mkdir -p out/frame-0001.png|percept --frames=out --record=run.gif --trace=run.csv|1|out/frame-0001.png: Is a directory"
+  "frame-name-a-directory-later|mkdir -p out/frame-0012.png|percept --frames=out --record=run.gif --trace=run.csv|1|out/frame-0012.png: Is a directory"
+)
+for row in "${failed_start[@]}"; do
+  IFS='|' read -r name setup command want_status says <<<"$row"
+  in_case "$name" "$last_run && $setup && $command"
+  err=$out$err
+  expect "$name" "$want_status" "$says"
+  holds "$dir/run.gif" "last GIF" || fail "$name: the last run's GIF was replaced"
+  holds "$dir/run.csv" "last log" || fail "$name: the last run's log was replaced"
+  [ -z "$(find "$dir/out" -name 'frame-*.png' -type f)" ] || fail "$name: frames written"
+done
+# A frames path near the longest a path may be: written there all the same.
+in_case long-frames-path "$last_run && percept --frames=$long --record=run.gif --trace=run.csv"
+expect long-frames-path 0 ""
+[ "$(cd "$dir" && cd "$long" 2>/dev/null && ls frame-*.png | wc -l)" = 17 ] ||
+  fail "long-frames-path: not 17 frames"
+[ "$(head -c 6 "$dir/run.gif")" = GIF89a ] || fail "long-frames-path: no new GIF"
+# A disk full at the first frame.
+if [ "$(id -u)" = 0 ] && mkdir -p "$tmp/disk" && mount -t tmpfs -o size=16k tmpfs "$tmp/disk" 2>/dev/null; then
+  mounts+=("$tmp/disk")
+  in_case full-disk "$last_run && mkdir $tmp/disk/out && (cat /dev/zero >$tmp/disk/fill 2>/dev/null; true) && percept --frames=$tmp/disk/out --record=run.gif --trace=run.csv"
+  err=$out$err
+  expect full-disk 1 "No space left on device"
+  holds "$dir/run.gif" "last GIF" || fail "full-disk: the last run's GIF was replaced"
+  holds "$dir/run.csv" "last log" || fail "full-disk: the last run's log was replaced"
+else
+  echo "SKIP: full-disk (cannot mount a small file system)"
+fi
+
+# --- Old frames another user may not remove: none removed. ---------------
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  in_case sticky-shared "mkdir -m 1777 shared && touch shared/frame-0004.png &&
+    for n in 01 02 03 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20; do touch shared/frame-00\$n.png; done &&
+    chown 65534 shared/frame-00[01]*.png shared/frame-0020.png && chown 0 shared/frame-0004.png &&
+    setpriv --reuid=65534 --regid=65534 --clear-groups percept --frames=shared"
+  err=$out$err
+  expect sticky-shared 1 "Cannot remove the earlier frame shared/frame-0004.png"
+  [ "$(find "$dir/shared" -name 'frame-*.png' -size 0 | wc -l)" = 20 ] ||
+    fail "sticky-shared: $(find "$dir/shared" -name 'frame-*.png' -size 0 | wc -l) of the 20 old frames left"
+else
+  echo "SKIP: sticky-shared (needs root and setpriv)"
+fi
+
+# --- A signal before the first picture: the directories made go. ---------
+in_case signal-at-fifo "mkfifo ff && { percept --frames=new/deep --record=ff & pid=\$!; sleep 0.5;
+  [ -d new/deep ] || echo 'no frames directory while waiting' >&2; kill -TERM \$pid; wait \$pid; }"
+expect signal-at-fifo 143 ""
+[ "$err" = "" ] || fail "signal-at-fifo: $err"
+[ ! -e "$dir/new" ] || fail "signal-at-fifo: left $(cd "$dir" && find new)"
+
+# --- A second run into a directory moved and made again mid-run. ---------
+# The first run's frames stay where it began them, 1 to 5, and it ends at the
+# sixth; the second has the new directory to itself.
+in_case moved-mid-run "{ printf '    '; sleep 1.5; printf '%16s' ''; } | percept --frames=d 2>&1 | grep -q 'Cannot write d/frame-0006.png: another directory has taken its place' & a=\$!
+  sleep 0.7; mv d d.moved; mkdir d; percept --frames=d </dev/null; b=\$?; wait \$a; exit \$((a = \$?, a * 10 + b))"
+[ "$status" = 1 ] || fail "moved-mid-run: status $status, expected 0 from the first run's message, 1 (Esc at the end of its keys) from the second"
+[ "$(find "$dir/d.moved" -name 'frame-*.png' | wc -l)" = 5 ] ||
+  fail "moved-mid-run: the first run wrote $(find "$dir/d.moved" -name 'frame-*.png' | wc -l) frames where it began"
+[ "$(find "$dir/d" -name 'frame-*.png' | wc -l)" = 2 ] ||
+  fail "moved-mid-run: $(find "$dir/d" -name 'frame-*.png' | wc -l) frames in the new directory, expected the second run's two (its first picture, and the one it ends on)"
+
 # --- Standard output that takes nothing: said on standard error. ---------
 # name | the command | its status | what standard error says
 unwritable=(

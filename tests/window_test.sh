@@ -186,25 +186,31 @@ if start; then
 fi
 
 # --- A window destroyed by another client (no window manager here to see
-# it first) ends the run as the close button does, its files kept. ---
-if PERCEPT_RECORD=$tmp/destroyed.gif PERCEPT_TRACE=$tmp/destroyed.csv start; then
-  # At the third pause: one correction logged, three pictures taken.
-  for i in 1 2; do
-    wait_frames $i
-    key space
-  done
-  wait_frames 3 || fail "destroyed window: third pause not reached"
-  timeout 10 xdotool windowclose "$window"
-  wait_exit $pid 10
-  [ "$status" = 1 ] || fail "destroyed window: status $status, expected 1"
-  [ -s "$tmp/out-$run" ] && fail "destroyed window: printed '$(cat "$tmp/out-$run")', expected nothing"
-  # Frames 1 to 3, and the one closegraph writes, are the GIF's pictures.
-  pictures=$(identify "$tmp/destroyed.gif" 2>/dev/null | wc -l)
-  [ "$(frame_count)" = 4 ] && [ "$pictures" = 4 ] ||
-    fail "destroyed window: $(frame_count) frames and a GIF of $pictures pictures, expected 4 and 4"
-  { head -1 "$tmp/destroyed.csv" 2>/dev/null | grep -q '^pass,row,' && [ "$(wc -l <"$tmp/destroyed.csv")" = 2 ]; } ||
-    fail "destroyed window: the log is '$(cat "$tmp/destroyed.csv" 2>&1)', expected its header and one correction"
-fi
+# it first) ends the run as the close button does, its files kept. Shown, it
+# is unmapped first, and SDL's requests about it then fail; hidden first, it
+# is told only by X's DestroyNotify, which the run must not miss. ---
+for shown in shown hidden; do
+  if PERCEPT_RECORD=$tmp/destroyed.gif PERCEPT_TRACE=$tmp/destroyed.csv start; then
+    # At the third pause: one correction logged, three pictures taken.
+    for i in 1 2; do
+      wait_frames $i
+      key space
+    done
+    wait_frames 3 || fail "destroyed $shown window: third pause not reached"
+    [ $shown = hidden ] && timeout 10 xdotool windowunmap --sync "$window"
+    timeout 10 xdotool windowclose "$window"
+    wait_exit $pid 10
+    [ "$status" = 1 ] || fail "destroyed $shown window: status $status, expected 1"
+    [ -s "$tmp/out-$run" ] &&
+      fail "destroyed $shown window: printed '$(cat "$tmp/out-$run")', expected nothing"
+    # Frames 1 to 3, and the one closegraph writes, are the GIF's pictures.
+    pictures=$(identify "$tmp/destroyed.gif" 2>/dev/null | wc -l)
+    [ "$(frame_count)" = 4 ] && [ "$pictures" = 4 ] ||
+      fail "destroyed $shown window: $(frame_count) frames and a GIF of $pictures pictures, expected 4 and 4"
+    { head -1 "$tmp/destroyed.csv" 2>/dev/null | grep -q '^pass,row,' && [ "$(wc -l <"$tmp/destroyed.csv")" = 2 ]; } ||
+      fail "destroyed $shown window: the log is '$(cat "$tmp/destroyed.csv" 2>&1)', expected its header and one correction"
+  fi
+done
 
 # --- Advancing by itself, the run holds its last picture until a key. ---
 if PERCEPT_AUTO=0.05 start; then
