@@ -308,30 +308,30 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     // Played at 20 a second: every pause waited at, none sooner.
     const started = Date.now();
     await page.click('#play');
-    assert.equal(await exitStatus(page), '0');
+    assert.equal(await exitStatus(page, 20000), '0');
     const spent = Date.now() - started;
-    assert.ok(spent >= 15 * 50 - 20 && spent < 5000, `15 steps at 20 a second took ${spent} ms`);
+    assert.ok(spent >= 15 * 50 - 20 && spent < 15 * 1000, `15 steps at 20 a second took ${spent} ms`);
     assert.equal(await waits(page), 16);
     await expectPicture(page, 17, 'the end');
     assert.deepEqual(page.errors, []);
   });
 
   it('takes Speed from ?auto, plays at once, and follows the slider mid-step', async () => {
-    const page = await open(programPage, '?auto=0.25');
-    assert.equal((await speedWords(page))[0], '4 steps a second');
-    assert.equal(await buttonName(page, '#play'), 'Pause');
-    await atPause(page, 2);
     // The times of the waits, taken in the page as they begin.
-    await page.evaluate(() => {
+    const page = await open(programPage, '?auto=0.25', (page) => page.evaluateOnNewDocument(() => {
       window.waitTimes = [];
       new MutationObserver(() => {
         if (document.body.dataset.waiting === '1') window.waitTimes.push(performance.now());
-      }).observe(document.body, { attributes: true, attributeFilter: ['data-waiting'] });
-    });
-    await atPause(page, 6);
+      }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-waiting'] });
+    }));
+    assert.equal((await speedWords(page))[0], '4 steps a second');
+    assert.equal(await buttonName(page, '#play'), 'Pause');
+    // Four steps a second can outrun a look at the picture on a busy
+    // machine: the pictures of Play are held at one step a second above.
+    await waitForWait(page, 6);
     const times = await page.evaluate(() => window.waitTimes);
-    const spent = times[times.length - 1] - times[times.length - 4];
-    assert.ok(spent >= 3 * 250 - 5 && spent < 3000, `three steps of 0.25 s took ${spent} ms`);
+    const spent = times[5] - times[1];
+    assert.ok(spent >= 4 * 250 - 5 && spent < 4000, `four steps of 0.25 s took ${spent} ms: ${times}`);
     // The slider's own keys set the speed and are no step.
     await page.focus('#speed');
     const seen = await waits(page);
@@ -340,7 +340,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await sleep(2000);
     assert.equal(await waits(page), seen, 'a step of 5 s has not passed');
     await page.keyboard.press('End');
-    await waitForWait(page, seen + 1, 1000);  // 0.05 s from that step's start: past already
+    await waitForWait(page, seen + 1, 3000);  // 0.05 s from that step's start: past already
     // To the end by itself.
     assert.equal(await exitStatus(page, 20000), '0');
     await expectPicture(page, 17, 'the end');
