@@ -39,7 +39,6 @@ struct Slot {
   char name[PATH_MAX];
 };
 Slot g_slots[16];
-bool g_always_named = false;
 
 int keep(int dir, const std::string& name) {
   if (name.size() >= sizeof g_slots[0].name) return -1;
@@ -85,10 +84,6 @@ AtomicFile::~AtomicFile() {
   discard();
 }
 
-void AtomicFile::always_named(bool named) {
-  g_always_named = named;
-}
-
 void AtomicFile::remove_temporaries() {
   for (const Slot& slot : g_slots)
     if (slot.used) ::unlinkat(slot.dir, slot.name, 0);
@@ -112,14 +107,17 @@ bool AtomicFile::open_in(int dir, const std::string& name, const std::string& pa
   path_ = path;
   name_ = name;
   dir_ = dir;
+  temporary_ = kUnnamedWhereAllowed;
   return create(error);
 }
 
-bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error) {
+bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error,
+                         Temporary temporary) {
   discard();
   path_ = name_ = path;
   dir_ = AT_FDCWD;
   given_ = stream;
+  temporary_ = temporary;
   int given;
   if (names_a_descriptor(path, &given)) {
     const int flags = ::fcntl(given, F_GETFL);
@@ -179,7 +177,7 @@ bool AtomicFile::begin(std::string* error) {
 }
 
 bool AtomicFile::create(std::string* error) {
-  if (!g_always_named) {
+  if (temporary_ == kUnnamedWhereAllowed) {
     const int fd =
         ::openat(dir_, directory_of(name_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {

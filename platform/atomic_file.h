@@ -75,13 +75,19 @@ class AtomicFile {
   // (a stream cannot be unwritten, so what must be whole or nothing is held).
   enum Stream { kAsWritten, kWholeAtCommit };
 
+  // Where the temporary file of a file to replace is made: without a name
+  // until commit where the file system allows it, or always under a hidden
+  // name beside path, as where it does not (tests ask for that).
+  enum Temporary { kUnnamedWhereAllowed, kAlwaysNamed };
+
   // Finds where path leads before anything is written: a stream is opened
   // (a FIFO waits for its reader); for a file to replace, its directory is
   // checked to take a new file, and nothing is created. A directory, a block
   // device, a socket or a link to anything but a file is refused: a link is
   // neither followed nor replaced when it leads to a device. On failure
   // *error names path and says why.
-  bool prepare(const std::string& path, Stream stream, std::string* error);
+  bool prepare(const std::string& path, Stream stream, std::string* error,
+               Temporary temporary = kUnnamedWhereAllowed);
   // After prepare: the temporary file of a file to replace is created; a
   // stream is ready as it is.
   bool begin(std::string* error);
@@ -118,10 +124,6 @@ class AtomicFile {
   // yet committed or discarded, for a process about to end by a signal.
   static void remove_temporaries();
 
-  // Tests: temporary files always get a name, as where the file system
-  // offers no unnamed ones.
-  static void always_named(bool named);
-
  private:
   bool fail(int err, std::string* error);
   // The temporary file: unnamed where it can be, else under a hidden name.
@@ -138,6 +140,7 @@ class AtomicFile {
   };
   State state_ = State::kNone;
   Stream given_ = kAsWritten;  // what a stream is given
+  Temporary temporary_ = kUnnamedWhereAllowed;
   std::string path_;
   int dir_ = AT_FDCWD;  // name_ and temp_ are in this directory
   std::string name_;    // the final name

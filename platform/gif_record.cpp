@@ -33,11 +33,12 @@ bool GifRecording::fail(std::string* error) {
   return false;
 }
 
-bool GifRecording::prepare(const std::string& path, int delay_cs, int scale, std::string* error) {
+bool GifRecording::prepare(const std::string& path, int delay_cs, int scale, std::string* error,
+                           AtomicFile::Temporary temporary) {
   discard();
   delay_cs_ = delay_cs;
   scale_ = scale;
-  return file_.prepare(path, AtomicFile::kWholeAtCommit, error);
+  return file_.prepare(path, AtomicFile::kWholeAtCommit, error, temporary);
 }
 
 bool GifRecording::to_terminal() const {

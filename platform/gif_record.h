@@ -28,7 +28,8 @@ class GifRecording {
   // (see AtomicFile::prepare). The GIF is scale times the screen's size;
   // every frame but the last is shown for delay_cs hundredths of a second;
   // the animation loops for ever.
-  bool prepare(const std::string& path, int delay_cs, int scale, std::string* error);
+  bool prepare(const std::string& path, int delay_cs, int scale, std::string* error,
+               AtomicFile::Temporary temporary = AtomicFile::kUnnamedWhereAllowed);
   // After prepare: the file is started.
   bool open(std::string* error);
   bool is_open() const { return gif_ != nullptr; }

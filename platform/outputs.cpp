@@ -34,7 +34,7 @@ bool records() {
 
 }  // namespace
 
-bool open(const Settings& settings, std::string* error) {
+bool open(const Settings& settings, std::string* error, AtomicFile::Temporary temporary) {
   drop();
   if (!settings.frames.empty() && !g_frames.lock(settings.frames, settings.scale, error)) {
     drop();
@@ -45,7 +45,7 @@ bool open(const Settings& settings, std::string* error) {
     const int delay_cs = gif_delay_cs(settings.auto_ms);
     if (!g_recording.prepare(settings.record,
                              delay_cs < kGifLongestDelayCs ? delay_cs : kGifLongestDelayCs,
-                             settings.scale, error)) {
+                             settings.scale, error, temporary)) {
       drop();
       return false;
     }
@@ -55,7 +55,8 @@ bool open(const Settings& settings, std::string* error) {
       return false;
     }
   }
-  if (!settings.trace.empty() && !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error)) {
+  if (!settings.trace.empty() &&
+      !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error, temporary)) {
     drop();
     return false;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "atomic_file.h"
 #include "settings.h"
 
 namespace platform {
@@ -14,8 +15,9 @@ namespace outputs {
 // Finds and checks what the settings ask for (frames, record, trace,
 // auto_ms for the GIF's delays), takes the frames directory for this run,
 // opens the streams, and writes nothing. False with *error, nothing left
-// open, on failure.
-bool open(const Settings& settings, std::string* error);
+// open, on failure. The temporary files are made as `temporary` says.
+bool open(const Settings& settings, std::string* error,
+          AtomicFile::Temporary temporary = AtomicFile::kUnnamedWhereAllowed);
 
 // The run is under way: the temporary files are made, and earlier runs'
 // frames, which would read as part of this one, go. Done by the first

@@ -5,7 +5,7 @@
 namespace platform {
 namespace outputs {
 
-bool open(const Settings& settings, std::string* error) {
+bool open(const Settings& settings, std::string* error, AtomicFile::Temporary) {
   if (settings.frames.empty() && settings.record.empty() && settings.trace.empty()) return true;
   *error = "Files are not written in the web page";
   return false;

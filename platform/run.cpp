@@ -48,8 +48,10 @@ struct Run {
 };
 
 Run g_run;
-// A device given for the next run instead of the one its settings name.
+// What tests give the runs instead of what the settings name: a device for
+// the next one, and how temporary files are made.
 std::unique_ptr<Device> g_given_device;
+AtomicFile::Temporary g_given_temporaries = AtomicFile::kUnnamedWhereAllowed;
 // The run's device, for the fault path, which may not touch the run.
 std::atomic<Device*> g_emergency_device{nullptr};
 
@@ -154,6 +156,10 @@ bool run_writes_texts() {
   return g_run.device && g_run.device->takes_texts();
 }
 
+void use_temporaries(AtomicFile::Temporary temporary) {
+  g_given_temporaries = temporary;
+}
+
 void use_device(std::unique_ptr<Device> device) {
   g_given_device = std::move(device);
 }
@@ -179,7 +185,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::string error;
   platform::hand_exit_release(platform::emergency_release);
   platform::install_ending_handlers();
-  if (!platform::outputs::open(g_run.settings, &error))
+  if (!platform::outputs::open(g_run.settings, &error, platform::g_given_temporaries))
     return platform::fail_to_open(grIOerror, error, graphdriver);
   std::unique_ptr<platform::Device> device = platform::open_the_device(g_run.settings, &error);
   if (!device) return platform::fail_to_open(grNotDetected, error, graphdriver);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "atomic_file.h"
 #include "device/device.h"
 #include "settings.h"
 
@@ -18,6 +19,10 @@ const Settings& run_settings();
 
 // Whether the run's device writes the texts drawn itself (Device::takes_texts).
 bool run_writes_texts();
+
+// Tests: the runs to come make their temporary files as given, rather than
+// without a name where the file system allows it.
+void use_temporaries(AtomicFile::Temporary temporary);
 
 // Tests: the next initgraph shows the screen on this device instead of the
 // one the settings name.

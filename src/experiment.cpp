@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "answers.h"
 #include "graphic.h"
 #include "graphics.h"
 
-SampleSet Samples = {Training_data, 10};
+SampleSet Samples = {nullptr, 0};
 int32_t MostPasses = kMostPasses;
 
 const char kNoLine[] = "No line separates these points";
@@ -121,8 +123,8 @@ bool Separable(const int16_t (*rows)[3], int count) {
   return !HullsMeet(hp, hnp, hm, hnm);
 }
 
-void ChooseExperiment() {
-  Samples = {Training_data, 10};
+void ChooseExperiment(Perceptron& unit, const SampleSet& own) {
+  Samples = own;
   ShownPoints = point;
   NoPoints = 10;
   MostPasses = kMostPasses;
@@ -139,37 +141,43 @@ void ChooseExperiment() {
     ShownPoints = g_plotted;
     NoPoints = static_cast<int16_t>(n);
   }
-  if (graph_rate() > 0) N1.nu = graph_rate();
+  if (graph_rate() > 0) unit.nu = graph_rate();
   float start[3];
   if (graph_start(start)) {
-    N1.Weights[0] = start[0];
-    N1.Weights[1] = start[1];
-    N1.Threshold = start[2];
+    unit.Weights[0] = start[0];
+    unit.Weights[1] = start[1];
+    unit.Threshold = start[2];
   }
   if (graph_passes() > 0) MostPasses = graph_passes();
 }
 
-int WrongPoints(const SampleSet& set) {
+int WrongPoints(const SampleSet& set, Perceptron& unit) {
+  std::vector<float> at;
+  std::vector<int> answers(set.count);
+  for (int i = 0; i < set.count; ++i) {
+    at.push_back(set.rows[i][0]);
+    at.push_back(set.rows[i][1]);
+  }
+  UnitAnswers(unit, at.data(), set.count, answers.data());
   int wrong = 0;
-  for (int i = 0; i < set.count; ++i)
-    wrong += static_cast<float>(UnitAnswer(set.rows[i][0], set.rows[i][1])) != set.rows[i][2];
+  for (int i = 0; i < set.count; ++i) wrong += static_cast<float>(answers[i]) != set.rows[i][2];
   return wrong;
 }
 
-void WeighLine(const SampleSet& set) {
-  const int wrong = WrongPoints(set);
+void WeighLine(const SampleSet& set, Perceptron& unit) {
+  const int wrong = WrongPoints(set, unit);
   if (g_best_wrong >= 0 && wrong >= g_best_wrong) return;
   g_best_wrong = wrong;
-  g_verdict.best[0] = N1.Weights[0];
-  g_verdict.best[1] = N1.Weights[1];
-  g_verdict.best[2] = N1.Threshold;
+  g_verdict.best[0] = unit.Weights[0];
+  g_verdict.best[1] = unit.Weights[1];
+  g_verdict.best[2] = unit.Threshold;
   g_verdict.best_right = set.count - wrong;
 }
 
-void JudgeRun(const TrainEnd& end) {
+void JudgeRun(const TrainEnd& end, Perceptron& unit) {
   g_verdict.judged = true;
   g_verdict.end = end;
-  g_verdict.wrong = WrongPoints(Samples);
+  g_verdict.wrong = WrongPoints(Samples, unit);
   g_not_learned.clear();
   if (end.learned) return;
   int16_t rows[kMostSamples][3];

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "percept.h"
+#include "percpt.h"
 
 // The most points a set holds.
 constexpr int kMostSamples = 100;
@@ -14,25 +14,39 @@ constexpr int kMostSamples = 100;
 // built-in ten learn long before (on pass 7).
 constexpr int32_t kMostPasses = 1000;
 
+// The set a run trains on: rows of x, y and class, and their number.
+struct SampleSet {
+  const float (*rows)[3];
+  int16_t count;
+};
+
+// How a training run ended.
+struct TrainEnd {
+  bool learned;    // a whole count of points in a row was right
+  int32_t passes;  // learned: the pass without a correction; else the passes run
+  int32_t corrections;
+};
+
 // The set trained on, its points plotted (NoPoints, ShownPoints) and the
 // most passes, as ChooseExperiment left them.
 extern SampleSet Samples;
 extern int32_t MostPasses;
 
 // Reads the experiment the settings ask for and sets the run up for it:
-// the set, N1's rate and starting weights. Before the screen opens.
-void ChooseExperiment();
+// the set (the program's own when none is given), the unit's rate and
+// starting weights. Before the screen opens.
+void ChooseExperiment(Perceptron& unit, const SampleSet& own);
 
 // Whether a line separates the two classes of the rows: false only when
 // it is proven that none does (their convex hulls meet), in whole numbers.
 bool Separable(const int16_t (*rows)[3], int count);
 
-// How many of the set's points N1 now answers wrongly.
-int WrongPoints(const SampleSet& set);
+// How many of the set's points the unit now answers wrongly.
+int WrongPoints(const SampleSet& set, Perceptron& unit);
 
-// N1's weights, weighed against the best seen so far in the run: the
+// The unit's weights, weighed against the best seen so far in the run: the
 // fewest points wrong, the first such.
-void WeighLine(const SampleSet& set);
+void WeighLine(const SampleSet& set, Perceptron& unit);
 
 struct Verdict {
   bool judged = false;  // the run reached its end (not Esc)
@@ -44,7 +58,7 @@ struct Verdict {
 };
 
 // The run's end, judged (before the last picture is taken).
-void JudgeRun(const TrainEnd& end);
+void JudgeRun(const TrainEnd& end, Perceptron& unit);
 const Verdict& RunVerdict();
 
 // "Not learned in 5 passes: 2 of 4 points still wrong" and what follows;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "experiment.h"
 #include "graphic.h"
 #include "graphics.h"
-#include "percept.h"
 
 namespace {
 
@@ -30,6 +30,11 @@ struct Run {
   Dots now, before;  // before: as they were before the last correction
 };
 Run g_run;
+Perceptron* g_unit = nullptr;  // as LessonWatch was handed it
+
+Perceptron& Unit() {
+  return *g_unit;
+}
 
 std::string Numbers(std::initializer_list<float> values) {
   std::string text;
@@ -45,8 +50,8 @@ void NoteStart() {
     points += (points.empty() ? "" : ";") + Numbers({row[0], row[1], row[2]});
   }
   graph_note("points", points.c_str());
-  graph_note("weights", Numbers({N1.Weights[0], N1.Weights[1], N1.Threshold}).c_str());
-  TellAnswers();
+  graph_note("weights", Numbers({Unit().Weights[0], Unit().Weights[1], Unit().Threshold}).c_str());
+  TellAnswers(Unit(), Samples);
 }
 
 // Whether the run ended by its most passes, unlearned.
@@ -154,21 +159,29 @@ bool SameWeights(const float a[3], const float b[3]) {
 // The unit's answers at the dots, asked of it with its weights now.
 Dots AskAtDots(const Panel& p) {
   Dots dots;
-  dots.w[0] = N1.Weights[0];
-  dots.w[1] = N1.Weights[1];
-  dots.w[2] = N1.Threshold;
+  dots.w[0] = Unit().Weights[0];
+  dots.w[1] = Unit().Weights[1];
+  dots.w[2] = Unit().Threshold;
   dots.width = p.width;
   dots.height = p.height;
+  int n = 0;
+  ForEachDot(p, [&](int, int) { ++n; });
+  std::vector<float> at(2 * n);
+  float* next = at.data();
   ForEachDot(p, [&](int px, int py) {
-    dots.plus.push_back(
-        UnitAnswer(static_cast<float>(p.DataX(px)), static_cast<float>(p.DataY(py))) > 0);
+    *next++ = static_cast<float>(p.DataX(px));
+    *next++ = static_cast<float>(p.DataY(py));
   });
+  std::vector<int> answers(n);
+  UnitAnswers(Unit(), at.data(), n, answers.data());
+  dots.plus.assign(answers.begin(), answers.end());
+  for (char& plus : dots.plus) plus = plus > 0;
   return dots;
 }
 
 // The answers for the weights now, asked again only when they have changed.
 const Dots& DotsNow(const Panel& p) {
-  const float w[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
+  const float w[3] = {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
   const Dots& now = g_run.now;
   if (!SameWeights(now.w, w) || now.width != p.width || now.height != p.height)
     g_run.now = AskAtDots(p);
@@ -192,7 +205,8 @@ bool Flipped(const Dots& before, const Dots& now) {
 // round.
 bool BoundaryEnds(const Panel& p, double ends[2][2]) {
   auto answer = [&](const double at[2]) {
-    return UnitAnswer(static_cast<float>(p.DataX(at[0])), static_cast<float>(p.DataY(at[1])));
+    return UnitAnswer(Unit(), static_cast<float>(p.DataX(at[0])),
+                      static_cast<float>(p.DataY(at[1])));
   };
   const double corners[5][2] = {
       {0, 0}, {1.0 * p.width, 0}, {1.0 * p.width, 1.0 * p.height}, {0, 1.0 * p.height}, {0, 0}};
@@ -205,12 +219,19 @@ bool BoundaryEnds(const Panel& p, double ends[2][2]) {
       at[1] = a[1] + t * (b[1] - a[1]);
     };
     const int steps = std::max(1, static_cast<int>(std::hypot(b[0] - a[0], b[1] - a[1])) / kDot);
+    // The steps' answers in one pass; only a change is looked into.
+    std::vector<float> xy;
     double at[2];
-    along(0, at);
-    int last = answer(at);
-    for (int i = 1; i <= steps; ++i) {
+    for (int i = 0; i <= steps; ++i) {
       along(1.0 * i / steps, at);
-      const int now = answer(at);
+      xy.push_back(static_cast<float>(p.DataX(at[0])));
+      xy.push_back(static_cast<float>(p.DataY(at[1])));
+    }
+    std::vector<int> scan(steps + 1);
+    UnitAnswers(Unit(), xy.data(), steps + 1, scan.data());
+    int last = scan[0];
+    for (int i = 1; i <= steps; ++i) {
+      const int now = scan[i];
       if (now == last) continue;
       // Halved until well under a pixel.
       double lo = 1.0 * (i - 1) / steps, hi = 1.0 * i / steps;
@@ -221,7 +242,6 @@ bool BoundaryEnds(const Panel& p, double ends[2][2]) {
       }
       along((lo + hi) / 2, at);
       found.push_back({at[0], at[1]});
-      along(1.0 * i / steps, at);
       last = now;
     }
   }
@@ -401,11 +421,11 @@ void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
 // The best weights' boundary on the panel, found as the boundary now is:
 // by asking the unit, lent those weights for it.
 bool BestEnds(const Panel& p, double ends[2][2]) {
-  const float kept[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
+  const float kept[3] = {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
   const float* best = RunVerdict().best;
-  N1.Weights[0] = best[0], N1.Weights[1] = best[1], N1.Threshold = best[2];
+  Unit().Weights[0] = best[0], Unit().Weights[1] = best[1], Unit().Threshold = best[2];
   const bool crosses = BoundaryEnds(p, ends);
-  N1.Weights[0] = kept[0], N1.Weights[1] = kept[1], N1.Threshold = kept[2];
+  Unit().Weights[0] = kept[0], Unit().Weights[1] = kept[1], Unit().Threshold = kept[2];
   return crosses;
 }
 
@@ -438,7 +458,7 @@ void NoteNotLearned() {
 void SayStart(Lines* story, const Panel& p, const Shown& shown) {
   story->Say(kCorrected, "The starting line");
   story->Say(kText, "Starting weights: " + Weights(shown.w));
-  SayLines(story, Slope(), Intercept(), shown);
+  SayLines(story, Slope(Unit()), Intercept(Unit()), shown);
   SayPlusSide(story, p, shown);
 }
 
@@ -465,7 +485,7 @@ void Draw(int moment) {
   settextjustify(LEFT_TEXT, TOP_TEXT);
 
   const Panel panel;
-  const float w[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
+  const float w[3] = {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
   // Which picture's state this is: after Esc, the one last taken's again.
   const int state = moment == PICTURE_STOPPED ? g_run.pictures : g_run.pictures + 1;
   const bool started = state > 1 && panel.exists();
@@ -481,8 +501,8 @@ void Draw(int moment) {
     shown.flipped = correcting && Flipped(g_run.before, *shown.now);
     // The screen draws no line at the end; elsewhere it draws y = m x + b.
     if (shown.crosses && !end) {
-      const float m = correcting ? g_run.last.slope : Slope();
-      const float b = correcting ? g_run.last.intercept : Intercept();
+      const float m = correcting ? g_run.last.slope : Slope(Unit());
+      const float b = correcting ? g_run.last.intercept : Intercept(Unit());
       shown.boundary_apart = ApartFromBoundary(panel, m, b, ends) > 1;
     }
     panel.Enter();
@@ -499,7 +519,7 @@ void Draw(int moment) {
   SayLegend(started, correcting, end, shown);
   Lines story{vp.left + 8, (graph.bottom + 8 + kPitch - 1) / kPitch * kPitch};
   story.Say(kText,
-            "Rule at a wrong answer: w <- w + " + Compact(2 * N1.nu) + " * class * (x, y, 1)");
+            "Rule at a wrong answer: w <- w + " + Compact(2 * Unit().nu) + " * class * (x, y, 1)");
   story.Say(kText, "w = (w0, w1, threshold). Answer +1 where w0*x + w1*y + threshold > 0");
   story.Skip();
   if (!started) {
@@ -522,6 +542,10 @@ void Draw(int moment) {
 }
 
 }  // namespace
+
+void LessonWatch(Perceptron& unit) {
+  g_unit = &unit;
+}
 
 void LessonCorrection(const Correction& c) {
   g_run.corrections++;

@@ -6,6 +6,10 @@
 
 #include "trace.h"
 
+// The unit the lessons are of, before the first picture (called by
+// TellEachPicture).
+void LessonWatch(Perceptron& unit);
+
 // A correction has been made (called by TellCorrection).
 void LessonCorrection(const Correction& c);
 

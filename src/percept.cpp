@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "answers.h"
 #include "experiment.h"
 #include "fp_guard.h"
 #include "graphic.h"
@@ -16,44 +17,11 @@ float Training_data[10][3] = {
 
 Perceptron N1(2, 0.2f);
 
-// The shown line y = m x + b. The intercept's positive sign is the program's
-// own convention. Zero or tiny divisors trap.
-float Slope() {
-  FpGuard guard;
-  const float m = static_cast<float>(-static_cast<double>(N1.Weights[0]) / N1.Weights[1]);
-  guard.CheckQuotient(N1.Weights[0], N1.Weights[1], m);
-  return m;
-}
-
-float Intercept() {
-  FpGuard guard;
-  const float b = static_cast<float>(static_cast<double>(N1.Threshold) / N1.Weights[1]);
-  guard.CheckQuotient(N1.Threshold, N1.Weights[1], b);
-  return b;
-}
-
-int UnitAnswer(float x, float y) {
-  const float input[2] = {N1.Input[0], N1.Input[1]};
-  const int16_t out = N1.out;
-  N1.Input[0] = x;
-  N1.Input[1] = y;
-  int answer;
-  {
-    FpGuard guard;
-    answer = N1.Output();
-    guard.CheckSum(N1.Threshold, N1.Input, N1.Weights, N1.Length);
-  }
-  N1.Input[0] = input[0];
-  N1.Input[1] = input[1];
-  N1.out = out;
-  return answer;
-}
-
 namespace {
 
 void DrawLine(int Put) {
-  float m = Slope();
-  float b = Intercept();
+  float m = Slope(N1);
+  float b = Intercept(N1);
   ShowLine(m, b, Put);
 }
 
@@ -87,7 +55,7 @@ TrainEnd Train(const SampleSet& set, int32_t passes) {
   int32_t Changes = 0;
 
   Present(set, 0);
-  WeighLine(set);
+  WeighLine(set, N1);
   DrawLine(1);
   Pause();
 
@@ -103,8 +71,18 @@ TrainEnd Train(const SampleSet& set, int32_t passes) {
         guard.CheckValues(N1.Weights, N1.Length);
         guard.CheckValues(&N1.Threshold, 1);
       }
-      TellCorrection(Trials, j, before, Slope(), Intercept());
-      WeighLine(set);
+      const Correction told = {Trials,
+                               j,
+                               set.rows[j][0],
+                               set.rows[j][1],
+                               set.rows[j][2],
+                               N1.out,
+                               {before[0], before[1], before[2]},
+                               {N1.Weights[0], N1.Weights[1], N1.Threshold},
+                               Slope(N1),
+                               Intercept(N1)};
+      TellCorrection(told, N1, set);
+      WeighLine(set, N1);
       k = 0;
       Changes++;
       ShowCount(8, Clear, Changes);
@@ -132,9 +110,9 @@ void Train() {
 }
 
 int RunSimulation() {
-  ChooseExperiment();
+  ChooseExperiment(N1, {Training_data, 10});
   Initialize();
-  TellEachPicture();
+  TellEachPicture(N1);
   ThisWindow("Neural Net Simulation");
   makegraph();
   ShowPoints();
@@ -142,7 +120,7 @@ int RunSimulation() {
   Printlc(7, 1, "#of Itterations", 1);
   Printlc(8, 1, "#of Wt Changes", 1);
   Pause();
-  JudgeRun(Train(Samples, MostPasses));
+  JudgeRun(Train(Samples, MostPasses), N1);
   closegraph();
   TellVerdict();
   return kExitCompleted;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "experiment.h"
+#include "answers.h"
 #include "graphics.h"
 #include "lesson.h"
-#include "percept.h"
 
 const char kLogHeader[] =
     "pass,row,x,y,class,output,w0_before,w1_before,threshold_before,w0,w1,threshold,slope,"
@@ -55,19 +55,8 @@ void Append(std::string* line, int value) {
 
 }  // namespace
 
-void TellCorrection(int32_t pass, int16_t row, const float before[3], float slope,
-                    float intercept) {
+void TellCorrection(const Correction& c, Perceptron& unit, const SampleSet& set) {
   if (!graph_corrections_used()) return;
-  const Correction c = {pass,
-                        row,
-                        Samples.rows[row][0],
-                        Samples.rows[row][1],
-                        Samples.rows[row][2],
-                        N1.out,
-                        {before[0], before[1], before[2]},
-                        {N1.Weights[0], N1.Weights[1], N1.Threshold},
-                        slope,
-                        intercept};
   LessonCorrection(c);
   // Formatting is most of a run's work: only for the log and the notes.
   if (!graph_log_kept() && !graph_notes_shown()) return;
@@ -82,18 +71,24 @@ void TellCorrection(int32_t pass, int16_t row, const float before[3], float slop
   Append(&line, c.intercept);
   graph_log(kLogHeader, line.c_str());
   graph_note("correction", (std::string(kLogHeader) + "\n" + line).c_str());
-  TellAnswers();
+  TellAnswers(unit, set);
 }
 
-void TellEachPicture() {
+void TellEachPicture(Perceptron& unit) {
+  LessonWatch(unit);
   graph_before_picture(LessonPicture);
 }
 
-void TellAnswers() {
+void TellAnswers(Perceptron& unit, const SampleSet& set) {
   if (!graph_notes_shown()) return;
-  std::string answers;
-  for (int i = 0; i < Samples.count; i++)
-    answers += (answers.empty() ? "" : ",") +
-               std::to_string(UnitAnswer(Samples.rows[i][0], Samples.rows[i][1]));
-  graph_note("answers", answers.c_str());
+  std::vector<float> at;
+  for (int i = 0; i < set.count; i++) {
+    at.push_back(set.rows[i][0]);
+    at.push_back(set.rows[i][1]);
+  }
+  std::vector<int> answers(set.count);
+  UnitAnswers(unit, at.data(), set.count, answers.data());
+  std::string text;
+  for (int a : answers) text += (text.empty() ? "" : ",") + std::to_string(a);
+  graph_note("answers", text.c_str());
 }

@@ -8,20 +8,10 @@
 #include <cstdint>
 #include <string>
 
-// The correction just made to N1 on row `row` of pass `pass`: before holds
-// Weights[0], Weights[1] and Threshold as they were; slope and intercept
-// are the new line's.
-void TellCorrection(int32_t pass, int16_t row, const float before[3], float slope, float intercept);
+#include "experiment.h"
+#include "percpt.h"
 
-// Each picture about to be taken is told to the lesson, which draws its
-// layer and sends the device its notes. Once the screen is open.
-void TellEachPicture();
-
-// The unit's answer for each training point, in order, as a note ("1,-1,...")
-// for a device that shows them.
-void TellAnswers();
-
-// The correction as the lesson takes it.
+// A correction, as the training run tells it.
 struct Correction {
   int32_t pass;
   int16_t row;
@@ -31,6 +21,19 @@ struct Correction {
   float after[3];   // ... and after it
   float slope, intercept;
 };
+
+// The correction just made to the unit, which trains on the set; the
+// answers told after it are the unit's.
+void TellCorrection(const Correction& c, Perceptron& unit, const SampleSet& set);
+
+// Each picture about to be taken is told to the lesson, which draws its
+// layer of the unit and sends the device its notes. Once the screen is
+// open.
+void TellEachPicture(Perceptron& unit);
+
+// The unit's answer for each point of the set, in order, as a note
+// ("1,-1,...") for a device that shows them.
+void TellAnswers(Perceptron& unit, const SampleSet& set);
 
 // The log's header and a number as the log writes it: the shortest text
 // that reads back as the same float.

@@ -392,7 +392,7 @@ Taught TeachRun(const platform::Experiment& experiment) {
   taught.notes = log->notes;
   // The next run is the program's own again.
   platform::use_settings({});
-  ChooseExperiment();
+  ChooseExperiment(N1, {Training_data, 10});
   return taught;
 }
 

@@ -336,7 +336,8 @@ void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& 
   const rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   const bool named = temporary != Temporary::kUnnamed;
-  platform::AtomicFile::always_named(named);
+  platform::use_temporaries(named ? platform::AtomicFile::kAlwaysNamed
+                                  : platform::AtomicFile::kUnnamedWhereAllowed);
   platform::use_settings(settings);
   int pauses = 0;
   const std::string dir = fs::path(settings.record).parent_path();

@@ -250,7 +250,7 @@ std::string Hex(uint64_t value) {
 
 // A run without the lesson writes what it always has: every picture (as
 // pixels, whatever the PNG coder makes of them), the same GIF to the byte,
-// and the same log. A change here is a change to the faithful screen or to
+// and the same log. A change here is a change to the screen's pictures or to
 // what a run gives its users: if intended, take the new digests printed.
 TEST(Program, APlainRunWritesWhatItAlwaysHas) {
   const char* const kPictures[17] = {

@@ -21,7 +21,7 @@ namespace {
 
 using psf::kCellSize;
 
-// The control codes show the classic symbols on screen; iconv maps them to
+// The control codes show symbols on screen (faces, suits, arrows); iconv maps them to
 // control characters, so they are listed here. 0x00 stays blank.
 const char32_t kControlSymbols[32] = {
     0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
