@@ -377,6 +377,34 @@ uint8_t SymbolPainter::background(int row, int col, uint8_t color, const uint8_t
   return static_cast<uint8_t>(best);
 }
 
+namespace {
+
+// How bright a cell's colour is, 0 to 255; 255 for the terminal's own.
+int brightness(const Cell::Color& c) {
+  static const uint8_t kBasic[16][3] = {
+      {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},  {0, 0, 238}, {205, 0, 205},
+      {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+      {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+  int r = 255, g = 255, b = 255;
+  if (c.form == Cell::kRgb) {
+    r = (c.value >> 16) & 0xFF, g = (c.value >> 8) & 0xFF, b = c.value & 0xFF;
+  } else if ((c.form == Cell::kBasic || c.form == Cell::kIndexed) && c.value < 16) {
+    r = kBasic[c.value][0], g = kBasic[c.value][1], b = kBasic[c.value][2];
+  } else if (c.form == Cell::kIndexed && c.value < 232) {
+    static const int kSteps[6] = {0, 95, 135, 175, 215, 255};
+    const uint32_t v = c.value - 16;
+    r = kSteps[v / 36], g = kSteps[v / 6 % 6], b = kSteps[v % 6];
+  } else if (c.form == Cell::kIndexed) {
+    r = g = b = 8 + 10 * static_cast<int>(c.value - 232);
+  }
+  return (3 * r + 6 * g + b) / 10;
+}
+// Darker than this, a symbol's colour is the background blended with a
+// little of what is drawn.
+constexpr int kDark = 64;
+
+}  // namespace
+
 // The cells to show: the rendered ones, the texts' characters over them.
 // The cells to show: the rendered ones, the texts' characters over them (a
 // marked one dark on its mark's colour), and the cells of dots on the dots'
@@ -392,21 +420,32 @@ void SymbolPainter::compose(const uint8_t* screen) {
   if (shade_.empty()) return;
   for (const PlacedChar& p : chars_)
     if (p.mark_color >= 0) shade_[static_cast<size_t>(p.row) * geometry_.width + p.col] = -1;
+  std::vector<uint8_t> written(shade_.size(), 0);
+  for (const PlacedChar& p : chars_)
+    written[static_cast<size_t>(p.row) * geometry_.width + p.col] = 1;
   const Cell::Color paper = solid(0);
   for (int row = 0; row < geometry_.height; ++row)
     for (int col = 0; col < geometry_.width; ++col) {
-      const int c = shade_[static_cast<size_t>(row) * geometry_.width + col];
+      const size_t at = static_cast<size_t>(row) * geometry_.width + col;
+      const int c = shade_[at];
       if (c < 0) continue;
       Cell& cell = shown_cells_.at(col, row);
-      if (!(cell.bg == paper) && !(cell.fg == paper)) continue;
-      const Cell::Color shade = dim(static_cast<uint8_t>(c));
+      // The side of the cell that shows the background: the background's
+      // colour, or for a symbol the darker of two blends of it.
+      Cell::Color* back = cell.bg == paper ? &cell.bg : cell.fg == paper ? &cell.fg : nullptr;
+      if (!back && !written[at]) {
+        Cell::Color* darker = brightness(cell.fg) < brightness(cell.bg) ? &cell.fg : &cell.bg;
+        if (brightness(*darker) < kDark) back = darker;
+      }
+      if (!back) continue;
       // A symbol's ink in the colour drawn, not blended with the
       // background it no longer stands on.
-      const uint8_t ink = background(row, col, 0, screen);
-      Cell::Color& other = cell.bg == paper ? cell.fg : cell.bg;
-      if (!(other == paper) && ink != 0) other = solid(ink);
-      if (cell.bg == paper) cell.bg = shade;
-      if (cell.fg == paper) cell.fg = shade;
+      Cell::Color& ink = back == &cell.bg ? cell.fg : cell.bg;
+      const uint8_t drawn = background(row, col, 0, screen);
+      if (!(ink == paper) && !written[at] && drawn != 0) ink = solid(drawn);
+      const Cell::Color shade = dim(static_cast<uint8_t>(c));
+      if (cell.fg == paper || back == &cell.fg) cell.fg = shade;
+      if (cell.bg == paper || back == &cell.bg) cell.bg = shade;
     }
 }
 
@@ -480,6 +519,21 @@ void SymbolPainter::take_dots(const Frame& frame) {
       shade_[static_cast<size_t>(ys_->own_cell[y]) * geometry_.width + xs_->own_cell[x]] = c;
     }
   }
+  // A cell between two of one shade is of it too: its dots were hidden
+  // under what is drawn there, or fell between its edges.
+  const std::vector<int> found = shade_;
+  const int w = geometry_.width, h = geometry_.height;
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      const size_t at = static_cast<size_t>(row) * w + col;
+      if (found[at] >= 0) continue;
+      const int left = col > 0 ? found[at - 1] : -1, right = col + 1 < w ? found[at + 1] : -1;
+      const int up = row > 0 ? found[at - w] : -1, down = row + 1 < h ? found[at + w] : -1;
+      if (left >= 0 && left == right)
+        shade_[at] = left;
+      else if (up >= 0 && up == down)
+        shade_[at] = up;
+    }
 }
 
 // A marker ringed on the layer is shown marked in the ring's colour, and
