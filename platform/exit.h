@@ -72,8 +72,8 @@ void for_each_ending_signal(void (*f)(int sig));
 void pass_signal_on(int sig, const siginfo_t* info, const struct sigaction& before);
 
 // Runs `open` with SIGPIPE's action as found: what shows the screen may
-// take the signal for itself (to give the console back), and keeps it then;
-// otherwise it is ignored again.
+// put in a handler of its own for it (to give the console back), which
+// stays then; otherwise it is ignored again.
 void with_found_pipe_action(const std::function<void()>& open);
 
 }  // namespace platform

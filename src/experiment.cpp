@@ -206,3 +206,9 @@ void TellVerdict() {
   if (g_verdict.inseparable) line += std::string(" ") + kNoLine + ".";
   std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+void NotePanel() {
+  const std::string text = std::to_string(graph.left) + "," + std::to_string(graph.top) + "," +
+                           std::to_string(graph.right) + "," + std::to_string(graph.bottom);
+  graph_note("panel", text.c_str());
+}

@@ -66,5 +66,10 @@ const Verdict& RunVerdict();
 const char* NotLearnedText();
 extern const char kNoLine[];  // "No line separates these points"
 
+// For a device that lets points be placed on the panel: where the panel's
+// plotting area is on the screen, "left,top,right,bottom" (the graph
+// viewport), which the data square maps onto as the points are plotted.
+void NotePanel();
+
 // One line on standard error after a run that did not learn.
 void TellVerdict();

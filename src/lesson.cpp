@@ -50,6 +50,7 @@ void NoteStart() {
     points += (points.empty() ? "" : ";") + Numbers({row[0], row[1], row[2]});
   }
   graph_note("points", points.c_str());
+  NotePanel();
   graph_note("weights", Numbers({Unit().Weights[0], Unit().Weights[1], Unit().Threshold}).c_str());
   TellAnswers(Unit(), Samples);
 }

@@ -140,7 +140,7 @@ TEST_F(Trace, TheAnswersAreToldAtTheStartAndAfterEachCorrection) {
     if (kind == "correction")
       corrections.push_back(testing_support::Split(testing_support::Split(text, '\n')[1], ','));
   }
-  std::vector<std::string> expected = {"points", "weights", "answers"};
+  std::vector<std::string> expected = {"points", "panel", "weights", "answers"};
   for (int k = 0; k < 14; k++) expected.insert(expected.end(), {"correction", "answers"});
   expected.push_back("learned");
   EXPECT_EQ(kinds, expected);

@@ -8,6 +8,7 @@
 // PART/PARTS runs every PARTS-th test from the PART-th on, so that a slow
 // browser's tests can be shared by several processes.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import {
@@ -40,6 +41,14 @@ for (let n = 1; n <= 17; n++) {
 }
 const palette = frames[1].palette;
 const log = readLog(traceFile);
+// The program's own frames of two experiments, run from their files:
+// examples/xor.csv with --passes=3 and examples/narrow.csv.
+const experimentsDir = process.env.PERCEPT_EXPERIMENT_FRAMES;
+const experimentFrames = (name) => {
+  const dir = path.join(experimentsDir, name);
+  return fs.readdirSync(dir).filter((f) => f.endsWith('.png')).sort()
+    .map((f) => readIndexedPng(path.join(dir, f)));
+};
 const finished = 'Finished: the unit gets all ten points right';
 
 let browser;
@@ -371,9 +380,10 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await atPause(page, 1);
     // Tab reaches every control, and steps nothing. (Not round to the
     // browser's own controls: Firefox's buttons then ignore Space.)
-    const ids = ['play', 'step', 'restart', 'stop', 'speed', 'lesson', 'history-box'];
+    const ids = ['play', 'step', 'restart', 'stop', 'speed', 'lesson', 'preset', 'rate', 'to-end', 'edit',
+      'history-box'];
     const reached = [];
-    while (reached.length < 12 && !ids.every((id) => reached.includes(id))) {
+    while (reached.length < 20 && !ids.every((id) => reached.includes(id))) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
     }
@@ -733,6 +743,97 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       assert.deepEqual(page.errors, []);
     });
   }
+
+  // --- Experiments. ---
+  const xorPoints = '-30,-30,-1;30,30,-1;-30,30,1;30,-30,1';
+  const noLine = /^Not learned in 3 passes: 2 of 4 points still wrong; .* No line separates these points\.$/;
+
+  it('draws ?points= as the program draws the same points from a file, pause by pause to its verdict', async () => {
+    const xor = experimentFrames('xor');
+    for (const query of [`?points=${xorPoints}&passes=3`, '?preset=xor&passes=3']) {
+      const page = await open(programPage, query);
+      for (let n = 1; n < xor.length; n++) {
+        await waitForWait(page, n);
+        const problem = difference(await canvasIndices(page, palette), xor[n - 1].indices);
+        assert.equal(problem, null, `${query}: pause ${n} is not the program's frame ${n}: ${problem}`);
+        await page.click('#step');
+      }
+      assert.equal(await exitStatus(page), '0', query);
+      assert.equal(difference(await canvasIndices(page, palette), xor[xor.length - 1].indices), null);
+      assert.match(await statusText(page), noLine, query);
+      assert.match(await page.$eval('#current', (e) => e.textContent), /No line separates these points\./);
+      assert.equal(await page.evaluate(() => document.querySelectorAll('#points tbody tr').length), 4);
+    }
+  });
+
+  it('goes to the end at once, drawing the last picture', async () => {
+    const narrow = experimentFrames('narrow');
+    const page = await open(programPage, '?preset=narrow');
+    await waitForWait(page, 1);
+    await page.click('#to-end');
+    assert.equal(await exitStatus(page), '0');
+    assert.equal(await statusText(page), 'Finished: the unit gets all 8 points right');
+    assert.equal(difference(await canvasIndices(page, palette), narrow[narrow.length - 1].indices), null);
+    // A pause before training, one for the starting line, one a correction.
+    assert.equal(await historyRows(page), narrow.length - 3, 'every correction is in the table');
+  });
+
+  it('takes a preset and a rate from its controls into the address, and starts on them', async () => {
+    const page = await open(programPage, '?lesson=1');
+    await waitForWait(page, 1);
+    await page.select('#preset', 'and');
+    await waitForWait(page, 1);
+    assert.match(page.url(), /\?lesson=1&preset=and$/);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#points tbody tr').length), 4);
+    await page.select('#preset', 'ten');
+    await page.$eval('#rate', (input) => {
+      input.value = '0.1';
+      input.dispatchEvent(new Event('change'));
+    });
+    await waitForWait(page, 1);
+    assert.match(page.url(), /\?lesson=1&rate=0\.1$/);
+    // The first correction moves w0 by 2 * 0.1 * 10.
+    for (let n = 1; n <= 2; n++) {
+      await waitForWait(page, n);
+      await page.click('#step');
+    }
+    await waitForWait(page, 3);
+    assert.equal((await panelNumbers(page, '#current')).numbers.w0, '2.46');
+  });
+
+  it('adds a point where Edit points is clicked and takes it away again, the set in the address', async () => {
+    const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
+    await waitForWait(page, 1);
+    const entries = await page.evaluate(() => history.length);
+    await page.click('#edit');
+    assert.equal(await page.$eval('#edit', (b) => b.getAttribute('aria-pressed')), 'true');
+    await page.select('#new-class', '-1');
+    // Data (30, 45), mapped onto the panel as the program maps it.
+    const [left, top, right, bottom] = (await page.evaluate(() => document.body.dataset.panel)).split(',').map(Number);
+    const at = async (x, y) => {
+      const box = await page.$eval('#picture', (p) => {
+        const r = p.getBoundingClientRect();
+        return { x: r.left, y: r.top, w: r.width, h: r.height };
+      });
+      const w = right - left, h = bottom - top;
+      const sx = left + Math.trunc((Math.trunc((w - 20) / 2) * x) / 60 + Math.trunc(w / 2)) + 0.5;
+      const sy = top + Math.trunc(-(Math.trunc((h - 20) / 2) * y) / 60 + Math.trunc(h / 2)) + 0.5;
+      await page.mouse.click(box.x + (sx * box.w) / 640, box.y + (sy * box.h) / 480);
+    };
+    await at(30, 45);
+    await page.waitForFunction(() => location.search.includes('points='));
+    const eleven = decodeURIComponent(new URL(page.url()).searchParams.get('points'));
+    assert.equal(eleven, '10,-10,1;-18,10,-1;15,6,1;-25,-15,-1;40,30,1;-10,20,-1;50,10,1;-10,50,-1;10,60,1;3,-40,-1;30,45,-1');
+    assert.equal(await page.evaluate(() => history.length), entries, 'the entry is replaced, not added');
+    await waitForWait(page, 1);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#points tbody tr').length), 11);
+    assert.equal(await page.$eval('#preset', (s) => s.value), 'own');
+    // A click on a point takes it away: the ten again.
+    await at(30, 45);
+    await page.waitForFunction(() => (new URLSearchParams(location.search).get('points') || '').split(';').length === 10);
+    await waitForWait(page, 1);
+    await expectPicture(page, 1, 'the ten again');
+  });
 
   it('shows a graphics error on the page with status 1', async () => {
     const page = await open(probePage, '?case=font');

@@ -30,6 +30,19 @@ if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" \
   exit 1
 fi
 
+# Two experiments' frames, from their files, for the page's ?points= and
+# To the end.
+for set in "xor --passes=3" narrow; do
+  # shellcheck disable=SC2086 # the set's name and its options
+  set -- $set
+  if ! printf '%0500d' 0 | PERCEPT_VIDEO=headless "$percept" --lesson=0 --points="$root/examples/$1.csv" \
+    --frames="$tmp/experiments/$1" "${@:2}" 2>/dev/null; then
+    echo "FAIL: the headless run of examples/$1.csv"
+    exit 1
+  fi
+done
+export PERCEPT_EXPERIMENT_FRAMES="$tmp/experiments"
+
 runs=("chromium 1/1" "firefox 1/2" "firefox 2/2")
 pids=()
 for i in "${!runs[@]}"; do

@@ -29,6 +29,7 @@ struct Written {
   std::string chars;  // without the blanks at its ends
   size_t first = 0;   // where they start in the text
   int row = 0, col = 0;
+  int start = 0;  // the column it would start in, were the picture wide enough
   bool marker = false;
 };
 
@@ -49,78 +50,98 @@ void natural_place(const ScreenText& t, int n, double cell_w, double cell_h, int
             static_cast<int>(t.text.size() - w->first);
   else
     start = static_cast<int>(std::lround((t.x + t.width / 2.0) / cell_w - n / 2.0));
-  w->col = std::clamp(start, 0, cols - n);
+  w->start = start;
+  w->col = std::clamp(start, 0, std::max(cols - n, 0));
 }
 
-// Texts that are lines of one column: left-aligned at one left edge, each
-// below the last by at most kLineGap of its heights, in the order drawn.
-constexpr int kLineGap = 3;
-bool next_line(const ScreenText& above, const ScreenText& t) {
-  return above.align == ScreenText::kAlignStart && t.align == ScreenText::kAlignStart &&
-         above.set_width > 0 && t.set_width > 0 && t.set_x == above.set_x &&
-         t.set_y > above.set_y && t.set_y - above.set_y <= kLineGap * above.set_height;
-}
+// Characters, each with the text it is of.
+struct Run {
+  std::string chars;
+  std::vector<int> of;
+  int size() const { return static_cast<int>(chars.size()); }
+  void add(const std::string& s, int text) {
+    chars += s;
+    of.insert(of.end(), s.size(), text);
+  }
+  void add(const Run& r, size_t from, size_t to) {
+    chars.append(r.chars, from, to - from);
+    of.insert(of.end(), r.of.begin() + static_cast<long>(from),
+              r.of.begin() + static_cast<long>(to));
+  }
+};
 
 // Runs of blanks as one.
-std::string compact(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+Run compact(const Run& r) {
+  Run out;
+  for (size_t k = 0; k < r.chars.size(); ++k)
+    if (r.chars[k] != ' ' || out.chars.empty() || out.chars.back() != ' ') out.add(r, k, k + 1);
   return out;
 }
 
 // Pieces of at most `width` characters, cut at blanks where it can.
-std::vector<std::string> wrap(const std::string& s, int width) {
-  std::vector<std::string> pieces;
+std::vector<Run> wrap(const Run& r, int width) {
+  std::vector<Run> pieces;
+  const std::string& s = r.chars;
   size_t at = 0;
   while (s.size() - at > static_cast<size_t>(width)) {
     size_t cut = s.rfind(' ', at + static_cast<size_t>(width));
     if (cut == std::string::npos || cut <= at) cut = at + static_cast<size_t>(width);
-    pieces.push_back(s.substr(at, cut - at));
+    pieces.emplace_back();
+    pieces.back().add(r, at, cut);
     at = cut;
     while (at < s.size() && s[at] == ' ') ++at;
   }
-  if (at < s.size()) pieces.push_back(s.substr(at));
+  if (at < s.size()) {
+    pieces.emplace_back();
+    pieces.back().add(r, at, s.size());
+  }
   return pieces;
 }
 
-// One row of a column laid out anew: pieces of its lines, side by side.
-struct ColumnRow {
-  std::vector<std::pair<int, std::string>> parts;  // (line, characters)
-  int size = 0;
-};
-
-// Lays out lines (texts' characters) in at most `rows` rows of `width`:
-// each in a row of its own, cut at blanks where longer than the width;
-// where that takes too many rows, their blanks compacted and short lines
-// side by side (then any that fit); where even that is too many, the
-// first lines give way to the last.
-std::vector<ColumnRow> lay_out_column(const std::vector<std::string>& lines, int width, int rows) {
-  std::vector<ColumnRow> out;
-  for (size_t i = 0; i < lines.size(); ++i)
-    for (const std::string& piece : wrap(lines[i], width))
-      out.push_back({{{static_cast<int>(i), piece}}, static_cast<int>(piece.size())});
+// Lays out lines in at most `rows` rows of `width`: each in a row of its
+// own, cut at blanks where longer than the width; where that takes too
+// many rows, their blanks compacted and short lines side by side (then any
+// that fit); where even that is too many, the first lines give way to the
+// last.
+std::vector<Run> lay_out_lines(const std::vector<Run>& lines, int width, int rows) {
+  std::vector<Run> out;
+  for (const Run& line : lines)
+    for (Run& piece : wrap(line, width)) out.push_back(std::move(piece));
   if (static_cast<int>(out.size()) <= rows) return out;
   for (size_t from = 0; from < lines.size(); ++from)
     for (const bool only_short : {true, false}) {
       out.clear();
       bool open = false;  // the last row may take another line beside it
       for (size_t i = from; i < lines.size(); ++i) {
-        const std::vector<std::string> pieces = wrap(compact(lines[i]), width);
-        const int n = static_cast<int>(pieces.front().size());
+        std::vector<Run> pieces = wrap(compact(lines[i]), width);
+        const int n = pieces.front().size();
         const bool short_line = pieces.size() == 1 && (!only_short || 2 * n <= width);
-        if (short_line && open && out.back().size + 2 + n <= width) {
-          out.back().parts.push_back({static_cast<int>(i), "  " + pieces.front()});
-          out.back().size += 2 + n;
+        if (short_line && open && out.back().size() + 2 + n <= width) {
+          out.back().add("  ", out.back().of.back());
+          out.back().add(pieces.front(), 0, pieces.front().chars.size());
           continue;
         }
-        for (const std::string& piece : pieces)
-          out.push_back({{{static_cast<int>(i), piece}}, static_cast<int>(piece.size())});
+        for (Run& piece : pieces) out.push_back(std::move(piece));
         open = short_line;
       }
       if (static_cast<int>(out.size()) <= rows) return out;
     }
   return {};
+}
+
+// Texts drawn one after another on one pixel row, each right of the last
+// and near it (a letter and what it means, a label and its counter) are
+// one line; kNear is in the texts' heights.
+constexpr int kNear = 3;
+bool same_line(const ScreenText& before, const ScreenText& t) {
+  const int mid = 2 * before.set_y + before.set_height, t_mid = 2 * t.set_y + t.set_height;
+  const int right = before.x + before.width;
+  return std::abs(mid - t_mid) <= 4 && t.x >= right && t.x - right <= kNear * before.set_height;
+}
+// Lines under one another: each below the last by at most kNear of its
+// heights, and across the same columns.
+bool next_line(int top, int height, int left, int right, const ScreenText& t) {
+  return t.set_y > top && t.set_y - top <= kNear * height && t.x < right && left < t.x + t.width;
 }
 
 }  // namespace
@@ -133,7 +154,7 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
 
   // Each text's characters at its own place; those not written have none.
   std::vector<Written> written(texts.size());
-  std::vector<bool> usable(texts.size(), false);
+  std::vector<int> usable;  // the texts that can be written, in order
   for (size_t i = 0; i < texts.size(); ++i) {
     const ScreenText& t = texts[i];
     if (!printable(t.text)) continue;
@@ -143,65 +164,120 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
     w.first = begin;
     w.chars = t.text.substr(begin, t.text.find_last_not_of(' ') + 1 - begin);
     w.marker = w.chars.size() == 1;
-    usable[i] = true;
-    if (static_cast<int>(w.chars.size()) <= cols)
-      natural_place(t, static_cast<int>(w.chars.size()), cell_w, cell_h, cols, rows, &w);
+    usable.push_back(static_cast<int>(i));
+    natural_place(t, static_cast<int>(w.chars.size()), cell_w, cell_h, cols, rows, &w);
   }
 
-  // Columns of lines. Where two of a column's lines would share a row, or
-  // one is wider than the picture, the column is laid out anew, from its
-  // first line's row down to the row before the next text below it.
-  // Pieces: (text, row, column, characters).
-  struct Piece {
-    int text, row, col;
-    std::string chars;
+  // Lines: texts in a row; those with a left-aligned text of more than one
+  // character, under one another, are a stack of lines.
+  std::vector<std::vector<int>> lines;
+  for (int i : usable) {
+    const ScreenText& t = texts[static_cast<size_t>(i)];
+    const bool set = t.set_width > 0 && t.set_height > 0;
+    if (!lines.empty() && set) {
+      const ScreenText& before = texts[static_cast<size_t>(lines.back().back())];
+      if (before.set_width > 0 && same_line(before, t)) {
+        lines.back().push_back(i);
+        continue;
+      }
+    }
+    lines.push_back({i});
+  }
+  auto stackable = [&](const std::vector<int>& line) {
+    for (int i : line) {
+      const ScreenText& t = texts[static_cast<size_t>(i)];
+      if (t.set_width > 0 && t.align == ScreenText::kAlignStart &&
+          !written[static_cast<size_t>(i)].marker)
+        return true;
+    }
+    return false;
   };
-  std::vector<Piece> pieces;
-  std::vector<bool> in_column(texts.size(), false);
-  for (size_t i = 0; i < texts.size();) {
-    size_t end = i + 1;
-    if (usable[i] && !written[i].marker)
-      while (end < texts.size() && usable[end] && !written[end].marker &&
-             next_line(texts[end - 1], texts[end]))
-        ++end;
-    if (end - i < 2) {
-      i = end;
+  auto line_text = [&](const std::vector<int>& line) {
+    Run run;
+    for (int i : line) {
+      if (!run.chars.empty()) run.add(" ", run.of.back());
+      run.add(written[static_cast<size_t>(i)].chars, i);
+    }
+    return run;
+  };
+
+  // Where two lines of a stack would share a row, or one is too wide, the
+  // stack is laid out anew from its first line's row down to the next text
+  // below it, each line from its first column. Its cells: (text, cell, char).
+  struct Laid {
+    int text, cell;
+    char ch;
+  };
+  std::vector<Laid> laid;
+  std::vector<bool> in_stack(texts.size(), false);
+  for (size_t a = 0; a < lines.size();) {
+    size_t b = a + 1;
+    if (stackable(lines[a])) {
+      const ScreenText& first = texts[static_cast<size_t>(lines[a].front())];
+      int top = first.set_y, height = first.set_height, left = first.x,
+          right = first.x + first.width;
+      while (b < lines.size() && stackable(lines[b])) {
+        const ScreenText& t = texts[static_cast<size_t>(lines[b].front())];
+        if (t.set_width <= 0 || !next_line(top, height, left, right, t)) break;
+        top = t.set_y, height = t.set_height;
+        for (int i : lines[b]) {
+          left = std::min(left, texts[static_cast<size_t>(i)].x);
+          right = std::max(right,
+                           texts[static_cast<size_t>(i)].x + texts[static_cast<size_t>(i)].width);
+        }
+        ++b;
+      }
+    }
+    if (b - a < 2) {
+      a = b;
       continue;
     }
-    const int left = static_cast<int>(std::lround(texts[i].set_x / cell_w));
-    const int width = std::max(cols - 2 * left, 1);
+    int left_col = cols, widest = 1;
+    std::vector<Run> runs;
+    for (size_t k = a; k < b; ++k) {
+      runs.push_back(line_text(lines[k]));
+      left_col = std::min(left_col, written[static_cast<size_t>(lines[k].front())].start);
+      widest = std::max(widest, runs.back().size());
+    }
+    left_col = std::clamp(left_col, 0, cols - 1);
+    const int width = std::max(cols - 2 * left_col, 1);
     bool fits = true;
-    for (size_t k = i; k < end; ++k)
-      fits = fits && static_cast<int>(written[k].chars.size()) <= width &&
-             (k == i || written[k].row > written[k - 1].row);
+    for (size_t k = a; k < b; ++k) {
+      const Written& w = written[static_cast<size_t>(lines[k].front())];
+      fits = fits && runs[k - a].size() <= width &&
+             (k == a || w.row > written[static_cast<size_t>(lines[k - 1].front())].row);
+    }
     if (!fits) {
-      const int top = written[i].row;
-      int widest = 1;
-      for (size_t k = i; k < end; ++k)
-        widest = std::max(widest, static_cast<int>(written[k].chars.size()));
+      const int top_row = written[static_cast<size_t>(lines[a].front())].row;
       const int span = std::min(widest, width);
       int bottom = rows;  // the first row it may not take
-      for (size_t k = 0; k < texts.size(); ++k) {
-        if ((k >= i && k < end) || !usable[k] || written[k].row < top) continue;
-        if (written[k].row == top && k < i) continue;
-        const int n = static_cast<int>(written[k].chars.size());
-        if (n <= cols && written[k].col < left + span && written[k].col + n > left)
-          bottom = std::min(bottom, std::max(written[k].row, top + 1));
-      }
-      std::vector<std::string> lines;
-      for (size_t k = i; k < end; ++k) lines.push_back(written[k].chars);
-      const std::vector<ColumnRow> laid = lay_out_column(lines, width, bottom - top);
-      for (size_t r = 0; r < laid.size(); ++r) {
-        int col = left;
-        for (const auto& part : laid[r].parts) {
-          pieces.push_back(
-              {static_cast<int>(i) + part.first, top + static_cast<int>(r), col, part.second});
-          col += static_cast<int>(part.second.size());
+      for (size_t k = 0; k < lines.size(); ++k) {
+        if (k >= a && k < b) continue;
+        for (int i : lines[k]) {
+          const Written& w = written[static_cast<size_t>(i)];
+          const int n = static_cast<int>(w.chars.size());
+          if (w.row <= top_row || n > cols || w.col >= left_col + span || w.col + n <= left_col)
+            continue;
+          bottom = std::min(bottom, w.row);
         }
       }
-      for (size_t k = i; k < end; ++k) in_column[k] = true;
+      const std::vector<Run> out = lay_out_lines(runs, width, bottom - top_row);
+      for (size_t r = 0; r < out.size(); ++r) {
+        // A row that starts a line starts in that line's column.
+        int col = left_col;
+        for (size_t k = a; k < b; ++k)
+          if (lines[k].front() == out[r].of.front())
+            col = std::max(written[static_cast<size_t>(lines[k].front())].start, 0);
+        col = std::min(col, std::max(cols - out[r].size(), 0));
+        for (int k = 0; k < out[r].size() && col + k < cols; ++k)
+          laid.push_back({out[r].of[static_cast<size_t>(k)],
+                          (top_row + static_cast<int>(r)) * cols + col + k,
+                          out[r].chars[static_cast<size_t>(k)]});
+      }
+      for (size_t k = a; k < b; ++k)
+        for (int i : lines[k]) in_stack[static_cast<size_t>(i)] = true;
     }
-    i = end;
+    a = b;
   }
 
   // Per cell: the text that holds it, -1 for none.
@@ -218,20 +294,14 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
     cells[static_cast<size_t>(i)].push_back({cell, ch});
   };
 
-  size_t next_piece = 0;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (!usable[i]) continue;
-    const Written& w = written[i];
+  size_t next_laid = 0;
+  for (int i : usable) {
+    const Written& w = written[static_cast<size_t>(i)];
     const int n = static_cast<int>(w.chars.size());
-    if (in_column[i]) {
-      // The column's pieces go in with its first line, in its order.
-      for (; next_piece < pieces.size() && pieces[next_piece].text <= static_cast<int>(i);
-           ++next_piece) {
-        const Piece& p = pieces[next_piece];
-        for (size_t k = 0; k < p.chars.size(); ++k)
-          if (p.col + static_cast<int>(k) < cols)
-            claim(p.text, p.row * cols + p.col + static_cast<int>(k), p.chars[k]);
-      }
+    if (in_stack[static_cast<size_t>(i)]) {
+      // A stack laid out anew goes in with its texts, in their order.
+      for (; next_laid < laid.size() && laid[next_laid].text <= i; ++next_laid)
+        claim(laid[next_laid].text, laid[next_laid].cell, laid[next_laid].ch);
       continue;
     }
     if (n > cols) continue;
@@ -239,19 +309,20 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
     // screen (a counter after its label), it keeps a blank between them.
     auto apart = [&](int row, int col) {
       const int before = col > 0 ? owner[static_cast<size_t>(row * cols + col - 1)] : -1;
-      return before >= 0 && !written[static_cast<size_t>(before)].marker && col + n < cols &&
+      return before >= 0 && (!w.marker || !written[static_cast<size_t>(before)].marker) &&
+             col + n < cols &&
              texts[static_cast<size_t>(before)].x + texts[static_cast<size_t>(before)].width <
-                 texts[i].x &&
+                 texts[static_cast<size_t>(i)].x &&
              owner[static_cast<size_t>(row * cols + col + n)] < 0;
     };
     if (!w.marker) {
       const int col = w.col + (apart(w.row, w.col) ? 1 : 0);
-      for (int k = 0; k < n; ++k) claim(static_cast<int>(i), w.row * cols + col + k, w.chars[k]);
+      for (int k = 0; k < n; ++k) claim(i, w.row * cols + col + k, w.chars[static_cast<size_t>(k)]);
       continue;
     }
     // A marker: its own cell, else the free cell whose middle is nearest
     // its own, in pixels.
-    const ScreenText& t = texts[i];
+    const ScreenText& t = texts[static_cast<size_t>(i)];
     const double fx = (t.x + t.width / 2.0) / cell_w, fy = (t.y + t.height / 2.0) / cell_h;
     const int row = std::clamp(static_cast<int>(fy), 0, rows - 1);
     const int col = std::clamp(static_cast<int>(fx), 0, cols - 1);
@@ -271,7 +342,7 @@ std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int co
         if (best < 0 || distance < best_distance) best = r * cols + c, best_distance = distance;
       }
     if (best >= 0 && apart(best / cols, best % cols)) ++best;
-    if (best >= 0) claim(static_cast<int>(i), best, w.chars[0]);
+    if (best >= 0) claim(i, best, w.chars[0]);
   }
 
   for (size_t i = 0; i < texts.size(); ++i)
