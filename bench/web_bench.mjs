@@ -1,6 +1,7 @@
 // The web page in headless Chromium, beside a blank page with a 640 x 480
 // canvas that draws one picture, in the same browser, loads alternating:
 //  - page load to the first picture (goal: within 3 times the blank page's);
+//  - the pace of Play at the fastest Speed (goal: 20 steps a second);
 //  - the renderers' CPU over 3 s at a pause, beside the blank page idle
 //    (goal: within noise of it);
 //  - Restart 100 times: JS heap, wasm memory and live wasm instances after
@@ -8,7 +9,8 @@
 //  - the picture's share of four windows (goal: 75 % of the height on
 //    landscape ones, 95 % of the width on a phone), with a screenshot of
 //    each in OUT-DIR;
-//  - the page's size (goal: 400 KB at most).
+//  - the page's size (goal: 400 KB at most);
+// and in headless Firefox ESR the first picture and the pace of Play.
 // Usage: node bench/web_bench.mjs PERCEPT.HTML [RUNS] [OUT-DIR]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -92,8 +94,8 @@ try {
   console.log(`  percept.html at a pause   ${show(samples.ours)}`);
 
   // Milliseconds from the start of navigation to the first picture drawn.
-  async function firstPicture(file) {
-    const page = await browser.newPage();
+  async function firstPicture(file, within = browser) {
+    const page = await within.newPage();
     await page.goto(fileUrl(file));
     await page.waitForFunction(() => performance.getEntriesByName('percept-first-picture').length > 0, {
       polling: 10,
@@ -114,6 +116,8 @@ try {
   console.log(`first picture after navigation starts, median of ${runs} loads each:`);
   console.log(`  blank page with a canvas  ${median(blank).toFixed(1).padStart(7)} ms`);
   console.log(`  percept.html              ${median(ours).toFixed(1).padStart(7)} ms  (${ratio.toFixed(2)} times; goal 3)`);
+
+  console.log(`Play at the fastest Speed: ${(await pace(browser)).toFixed(2)} steps a second (goal 20)`);
 
   // Restart, over and over: what an abandoned run held (its instance, its
   // memory, its pending key promise, its timers) must all be let go.
@@ -227,9 +231,46 @@ try {
     await page.screenshot({ path: path.join(outDir, `pause-5-${width}x${height}.png`), fullPage: !!phone });
     await page.close();
   }
+
+  const firefox = await launch('firefox');
+  try {
+    const times = [];
+    for (let i = 0; i < runs; i++) times.push(await firstPicture(pageFile, firefox));
+    console.log('in Firefox ESR:');
+    console.log(`  first picture after navigation starts, median of ${runs} loads  ${median(times).toFixed(1)} ms`);
+    console.log(`  Play at the fastest Speed  ${(await pace(firefox)).toFixed(2)} steps a second (goal 20)`);
+  } finally {
+    await firefox.close();
+  }
 } finally {
   await browser.close();
   fs.rmSync(tmp, { recursive: true, force: true });
+}
+
+// Steps a second while playing a whole run at the slider's right end,
+// timed in the page as each wait begins.
+async function pace(within) {
+  const page = await within.newPage();
+  await page.goto(fileUrl(pageFile));
+  await waitForWait(page, 1);
+  const rate = await page.evaluate(async () => {
+    const times = [];
+    new MutationObserver(() => {
+      if (document.body.dataset.waiting === '1') times.push(performance.now());
+    }).observe(document.body, { attributes: true, attributeFilter: ['data-waiting'] });
+    const speed = document.getElementById('speed');
+    speed.value = speed.max;
+    speed.dispatchEvent(new Event('input'));
+    document.getElementById('play').click();
+    await new Promise((resolve) => {
+      const look = () => (document.body.dataset.exitStatus !== undefined ? resolve() : setTimeout(look, 5));
+      look();
+    });
+    // From the first step's wait to the last's: the run's end is no step.
+    return (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000);
+  });
+  await page.close();
+  return rate;
 }
 
 const bytes = fs.statSync(pageFile).size;
