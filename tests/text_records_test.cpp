@@ -1,6 +1,7 @@
 // The texts a frame carries: each text drawn counts while all its pixels
-// still show its colour in what is seen, on the screen or on the lesson's
-// layer, whatever took them away.
+// (most of them, for a point's letter) still show its colour in what is
+// seen, on the screen or on the lesson's layer, whatever took them away;
+// and the box each was set in.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,6 +100,26 @@ TEST(TextRecords, ATextCountsWhileAllItsPixelsShowIt) {
        },
        {},
        false},
+      {"a point's letter nibbled by an erased line: it stays while most of it shows",
+       [] {
+         settextstyle(SMALL_FONT, HORIZ_DIR, 2);
+         settextjustify(CENTER_TEXT, CENTER_TEXT);
+         outtextxy(100, 100, "X");
+         setcolor(getbkcolor());
+         line(90, 100, 110, 100);
+       },
+       {"X"},
+       false},
+      {"a point's letter mostly erased",
+       [] {
+         settextstyle(SMALL_FONT, HORIZ_DIR, 2);
+         settextjustify(CENTER_TEXT, CENTER_TEXT);
+         outtextxy(100, 100, "X");
+         setfillstyle(SOLID_FILL, getbkcolor());
+         bar(80, 80, 120, 102);
+       },
+       {},
+       false},
       {"cut by the viewport",
        [] {
          setviewport(100, 100, 120, 120, 1);
@@ -147,6 +168,34 @@ TEST(TextRecords, BoxAndColourOfTheLitPixels) {
   EXPECT_EQ(texts[0].y, box.top);
   EXPECT_EQ(texts[0].width, box.right - box.left + 1);
   EXPECT_EQ(texts[0].height, box.bottom - box.top + 1);
+}
+
+// The box the text was set in: as wide and high as the font measures it,
+// placed from the point drawn at as the justification says.
+TEST(TextRecords, TheBoxItWasSetInAndItsAlignment) {
+  const struct {
+    int horiz;
+    ScreenText::Align align;
+    int left_of_point;  // in widths: 0, a half, all of it
+  } cases[] = {{LEFT_TEXT, ScreenText::kAlignStart, 0},
+               {CENTER_TEXT, ScreenText::kAlignMiddle, 1},
+               {RIGHT_TEXT, ScreenText::kAlignEnd, 2}};
+  for (const auto& c : cases) {
+    int width = 0, height = 0;
+    const std::vector<ScreenText> texts = texts_after([&] {
+      setviewport(50, 60, 400, 300, 1);
+      settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+      settextjustify(c.horiz, TOP_TEXT);
+      outtextxy(150, 40, "Set here");
+      width = textwidth("Set here"), height = textheight("Set here");
+    });
+    ASSERT_EQ(texts.size(), 1u) << c.horiz;
+    EXPECT_EQ(texts[0].align, c.align);
+    EXPECT_EQ(texts[0].set_x, 50 + 150 - c.left_of_point * width / 2) << c.horiz;
+    EXPECT_EQ(texts[0].set_y, 60 + 40) << c.horiz;
+    EXPECT_EQ(texts[0].set_width, width);
+    EXPECT_EQ(texts[0].set_height, height);
+  }
 }
 
 // However many texts are drawn between two pictures, few are kept: one per
