@@ -320,9 +320,11 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     // The times of the waits, taken in the page as they begin.
     const page = await open(programPage, '?auto=0.25', (page) => page.evaluateOnNewDocument(() => {
       window.waitTimes = [];
-      new MutationObserver(() => {
-        if (document.body.dataset.waiting === '1') window.waitTimes.push(performance.now());
-      }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-waiting'] });
+      // A time for every wait begun, even one that a queued key ended
+      // before this observer ran.
+      new MutationObserver((records) => {
+        for (const r of records) if (r.target === document.body) window.waitTimes.push(performance.now());
+      }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-waits'] });
     }));
     assert.equal((await speedWords(page))[0], '4 steps a second');
     assert.equal(await buttonName(page, '#play'), 'Pause');
@@ -331,7 +333,9 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await waitForWait(page, 6);
     const times = await page.evaluate(() => window.waitTimes);
     const spent = times[5] - times[1];
-    assert.ok(spent >= 4 * 250 - 5 && spent < 4000, `four steps of 0.25 s took ${spent} ms: ${times}`);
+    // Loose bounds: a late step is made up by the next, and a busy machine
+    // is late; 1 s a step, the default, would take 4 s.
+    assert.ok(spent >= 3 * 250 && spent < 4000, `four steps of 0.25 s took ${spent} ms: ${times}`);
     // The slider's own keys set the speed and are no step.
     await page.focus('#speed');
     const seen = await waits(page);
@@ -664,6 +668,10 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?lesson=%00', /^The address sets lesson to a value holding %00, a character no setting can take\.$/],
     ['?video=web%00window', /^The address sets video to a value holding %00/],
     ['?lesson%00=1', /^The address has a setting whose name holds %00/],
+    // What the sentence echoes cannot turn it around or pass for an escape.
+    ['?auto=%E2%80%AEevil', /^The address sets auto to "\\xe2\\x80\\xaeevil": /],
+    ['?auto=a%5Cx1b', /^The address sets auto to "a\\\\x1b": /],
+    ['?colour%E2%81%A6=red', /does not know, "colour\\xe2\\x81\\xa6"/],
     ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start and passes\.$/],
     ['?vidoe=web', /"vidoe" \(did you mean video\?\)/],
     ['?help', /does not know, "help"/],
