@@ -809,6 +809,17 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     assert.equal((await panelNumbers(page, '#current')).numbers.w0, '2.46');
   });
 
+  it('keeps a setting it does not change in the address, even one named like a script object\'s own', async () => {
+    const page = await open(programPage, '?toString');
+    assert.equal(await exitStatus(page), '2');
+    await page.$eval('#rate', (input) => {
+      input.value = '0.1';
+      input.dispatchEvent(new Event('change'));
+    });
+    await page.waitForFunction(() => location.search.includes('rate='));
+    assert.match(page.url(), /\?toString&rate=0\.1$/);
+  });
+
   it('adds a point where Edit points is clicked and takes it away again, the set in the address', async () => {
     const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
     await waitForWait(page, 1);
