@@ -80,9 +80,6 @@ bool one_of(const std::string& value, const Named<T> (&names)[N], T* out, std::s
   return false;
 }
 
-// A value as messages show it: printable, in double quotes.
-std::string quoted(const std::string& value);
-
 // The options both builds offer.
 bool apply_auto(const std::string& v, Settings* s, std::string* why);
 bool apply_lesson(const std::string& v, Settings* s, std::string* why);

@@ -3,6 +3,7 @@
 // A mistake is told in the terms of the page's address.
 #include "option_table.h"
 #include "point_list.h"
+#include "printable.h"
 
 namespace platform {
 namespace {

@@ -30,10 +30,6 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string quoted(const std::string& value) {
-  return "\"" + printable(value) + "\"";
-}
-
 namespace {
 const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
 }  // namespace
