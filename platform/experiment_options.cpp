@@ -28,10 +28,21 @@ bool plain_decimal(const std::string& text, bool signed_ok, double* value) {
   return end == text.c_str() + text.size();
 }
 
-}  // namespace
-
+// The value valid_values asks with, which no option takes.
 bool is_probe(const std::string& v) {
   return v.size() == 1 && v[0] == '\0';
+}
+
+}  // namespace
+
+bool apply_points(const std::string& v, Settings* s, std::string* why) {
+  s->experiment.points.clear();
+  if (v.empty()) return true;
+  if (is_probe(v)) {
+    *why = kPointsForm;
+    return false;
+  }
+  return read_points_value(v, &s->experiment.points, why);
 }
 
 bool apply_preset(const std::string& v, Settings* s, std::string* why) {
