@@ -13,50 +13,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 cells="$here/support/term_cells.pl"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
-work=$(mktemp -d)
 sock="percept-lesson-test-$$"
-export LANG=C.UTF-8
-tm() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-cat >"$work/tmux.conf" <<'EOF'
-set -g remain-on-exit on
-set -g default-terminal tmux-256color
-EOF
+source "$here/support/tmux_pane.sh"
 
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-
-wait_until() {
-  local tries=$(($1 * 10))
-  shift
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 frames() { find "$work/$case_name" -name 'frame-*.png' 2>/dev/null | wc -l; }
 more_frames() { (($(frames) > $1)); }
-capture() { tm capture-pane -e -p -t "$case_name"; }
-# Until the pane looks the same twice running: tmux has drawn all it got.
-settled() {
-  local last now
-  last=$(capture)
-  for _ in $(seq 50); do
-    sleep 0.1
-    now=$(capture)
-    [ "$now" = "$last" ] && return 0
-    last=$now
-  done
-  return 1
-}
 # ask QUESTION...: the cells' answer (see term_cells.pl) for the pane as it is.
 ask() { capture | perl "$cells" "$@"; }
 
@@ -124,8 +85,4 @@ for pause in $(seq 16); do
   [ "$(ask panel)" = "5 5" ] || fail "markers in the panel at pause $pause: $(ask panel)"
 done
 
-if ((failures)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all passed"
+report "all passed"

@@ -10,22 +10,10 @@ set -u
 prog=$(realpath "$1")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
-work=$(mktemp -d)
 sock="percept-terminal-test-$$"
-export LANG=C.UTF-8
+source "$(dirname "$0")/support/tmux_pane.sh"
 # The program's own handlers are under test, not the sanitizers'.
 asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
-tm() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<'EOF'
-set -g remain-on-exit on
-set -g default-terminal tmux-256color
-EOF
 
 # Runs the program in the pane between two `stty -g`, keeping its pid and
 # its status, and its frames in frames/. Job control puts it in a process
@@ -73,25 +61,7 @@ echo "$status" >status
 (for _ in $(seq 100); do [ -e checked ] && break; sleep 0.1; done)
 EOF
 
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-
-# wait_until SECONDS COMMAND...: true once COMMAND succeeds, false at the deadline.
-wait_until() {
-  local tries=$(($1 * 10))
-  shift
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 pane() { tm display -p -t "$case_name" "$1" 2>/dev/null; }
-capture() { tm capture-pane -e -p -t "$case_name"; }
 frames() { find "$dir/frames" -name 'frame-*.png' 2>/dev/null | wc -l; }
 more_frames() { (($(frames) > $1)); }
 drawn() { [ "$(pane '#{alternate_on}')" = 1 ] && [ -n "$(tm capture-pane -p -t "$case_name" | tr -d ' \n')" ]; }
@@ -114,19 +84,6 @@ tty_modes() { stty -g -F "$(pane '#{pane_tty}')"; }
 given_back() { [ "$(tty_modes)" = "$(cat "$dir/before")" ] && main_screen; }
 taken_again() { [ "$(tty_modes)" != "$(cat "$dir/before")" ] && drawn; }
 exists() { [ -e "$dir/$1" ]; }
-
-# Until the pane looks the same twice running: tmux has drawn all it got.
-settled() {
-  local last now
-  last=$(capture)
-  for _ in $(seq 50); do
-    sleep 0.1
-    now=$(capture)
-    [ "$now" = "$last" ] && return 0
-    last=$now
-  done
-  return 1
-}
 
 # launch NAME COLS ROWS [VAR=value...]: the program in a new session of that size.
 launch() {
@@ -478,8 +435,4 @@ start size-500x200 500 200
 keys "${all_kinds[@]}"
 expect_end 0
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all terminal cases passed"
+report "all terminal cases passed"
