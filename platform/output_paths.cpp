@@ -18,10 +18,6 @@ namespace platform {
 namespace outputs {
 namespace {
 
-std::string quoted(const std::string& value) {
-  return "\"" + printable(value) + "\"";
-}
-
 // The path made absolute and plain ("." and ".." taken away as written).
 std::string plain(const std::string& path) {
   std::string absolute = path;
@@ -58,13 +54,6 @@ std::string place(const std::string& path) {
   return "path " + plain(path);
 }
 
-// A file's place: its directory's and its name, or the stream it is.
-std::string file_place(const std::string& path) {
-  int fd;
-  if (names_a_descriptor(path, &fd)) return place(path);
-  return place(directory_of(path)) + " / " + name_of(path);
-}
-
 // What an output is written into. A stream (a descriptor, a FIFO or a
 // device named directly) is written into what it is open on; a file is
 // replaced under its name, and what is there now is lost to the rename.
@@ -84,14 +73,14 @@ Target target_of(const std::string& path) {
     t.known = ::fstat(fd, &t.node) == 0;
     return t;
   }
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+  const bool there = ::lstat(path.c_str(), &t.node) == 0;
+  if (there && (S_ISFIFO(t.node.st_mode) || S_ISCHR(t.node.st_mode))) {
     t.stream = t.known = true;
-    t.node = st;
     return t;
   }
-  t.place = file_place(path);
-  t.known = ::lstat(path.c_str(), &t.node) == 0 && S_ISREG(t.node.st_mode);
+  // A file's place: its directory's and its name.
+  t.place = place(directory_of(path)) + " / " + name_of(path);
+  t.known = there && S_ISREG(t.node.st_mode);
   return t;
 }
 
@@ -170,7 +159,7 @@ bool streams_into(int fd, std::initializer_list<const AtomicFile*> files) {
   for (const AtomicFile* file : files) {
     struct stat st;
     if (!file || !file->streams() || ::fstat(file->fd(), &st) != 0) continue;
-    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
+    if (same_node(st, target)) return true;
     // /dev/tty is whichever terminal the process has.
     if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0) && ::isatty(fd)) return true;
   }

@@ -1,18 +1,16 @@
 #include "point_list.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "printable.h"
+#include "read_file.h"
 
 namespace platform {
 namespace {
 
-constexpr off_t kLargestFile = 1 << 20;
+constexpr size_t kLargestFile = 1 << 20;
 
 std::string trimmed(const std::string& text) {
   size_t begin = 0, end = text.size();
@@ -31,10 +29,6 @@ std::vector<std::string> fields_of(const std::string& line) {
     if (comma == std::string::npos) return fields;
     start = comma + 1;
   }
-}
-
-std::string quoted(const std::string& value) {
-  return "\"" + printable(value) + "\"";
 }
 
 // An optional sign and at most three digits: nothing else is a whole
@@ -122,38 +116,13 @@ bool parse_points(const std::string& text, char separator, std::vector<TrainingP
 bool read_points_file(const std::string& path, std::vector<TrainingPoint>* points,
                       PointError* error) {
   points->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(error, 0, std::string("cannot read it: ") + std::strerror(errno));
-  struct stat st;
   std::string text;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (!ok) {
-    fail(error, 0, std::string("cannot read it: ") + std::strerror(errno));
-  } else if (S_ISDIR(st.st_mode)) {
-    ok = fail(error, 0, "a directory, not a file of points");
-  } else if (!S_ISREG(st.st_mode)) {
-    ok = fail(error, 0, "not a regular file");
-  } else if (st.st_size > kLargestFile) {
-    ok = fail(error, 0, "larger than a megabyte");
-  } else {
-    char block[8192];
-    for (;;) {
-      const ssize_t n = ::read(fd, block, sizeof block);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = fail(error, 0, std::string("cannot read it: ") + std::strerror(errno));
-        break;
-      }
-      if (n == 0) break;
-      text.append(block, static_cast<size_t>(n));
-      if (text.size() > static_cast<size_t>(kLargestFile)) {
-        ok = fail(error, 0, "larger than a megabyte");
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  return ok && parse_points(text, '\n', points, error);
+  const FileRead read = read_regular_file(path, kLargestFile, &text);
+  if (read.err) return fail(error, 0, std::string("cannot read it: ") + std::strerror(read.err));
+  if (S_ISDIR(read.mode)) return fail(error, 0, "a directory, not a file of points");
+  if (read.mode) return fail(error, 0, "not a regular file");
+  if (text.size() > kLargestFile) return fail(error, 0, "larger than a megabyte");
+  return parse_points(text, '\n', points, error);
 }
 
 }  // namespace platform

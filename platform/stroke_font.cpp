@@ -1,11 +1,8 @@
 #include "stroke_font.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 
 #include "graph_errors.h"
 #include "printable.h"
+#include "read_file.h"
 
 namespace platform {
 
@@ -239,38 +237,6 @@ bool fit_role(const Role& role, StrokeFont* font, std::string* why) {
   return true;
 }
 
-// The whole file, up to kMaxFileBytes + 1 bytes. On failure the code
-// (grIOerror, or grInvalidFont for what is no longer a regular file) and why.
-// Opened without waiting, so that a FIFO put in its place since the search
-// cannot hold the run.
-int read_file(const std::string& path, std::vector<uint8_t>* data, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *why = std::strerror(errno);
-    return grIOerror;
-  }
-  struct stat st;
-  const bool known = ::fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
-    *why = known ? not_a_file(st.st_mode) : std::strerror(errno);
-    ::close(fd);
-    return known ? grInvalidFont : grIOerror;
-  }
-  uint8_t chunk[8192];
-  int err = 0;
-  while (data->size() <= kMaxFileBytes) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    data->insert(data->end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  if (err == 0) return grOk;
-  *why = std::strerror(err);
-  return grIOerror;
-}
-
 std::unique_ptr<StrokeFont> g_fonts[3];
 // The font path the kept fonts were found along.
 std::string g_found_along;
@@ -305,13 +271,17 @@ const StrokeFont* stroke_font(int font, const std::string& dirs, int* code, std:
     *message = std::string("Font file not found (") + role.file + "; searched: " + searched + ")";
     return nullptr;
   }
+  // Up to kMaxFileBytes + 1 bytes.
   std::vector<uint8_t> data;
-  std::string why;
-  if ((*code = read_file(path, &data, &why)) != grOk) {
-    *message = (*code == grIOerror ? "Cannot read " : "Invalid font file ") +
-               printable_whole(path) + ": " + why;
+  const FileRead read = read_regular_file(path, kMaxFileBytes, &data);
+  if (!read.ok()) {
+    // No longer a regular file since the search.
+    *code = read.mode ? grInvalidFont : grIOerror;
+    *message = (read.mode ? "Invalid font file " : "Cannot read ") + printable_whole(path) + ": " +
+               (read.mode ? not_a_file(read.mode) : std::strerror(read.err));
     return nullptr;
   }
+  std::string why;
   auto loaded = std::make_unique<StrokeFont>();
   bool valid = false;
   if (data.size() > kMaxFileBytes)
