@@ -1,37 +1,33 @@
 // An experiment's options, as both builds offer them: the named set, the
 // rate, the start and the most passes. The points themselves are read
 // by each build its own way (a file, or the page's address).
-#include <cstdlib>
-
 #include "option_table.h"
+#include "options.h"
 #include "point_list.h"
 
 namespace platform {
 namespace {
 
-// A plain decimal: an optional sign (when signed), digits and at most one
-// point, read whatever the locale.
-bool plain_decimal(const std::string& text, bool signed_ok, double* value) {
-  size_t i = 0, digits = 0, points = 0;
-  if (signed_ok && i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  for (size_t j = i; j < text.size(); ++j) {
-    if (text[j] >= '0' && text[j] <= '9')
-      ++digits;
-    else if (text[j] == '.')
-      ++points;
-    else
-      return false;
-  }
-  if (digits == 0 || points > 1 || text.size() > 40) return false;
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size();
+// An experiment's numbers are plain decimals of at most 40 characters.
+bool short_decimal(const std::string& text, bool signed_ok, double* value) {
+  return text.size() <= 40 && plain_decimal(text, signed_ok, value);
+}
+
+// The value valid_values asks with, which no option takes.
+bool is_probe(const std::string& v) {
+  return v.size() == 1 && v[0] == '\0';
 }
 
 }  // namespace
 
-bool is_probe(const std::string& v) {
-  return v.size() == 1 && v[0] == '\0';
+bool apply_points(const std::string& v, Settings* s, std::string* why) {
+  s->experiment.points.clear();
+  if (v.empty()) return true;
+  if (is_probe(v)) {
+    *why = kPointsForm;
+    return false;
+  }
+  return read_points_value(v, &s->experiment.points, why);
 }
 
 bool apply_preset(const std::string& v, Settings* s, std::string* why) {
@@ -53,7 +49,7 @@ bool apply_rate(const std::string& v, Settings* s, std::string* why) {
     s->experiment.rate = 0;
     return true;
   }
-  if (plain_decimal(v, false, &rate) && rate <= 10 && static_cast<float>(rate) > 0) {
+  if (short_decimal(v, false, &rate) && rate <= 10 && static_cast<float>(rate) > 0) {
     s->experiment.rate = static_cast<float>(rate);
     return true;
   }
@@ -71,7 +67,7 @@ bool apply_start(const std::string& v, Settings* s, std::string* why) {
     const size_t comma = i < 2 ? v.find(',', begin) : v.size();
     if (comma == std::string::npos) return false;
     double w = 0;
-    if (!plain_decimal(v.substr(begin, comma - begin), true, &w) || w < -100 || w > 100)
+    if (!short_decimal(v.substr(begin, comma - begin), true, &w) || w < -100 || w > 100)
       return false;
     e.start[i] = static_cast<float>(w);
     begin = comma + 1;

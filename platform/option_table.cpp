@@ -59,15 +59,11 @@ bool apply_font_path(const std::string& v, Settings* s, std::string*) {
 }  // namespace
 
 // A program names a file of points.
-bool apply_points(const std::string& v, Settings* s, std::string* why) {
-  s->experiment.points.clear();
-  if (v.empty()) return true;
-  if (is_probe(v)) {
-    *why = "a file of points, one x,y,class a line";
-    return false;
-  }
+const char kPointsForm[] = "a file of points, one x,y,class a line";
+
+bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why) {
   PointError error;
-  if (read_points_file(v, &s->experiment.points, &error)) return true;
+  if (read_points_file(v, points, &error)) return true;
   *why =
       printable_whole(v) + (error.line ? ":" + std::to_string(error.line) : "") + ": " + error.what;
   return false;

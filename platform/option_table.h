@@ -80,22 +80,20 @@ bool one_of(const std::string& value, const Named<T> (&names)[N], T* out, std::s
   return false;
 }
 
-// A value as messages show it: printable, in double quotes.
-std::string quoted(const std::string& value);
-
 // The options both builds offer.
 bool apply_auto(const std::string& v, Settings* s, std::string* why);
 bool apply_lesson(const std::string& v, Settings* s, std::string* why);
 extern const char kAutoHelp[];
 
-// An experiment's options, both builds' (experiment_options.cpp); each
-// build reads its points its own way.
+// An experiment's options, both builds' (experiment_options.cpp).
 bool apply_preset(const std::string& v, Settings* s, std::string* why);
 bool apply_rate(const std::string& v, Settings* s, std::string* why);
 bool apply_start(const std::string& v, Settings* s, std::string* why);
 bool apply_passes(const std::string& v, Settings* s, std::string* why);
 bool apply_points(const std::string& v, Settings* s, std::string* why);
-// The value valid_values asks with, which no option takes.
-bool is_probe(const std::string& v);
+// Each build reads the points its own way: the value's form, and the
+// points of a value that is not empty; false with *why saying what is wrong.
+extern const char kPointsForm[];
+bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // A mistake is told in the terms of the page's address.
 #include "option_table.h"
 #include "point_list.h"
+#include "printable.h"
 
 namespace platform {
 namespace {
@@ -16,15 +17,11 @@ bool apply_video(const std::string& v, Settings* s, std::string* why) {
 }  // namespace
 
 // The page gives its points in the value itself, the file's lines joined by ';'.
-bool apply_points(const std::string& v, Settings* s, std::string* why) {
-  s->experiment.points.clear();
-  if (v.empty()) return true;
-  if (is_probe(v)) {
-    *why = "points as x,y,class joined by ;";
-    return false;
-  }
+const char kPointsForm[] = "points as x,y,class joined by ;";
+
+bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why) {
   PointError error;
-  if (parse_points(v, ';', &s->experiment.points, &error)) return true;
+  if (parse_points(v, ';', points, &error)) return true;
   *why = (error.line ? "point " + std::to_string(error.line) + ": " : "") + error.what;
   return false;
 }

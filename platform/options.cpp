@@ -30,10 +30,6 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string quoted(const std::string& value) {
-  return "\"" + printable(value) + "\"";
-}
-
 namespace {
 const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
 }  // namespace
@@ -163,17 +159,13 @@ const char* process_environment(const char* name) {
   return std::getenv(name);
 }
 
-bool parse_auto_seconds(const std::string& text, int* ms) {
-  if (text.empty()) {
-    *ms = 0;
-    return true;
-  }
-  // Plain decimals only: no sign, exponent, hex, inf or nan, whatever the locale.
-  size_t digits = 0, points = 0;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9')
+bool plain_decimal(const std::string& text, bool signed_ok, double* value) {
+  size_t i = 0, digits = 0, points = 0;
+  if (signed_ok && i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  for (size_t j = i; j < text.size(); ++j) {
+    if (text[j] >= '0' && text[j] <= '9')
       ++digits;
-    else if (c == '.')
+    else if (text[j] == '.')
       ++points;
     else
       return false;
@@ -182,9 +174,17 @@ bool parse_auto_seconds(const std::string& text, int* ms) {
   // Checked above to be digits and one point: the program's C locale reads
   // them as written.
   char* end = nullptr;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return false;
-  if (!(seconds >= 0.05 && seconds <= 3600)) return false;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+bool parse_auto_seconds(const std::string& text, int* ms) {
+  if (text.empty()) {
+    *ms = 0;
+    return true;
+  }
+  double seconds = 0;
+  if (!plain_decimal(text, false, &seconds) || !(seconds >= 0.05 && seconds <= 3600)) return false;
   *ms = static_cast<int>(std::lround(seconds * 1000));
   return true;
 }

@@ -35,6 +35,10 @@ CommandLine read_command_line(int argc, const char* const* argv,
 // else.
 bool parse_auto_seconds(const std::string& text, int* ms);
 
+// A plain decimal: an optional sign (when signed_ok), digits and at most
+// one point; no exponent, hex, inf or nan, whatever the locale.
+bool plain_decimal(const std::string& text, bool signed_ok, double* value);
+
 // What a usage error prints: one or two lines, the full usage only by --help.
 std::string usage_error_text(const CommandLine& line);
 // The text of --help and of --version.

@@ -18,10 +18,6 @@ namespace platform {
 namespace outputs {
 namespace {
 
-std::string quoted(const std::string& value) {
-  return "\"" + printable(value) + "\"";
-}
-
 // The path made absolute and plain ("." and ".." taken away as written).
 std::string plain(const std::string& path) {
   std::string absolute = path;

@@ -31,10 +31,6 @@ std::vector<std::string> fields_of(const std::string& line) {
   }
 }
 
-std::string quoted(const std::string& value) {
-  return "\"" + printable(value) + "\"";
-}
-
 // An optional sign and at most three digits: nothing else is a whole
 // number of the square.
 bool whole_number(const std::string& text, int* value) {

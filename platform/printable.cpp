@@ -84,4 +84,8 @@ std::string printable_whole(const std::string& value) {
   return escaped(value, SIZE_MAX);
 }
 
+std::string quoted(const std::string& value) {
+  return "\"" + printable(value) + "\"";
+}
+
 }  // namespace platform

@@ -15,4 +15,7 @@ std::string printable(const std::string& value);
 // The same, whole: for a path, which the reader needs in full to act on it.
 std::string printable_whole(const std::string& value);
 
+// A value as messages show it: printable, in double quotes.
+std::string quoted(const std::string& value);
+
 }  // namespace platform

@@ -151,14 +151,19 @@ void ChooseExperiment(Perceptron& unit, const SampleSet& own) {
   if (graph_passes() > 0) MostPasses = graph_passes();
 }
 
-int WrongPoints(const SampleSet& set, Perceptron& unit) {
+std::vector<int> SetAnswers(Perceptron& unit, const SampleSet& set) {
   std::vector<float> at;
-  std::vector<int> answers(set.count);
   for (int i = 0; i < set.count; ++i) {
     at.push_back(set.rows[i][0]);
     at.push_back(set.rows[i][1]);
   }
+  std::vector<int> answers(set.count);
   UnitAnswers(unit, at.data(), set.count, answers.data());
+  return answers;
+}
+
+int WrongPoints(const SampleSet& set, Perceptron& unit) {
+  const std::vector<int> answers = SetAnswers(unit, set);
   int wrong = 0;
   for (int i = 0; i < set.count; ++i) wrong += static_cast<float>(answers[i]) != set.rows[i][2];
   return wrong;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "percpt.h"
 
@@ -40,6 +41,9 @@ void ChooseExperiment(Perceptron& unit, const SampleSet& own);
 // Whether a line separates the two classes of the rows: false only when
 // it is proven that none does (their convex hulls meet), in whole numbers.
 bool Separable(const int16_t (*rows)[3], int count);
+
+// The unit's answer (+1 or -1) at each point of the set, in order.
+std::vector<int> SetAnswers(Perceptron& unit, const SampleSet& set);
 
 // How many of the set's points the unit now answers wrongly.
 int WrongPoints(const SampleSet& set, Perceptron& unit);

@@ -36,6 +36,15 @@ Perceptron& Unit() {
   return *g_unit;
 }
 
+// The unit's weights now: w0, w1 and the threshold.
+std::array<float, 3> UnitWeights() {
+  return {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
+}
+
+void SetUnitWeights(const float w[3]) {
+  Unit().Weights[0] = w[0], Unit().Weights[1] = w[1], Unit().Threshold = w[2];
+}
+
 std::string Numbers(std::initializer_list<float> values) {
   std::string text;
   for (float v : values) text += (text.empty() ? "" : ",") + LogNumber(v);
@@ -51,7 +60,8 @@ void NoteStart() {
   }
   graph_note("points", points.c_str());
   NotePanel();
-  graph_note("weights", Numbers({Unit().Weights[0], Unit().Weights[1], Unit().Threshold}).c_str());
+  const std::array<float, 3> w = UnitWeights();
+  graph_note("weights", Numbers({w[0], w[1], w[2]}).c_str());
   TellAnswers(Unit(), Samples);
 }
 
@@ -160,9 +170,8 @@ bool SameWeights(const float a[3], const float b[3]) {
 // The unit's answers at the dots, asked of it with its weights now.
 Dots AskAtDots(const Panel& p) {
   Dots dots;
-  dots.w[0] = Unit().Weights[0];
-  dots.w[1] = Unit().Weights[1];
-  dots.w[2] = Unit().Threshold;
+  const std::array<float, 3> w = UnitWeights();
+  std::copy(w.begin(), w.end(), dots.w);
   dots.width = p.width;
   dots.height = p.height;
   int n = 0;
@@ -182,9 +191,8 @@ Dots AskAtDots(const Panel& p) {
 
 // The answers for the weights now, asked again only when they have changed.
 const Dots& DotsNow(const Panel& p) {
-  const float w[3] = {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
   const Dots& now = g_run.now;
-  if (!SameWeights(now.w, w) || now.width != p.width || now.height != p.height)
+  if (!SameWeights(now.w, UnitWeights().data()) || now.width != p.width || now.height != p.height)
     g_run.now = AskAtDots(p);
   return g_run.now;
 }
@@ -403,15 +411,21 @@ void SayLegend(bool started, bool correcting, bool end, const Shown& shown) {
   if (shown.boundary_apart) legend.Say(kBoundary, "magenta: boundary");
 }
 
+// What the pass counter shows at the end: it moves on as each pass ends,
+// the last one too.
+void SayCounter(Lines* story, int last_pass) {
+  char text[96];
+  std::snprintf(text, sizeof text, "#of Itterations shows %d: it counted on as pass %d ended",
+                last_pass + 1, last_pass);
+  story->Say(kText, text);
+}
+
 void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
   char text[96];
   std::snprintf(text, sizeof text, "Learned: all %d points right on pass %d, after %d corrections",
                 NoPoints, LearnedPass(), g_run.corrections);
   story->Say(kLearned, text);
-  // The pass counter moves on as each pass ends, the last one too.
-  std::snprintf(text, sizeof text, "#of Itterations shows %d: it counted on as pass %d ended",
-                LearnedPass() + 1, LearnedPass());
-  story->Say(kText, text);
+  SayCounter(story, LearnedPass());
   story->Say(kLearned, "Learned boundary: " + BoundaryEquation(shown.w));
   story->Say(kText, Weights(shown.w));
   SayPlusSide(story, p, shown);
@@ -422,11 +436,10 @@ void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
 // The best weights' boundary on the panel, found as the boundary now is:
 // by asking the unit, lent those weights for it.
 bool BestEnds(const Panel& p, double ends[2][2]) {
-  const float kept[3] = {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
-  const float* best = RunVerdict().best;
-  Unit().Weights[0] = best[0], Unit().Weights[1] = best[1], Unit().Threshold = best[2];
+  const std::array<float, 3> kept = UnitWeights();
+  SetUnitWeights(RunVerdict().best);
   const bool crosses = BoundaryEnds(p, ends);
-  Unit().Weights[0] = kept[0], Unit().Weights[1] = kept[1], Unit().Threshold = kept[2];
+  SetUnitWeights(kept.data());
   return crosses;
 }
 
@@ -434,10 +447,8 @@ void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
   const Verdict& v = RunVerdict();
   story->Say(kVerdict, NotLearnedText());
   if (v.inseparable) story->Say(kVerdict, kNoLine);
+  SayCounter(story, v.end.passes);
   char text[96];
-  std::snprintf(text, sizeof text, "#of Itterations shows %d: it counted on as pass %d ended",
-                static_cast<int>(v.end.passes) + 1, static_cast<int>(v.end.passes));
-  story->Say(kText, text);
   std::snprintf(text, sizeof text, "Best line seen (blue): %d of %d points right, ", v.best_right,
                 static_cast<int>(NoPoints));
   story->Say(kBest, text + BoundaryEquation(v.best));
@@ -486,7 +497,8 @@ void Draw(int moment) {
   settextjustify(LEFT_TEXT, TOP_TEXT);
 
   const Panel panel;
-  const float w[3] = {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
+  const std::array<float, 3> weights = UnitWeights();
+  const float* w = weights.data();
   // Which picture's state this is: after Esc, the one last taken's again.
   const int state = moment == PICTURE_STOPPED ? g_run.pictures : g_run.pictures + 1;
   const bool started = state > 1 && panel.exists();

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "answers.h"
 #include "graphics.h"
 #include "lesson.h"
 
@@ -81,14 +79,7 @@ void TellEachPicture(Perceptron& unit) {
 
 void TellAnswers(Perceptron& unit, const SampleSet& set) {
   if (!graph_notes_shown()) return;
-  std::vector<float> at;
-  for (int i = 0; i < set.count; i++) {
-    at.push_back(set.rows[i][0]);
-    at.push_back(set.rows[i][1]);
-  }
-  std::vector<int> answers(set.count);
-  UnitAnswers(unit, at.data(), set.count, answers.data());
   std::string text;
-  for (int a : answers) text += (text.empty() ? "" : ",") + std::to_string(a);
+  for (int a : SetAnswers(unit, set)) text += (text.empty() ? "" : ",") + std::to_string(a);
   graph_note("answers", text.c_str());
 }

@@ -20,6 +20,7 @@
 #include "options.h"
 #include "run.h"
 #include "screen.h"
+#include "support/command_line.h"
 #include "support/fake_device.h"
 #include "support/program_run.h"
 #include "support/run_program.h"
@@ -28,21 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::CommandLine;
+using testing_support::ReadCommandLine;
 using testing_support::RunProgram;
 using testing_support::Slurp;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-CommandLine Read(std::vector<std::string> args,
-                 const std::map<std::string, std::string>& env = {}) {
-  std::vector<const char*> argv{"percept"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  return platform::read_command_line(static_cast<int>(argv.size()), argv.data(),
-                                     [&](const char* name) -> const char* {
-                                       const auto it = env.find(name);
-                                       return it == env.end() ? nullptr : it->second.c_str();
-                                     });
-}
 
 TEST(ExperimentOptions, Values) {
   const platform::Experiment none;
@@ -51,7 +42,8 @@ TEST(ExperimentOptions, Values) {
   EXPECT_FALSE(none.start_given);
   EXPECT_EQ(none.passes, 0);
 
-  CommandLine line = Read({"--preset=xor", "--rate=0.1", "--start=1,-2.5,+3", "--passes=5"});
+  CommandLine line =
+      ReadCommandLine({"--preset=xor", "--rate=0.1", "--start=1,-2.5,+3", "--passes=5"});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
   const platform::Experiment& e = line.settings.experiment;
   ASSERT_EQ(e.points.size(), 4u);
@@ -65,17 +57,17 @@ TEST(ExperimentOptions, Values) {
   EXPECT_EQ(e.passes, 5);
 
   // The edges of each range, and "ten" as the program's own points.
-  line = Read({"--preset=ten", "--rate=10", "--start=-100,100,0", "--passes=100000"});
+  line = ReadCommandLine({"--preset=ten", "--rate=10", "--start=-100,100,0", "--passes=100000"});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
   EXPECT_TRUE(line.settings.experiment.points.empty());
   EXPECT_EQ(line.settings.experiment.rate, 10.0f);
   EXPECT_EQ(line.settings.experiment.passes, 100000);
-  line = Read({}, {{"PERCEPT_PRESET", "and"}, {"PERCEPT_PASSES", "1"}});
+  line = ReadCommandLine({}, {{"PERCEPT_PRESET", "and"}, {"PERCEPT_PASSES", "1"}});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
   EXPECT_EQ(line.settings.experiment.points.size(), 4u);
   EXPECT_EQ(line.settings.experiment.passes, 1);
   // A set on the command line wins over both variables.
-  line = Read({"--preset=or"}, {{"PERCEPT_POINTS", "/nonexistent"}});
+  line = ReadCommandLine({"--preset=or"}, {{"PERCEPT_POINTS", "/nonexistent"}});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
   EXPECT_EQ(line.settings.experiment.points[1].cls, 1);
 }
@@ -112,7 +104,7 @@ TEST(ExperimentOptions, Mistakes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
-    const CommandLine line = Read(c.args, c.env);
+    const CommandLine line = ReadCommandLine(c.args, c.env);
     EXPECT_EQ(line.action, CommandLine::kError);
     EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
   }

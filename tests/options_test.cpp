@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_line.h"
 #include "support/run_program.h"
 
 namespace {
@@ -23,20 +24,9 @@ using platform::CommandLine;
 using platform::Settings;
 using platform::TerminalMode;
 using platform::Video;
+using testing_support::ReadCommandLine;
 using testing_support::RunProgram;
 using testing_support::TempDir;
-
-// The command line read with the environment given (nothing else set).
-CommandLine Read(std::vector<std::string> args,
-                 const std::map<std::string, std::string>& env = {}) {
-  std::vector<const char*> argv{"percept"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  return platform::read_command_line(static_cast<int>(argv.size()), argv.data(),
-                                     [&](const char* name) -> const char* {
-                                       const auto it = env.find(name);
-                                       return it == env.end() ? nullptr : it->second.c_str();
-                                     });
-}
 
 struct Given {
   std::vector<std::string> args;
@@ -86,7 +76,7 @@ TEST(Options, EachGivesItsSetting) {
   };
   for (const Given& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
-    const CommandLine line = Read(c.args, c.env);
+    const CommandLine line = ReadCommandLine(c.args, c.env);
     ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
     Settings want;
     c.want(&want);
@@ -201,7 +191,7 @@ TEST(Options, HelpVersionAndMistakes) {
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
-    const CommandLine line = Read(c.args, c.env);
+    const CommandLine line = ReadCommandLine(c.args, c.env);
     EXPECT_EQ(line.action, c.action);
     EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
     EXPECT_EQ(line.suggestion, c.suggestion);
