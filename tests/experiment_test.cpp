@@ -366,25 +366,21 @@ struct Taught {
 };
 
 Taught TeachRun(const platform::Experiment& experiment) {
-  testing_support::KeptUnit unit;
   platform::Settings settings;
   settings.lesson = true;
   settings.experiment = experiment;
-  platform::use_settings(settings);
   Taught taught;
-  std::shared_ptr<testing_support::FakeLog> log;
-  log = testing_support::InstallFake(std::deque<int>(2000, ' '), [&] {
-    for (const auto& t : log->texts)
-      if (t.text.rfind("Correction ", 0) == 0) taught.corrections.push_back(t.text);
-  });
-  log->takes_notes = true;
-  EXPECT_EQ(RunSimulation(), 0);
-  taught.texts = log->texts;
-  taught.end = log->last;
-  taught.notes = log->notes;
-  // The next run is the program's own again.
-  platform::use_settings({});
-  ChooseExperiment(N1, {Training_data, 10});
+  const testing_support::InProcessRun run = testing_support::RunInProcess(
+      settings, 2000,
+      [&](const testing_support::FakeLog& log) {
+        for (const auto& t : log.texts)
+          if (t.text.rfind("Correction ", 0) == 0) taught.corrections.push_back(t.text);
+      },
+      true);
+  EXPECT_EQ(run.status, 0);
+  taught.texts = run.log->texts;
+  taught.end = run.log->last;
+  taught.notes = run.log->notes;
   return taught;
 }
 

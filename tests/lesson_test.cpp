@@ -365,17 +365,12 @@ struct Shot {
 };
 
 std::vector<Shot> SeenRun() {
-  testing_support::KeptUnit unit;
   platform::Settings settings;
   settings.lesson = true;
-  platform::use_settings(settings);
   std::vector<Shot> shots;
-  std::shared_ptr<testing_support::FakeLog> log;
-  log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
-    shots.push_back({{log->last.begin(), log->last.end()}, log->texts});
+  testing_support::RunInProcess(settings, 16, [&](const testing_support::FakeLog& log) {
+    shots.push_back({{log.last.begin(), log.last.end()}, log.texts});
   });
-  RunSimulation();
-  platform::use_settings({});
   return shots;
 }
 

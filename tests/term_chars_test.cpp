@@ -241,14 +241,10 @@ struct Shot {
 // What the device is given at each pause of a whole run, the program's
 // own drawing and training in process.
 std::vector<Shot> whole_run() {
-  const testing_support::KeptUnit unit;
-  platform::use_settings({});
   std::vector<Shot> shots;
-  std::shared_ptr<testing_support::FakeLog> log;
-  log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
-    shots.push_back({log->last, log->texts});
+  testing_support::RunInProcess({}, 16, [&](const testing_support::FakeLog& log) {
+    shots.push_back({log.last, log.texts});
   });
-  RunSimulation();
   return shots;
 }
 

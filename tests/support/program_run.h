@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fake_device.h"
 #include "percept.h"
+#include "run.h"
+#include "settings.h"
 
 namespace testing_support {
 
@@ -23,6 +29,29 @@ class KeptUnit {
  private:
   alignas(Perceptron) unsigned char saved_[sizeof(Perceptron)];
 };
+
+struct InProcessRun {
+  int status;
+  std::shared_ptr<FakeLog> log;  // the device's, as the run left it
+};
+
+// The whole run in process with these settings, on a fake device given a
+// key for each of `keys` pauses (and notes, when it takes them);
+// `picture` sees the device's log at each picture. The unit, the
+// settings and the set trained on are the program's own again after.
+inline InProcessRun RunInProcess(const platform::Settings& settings, int keys,
+                                 const std::function<void(const FakeLog&)>& picture,
+                                 bool takes_notes = false) {
+  const KeptUnit unit;
+  platform::use_settings(settings);
+  std::shared_ptr<FakeLog> log;
+  log = InstallFake(std::deque<int>(keys, ' '), [&] { picture(*log); });
+  log->takes_notes = takes_notes;
+  const int status = RunSimulation();
+  platform::use_settings({});
+  ChooseExperiment(N1, {Training_data, 10});
+  return {status, log};
+}
 
 inline std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
