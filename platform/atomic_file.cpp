@@ -143,12 +143,12 @@ bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* er
       }
     } else if (S_ISDIR(st.st_mode)) {
       return fail(EISDIR, error);
-    } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+    } else if (is_stream_node(st.st_mode)) {
       int fd;
       do fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
       while (fd < 0 && errno == EINTR);
       if (fd < 0) return fail(errno, error);
-      if (::fstat(fd, &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))) {
+      if (::fstat(fd, &target) == 0 && is_stream_node(target.st_mode)) {
         fd_ = fd;
         state_ = State::kStream;
         return true;

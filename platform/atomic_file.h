@@ -11,6 +11,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -46,6 +47,12 @@ inline bool names_a_descriptor(const std::string& path, int* fd) {
   }
   *fd = n;
   return true;
+}
+
+// Whether a node named directly is a stream, written into rather than
+// replaced: a FIFO or a character device.
+inline bool is_stream_node(mode_t mode) {
+  return S_ISFIFO(mode) || S_ISCHR(mode);
 }
 
 // Whether err, from opening an unnamed file (O_TMPFILE) in a directory,

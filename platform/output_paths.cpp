@@ -74,7 +74,7 @@ Target target_of(const std::string& path) {
     return t;
   }
   const bool there = ::lstat(path.c_str(), &t.node) == 0;
-  if (there && (S_ISFIFO(t.node.st_mode) || S_ISCHR(t.node.st_mode))) {
+  if (there && is_stream_node(t.node.st_mode)) {
     t.stream = t.known = true;
     return t;
   }
