@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "device/terminal/term_picture.h"
-#include "screen.h"
+#include "screen/screen.h"
 
 namespace {
 

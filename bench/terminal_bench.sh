@@ -42,7 +42,8 @@ trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 c++ -O2 -std=c++17 -I"$here/platform" "$here/bench/term_render.cpp" \
   "$here"/platform/device/terminal/term_{picture,symbols,bands,choice,images,cells,chars}.cpp \
-  "$here/platform/png_encode.cpp" "$here/platform/palette.cpp" "$here/platform/printable.cpp" \
+  "$here/platform/outputs/png_encode.cpp" "$here/platform/screen/palette.cpp" \
+  "$here/platform/system/printable.cpp" \
   $(pkg-config --cflags --libs chafa libpng) -o "$work/term_render"
 
 cc -O2 "$here/bench/fake_terminal.c" -o "$work/fake_terminal"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "stroke_font.h"
+#include "screen/stroke_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::StrokeFont font;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "point_list.h"
+#include "settings/point_list.h"
 
 namespace {
 

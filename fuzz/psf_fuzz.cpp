@@ -1,11 +1,11 @@
 // The console-font reader over any bytes, and the glyph pick that follows
 // it: neither reads outside what it was given.
-// Fuzz sources: platform/tools/psf.cpp
+// Fuzz sources: platform/screen/tools/psf.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "psf.h"
+#include "screen/tools/psf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   psf::Font font;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "web_keys.h"
+#include "device/web/web_keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

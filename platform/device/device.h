@@ -7,35 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "screen.h"
-#include "settings.h"
+#include "screen/screen.h"
+#include "screen/screen_text.h"
+#include "settings/settings.h"
 
 namespace platform {
 
 // read_key results that are not keys.
 constexpr int kNoKey = -1;      // the wait timed out
 constexpr int kKeysEnded = -2;  // the key source has ended, for good
-
-// A text drawn and still wholly there: what it says, the box of the
-// pixels it lit, in screen pixels, its colour, and which pixels of the box
-// it lit (bits, row by row). A device may write it as characters.
-struct ScreenText {
-  std::string text;
-  int x = 0, y = 0, width = 0, height = 0;
-  uint8_t color = 0;
-  std::vector<uint64_t> lit;
-  // The box the text was set in (as wide and high as the font measures
-  // it, where the justification put it), and which of its sides is at the
-  // point it was drawn at: lines that share a left edge share it here.
-  enum Align : uint8_t { kAlignStart, kAlignMiddle, kAlignEnd };
-  Align align = kAlignMiddle;
-  int set_x = 0, set_y = 0, set_width = 0, set_height = 0;
-
-  bool lit_at(int bx, int by) const {
-    const size_t i = static_cast<size_t>(by) * width + bx;
-    return (lit[i / 64] >> (i % 64)) & 1;
-  }
-};
 
 // What there is to show, each kScreenWidth * kScreenHeight palette indices,
 // row by row: the screen, the lesson's layer above it (0 where clear;

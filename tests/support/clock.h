@@ -1,7 +1,7 @@
 // The time as tests measure it: the program's own clock.
 #pragma once
 
-#include "../../platform/clock.h"
+#include "system/clock.h"
 
 namespace testing_support {
 

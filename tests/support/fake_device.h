@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "api/graphics.h"
 #include "device/device.h"
-#include "graphics.h"
 #include "pixels.h"
-#include "run.h"
-#include "settings.h"
+#include "run/run.h"
+#include "settings/settings.h"
 
 namespace testing_support {
 

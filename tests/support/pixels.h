@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/device.h"
-#include "draw.h"
+#include "screen/draw.h"
 
 namespace testing_support {
 

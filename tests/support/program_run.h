@@ -12,8 +12,8 @@
 
 #include "fake_device.h"
 #include "percept.h"
-#include "run.h"
-#include "settings.h"
+#include "run/run.h"
+#include "settings/settings.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "screen.h"
+#include "screen/screen.h"
 #include "term_images.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "screen.h"
+#include "screen/screen.h"
 
 namespace platform {
 namespace {

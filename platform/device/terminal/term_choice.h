@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "settings.h"
+#include "settings/settings.h"
 #include "term_keys.h"
 #include "term_tty.h"
 

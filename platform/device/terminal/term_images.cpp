@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "png_encode.h"
-#include "screen.h"
+#include "outputs/png_encode.h"
+#include "screen/screen.h"
 
 namespace platform {
 namespace {

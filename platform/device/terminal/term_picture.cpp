@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "screen.h"
+#include "screen/screen.h"
 #include "term_bands.h"
 
 namespace platform {

@@ -14,7 +14,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "screen.h"
+#include "screen/screen.h"
 #include "term_chars.h"
 
 namespace platform {

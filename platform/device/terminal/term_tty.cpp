@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "exit.h"
-#include "write_all.h"
+#include "system/exit.h"
+#include "system/write_all.h"
 
 namespace platform {
 namespace tty {

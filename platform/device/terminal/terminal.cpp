@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
 #include "device/device.h"
+#include "system/clock.h"
 #include "term_keys.h"
 #include "term_picture.h"
 #include "term_tty.h"

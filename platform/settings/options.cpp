@@ -1,0 +1,325 @@
+// The door: reads this build's table of options (option_table.h) from the
+// command line and the environment. Sections: values, near misses, reading
+// the command line, the texts.
+#include "options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "option_table.h"
+#include "system/exit.h"
+#include "system/printable.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Values.
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+namespace {
+const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
+}  // namespace
+
+const char kAutoHelp[] = "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work";
+
+bool apply_auto(const std::string& v, Settings* s, std::string* why) {
+  if (parse_auto_seconds(v, &s->auto_ms)) return true;
+  *why = "a number of seconds from 0.05 to 3600";
+  return false;
+}
+bool apply_lesson(const std::string& v, Settings* s, std::string* why) {
+  return one_of(v, kSwitch, &s->lesson, why);
+}
+
+namespace {
+
+const Option* find_option(const std::string& name) {
+  for (const Option& option : option_table())
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Near misses.
+
+// Edits (insert, delete, replace, swap two neighbours) from a to b.
+size_t distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The one candidate the text is a near miss of: the start of it, or within
+// two edits (one for short names). Empty when none or several are as near.
+std::string near_miss(const std::string& text, const std::vector<std::string>& candidates) {
+  if (text.empty()) return {};
+  std::string best;
+  size_t best_distance = SIZE_MAX;
+  bool tie = false;
+  for (const std::string& c : candidates) {
+    const size_t d = c.compare(0, text.size(), text) == 0 ? 0 : distance(text, c);
+    if (d < best_distance) {
+      best = c, best_distance = d, tie = false;
+    } else if (d == best_distance) {
+      tie = true;
+    }
+  }
+  const size_t allowed = text.size() <= 4 ? 1 : 2;
+  return !tie && best_distance <= allowed ? best : std::string();
+}
+
+std::vector<std::string> option_names() {
+  std::vector<std::string> names;
+  if (option_table().help_and_version) names = {"help", "version"};
+  for (const Option& option : option_table()) names.push_back(option.name);
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the command line.
+
+CommandLine only(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
+CommandLine mistake(const std::string& error, const std::string& name = "",
+                    const std::string& why = "", const std::string& suggestion = "",
+                    const std::string& value = "") {
+  CommandLine line;
+  line.action = CommandLine::kError;
+  line.error = error;
+  line.name = name;
+  line.why = why;
+  line.suggestion = suggestion;
+  line.value = value;
+  return line;
+}
+
+// A fault in outside input: its own line, whatever the option's source.
+CommandLine input_mistake(const std::string& why, const std::string& name,
+                          const std::string& value) {
+  CommandLine line = mistake(why, name, why, "", value);
+  line.input = true;
+  return line;
+}
+
+size_t index_of(const char* name) {
+  return static_cast<size_t>(find_option(name) - option_table().begin());
+}
+
+// --points and --preset both name the set trained on.
+bool is_set_option(const Option& option) {
+  return &option == find_option("points") || &option == find_option("preset");
+}
+
+// Empty unless both were given in one place ("--" for the command line,
+// "" for the environment); else what is wrong.
+std::string one_set(const std::vector<bool>& given, const std::string& dashes) {
+  if (!given[index_of("points")] || !given[index_of("preset")]) return {};
+  if (dashes.empty())
+    return "PERCEPT_POINTS and PERCEPT_PRESET both name the points to train on; set one";
+  return "--points and --preset both name the points to train on; give one";
+}
+
+// What an option's value should be, as a value none takes would be told.
+std::string valid_values(const Option& option) {
+  Settings unused;
+  std::string why;
+  option.apply(std::string(1, '\0'), &unused, &why);
+  return why;
+}
+
+}  // namespace
+
+const char* process_environment(const char* name) {
+  return std::getenv(name);
+}
+
+bool plain_decimal(const std::string& text, bool signed_ok, double* value) {
+  size_t i = 0, digits = 0, points = 0;
+  if (signed_ok && i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  for (size_t j = i; j < text.size(); ++j) {
+    if (text[j] >= '0' && text[j] <= '9')
+      ++digits;
+    else if (text[j] == '.')
+      ++points;
+    else
+      return false;
+  }
+  if (digits == 0 || points > 1) return false;
+  // Checked above to be digits and one point: the program's C locale reads
+  // them as written.
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+bool parse_auto_seconds(const std::string& text, int* ms) {
+  if (text.empty()) {
+    *ms = 0;
+    return true;
+  }
+  double seconds = 0;
+  if (!plain_decimal(text, false, &seconds) || !(seconds >= 0.05 && seconds <= 3600)) return false;
+  *ms = static_cast<int>(std::lround(seconds * 1000));
+  return true;
+}
+
+CommandLine read_command_line(int argc, const char* const* argv, const Environment& env) {
+  const OptionTable& table = option_table();
+  const bool help_and_version = table.help_and_version;
+  CommandLine line;
+  std::vector<bool> given(table.count, false);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (help_and_version && (arg == "--help" || arg == "-h")) return only(CommandLine::kHelp);
+    if (help_and_version && arg == "--version") return only(CommandLine::kVersion);
+    if (arg == "--") {
+      if (i + 1 < argc) return mistake("unexpected argument " + quoted(argv[i + 1]));
+      break;
+    }
+    if (arg.compare(0, 2, "--") != 0) {
+      if (arg.size() > 1 && arg[0] == '-') return mistake("unknown option " + quoted(arg));
+      return mistake("unexpected argument " + quoted(arg));
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+    if (help_and_version && (name == "help" || name == "version"))
+      return mistake("--" + name + " takes no value", name);
+    const Option* option = find_option(name);
+    if (option == nullptr) {
+      const std::string meant = near_miss(name, option_names());
+      return mistake("unknown option " + quoted(arg.substr(0, equals)), name, "",
+                     meant.empty() ? "" : "--" + meant);
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (option->value == nullptr) {
+      value = "1";  // a flag alone switches it on
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return mistake("--" + name + " needs a value: --" + name + "=" + option->value, name,
+                     valid_values(*option));
+    }
+    std::string why;
+    if (!option->apply(value, &line.settings, &why)) {
+      if (option->input) return input_mistake(why, name, value);
+      return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name, why,
+                     "", value);
+    }
+    given[static_cast<size_t>(option - table.begin())] = true;
+  }
+  if (const std::string both = one_set(given, "--"); !both.empty()) return mistake(both);
+  // A set given on the command line wins over both variables.
+  const bool set_given = given[index_of("points")] || given[index_of("preset")];
+  std::vector<bool> from_env(table.count, false);
+  for (const Option& option : table) {
+    const size_t index = static_cast<size_t>(&option - table.begin());
+    if (given[index] || (set_given && is_set_option(option))) continue;
+    const char* value = env(option.variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string why;
+    if (!option.apply(value, &line.settings, &why)) {
+      if (option.input) return input_mistake(why, option.variable, value);
+      return mistake(
+          std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
+          option.variable, why, "", value);
+    }
+    from_env[index] = true;
+  }
+  if (const std::string both = one_set(from_env, ""); !both.empty()) return mistake(both);
+  if (table.clash) {
+    const SetAs set_as = [&](const char* name) {
+      const Option* option = find_option(name);
+      if (option && !given[static_cast<size_t>(option - table.begin())])
+        return std::string(option->variable);
+      return std::string("--") + name;
+    };
+    const std::string wrong = table.clash(line.settings, set_as);
+    if (!wrong.empty()) return mistake(wrong);
+  }
+  return line;
+}
+
+std::string usage_error_text(const CommandLine& line) {
+  return option_table().mistake_text(line);
+}
+
+// The points file and the verdicts, for --help.
+const char kExperimentHelp[] =
+    "A points file has one point a line, x,y,class: x and y whole numbers from\n"
+    "-60 to 60, the class 1 (+1) or -1; an optional header line x,y,class;\n"
+    "blank lines and lines starting with # are skipped; 1 to 100 points.\n"
+    "A run that learns ends \"Learned: all N points right on pass P, after C\n"
+    "corrections\"; one that reaches --passes ends \"Not learned in N passes\",\n"
+    "on standard error too, with the points still wrong and the best line\n"
+    "seen, and \"No line separates these points\" only where that is proven.\n"
+    "Either way the run has completed: status 0.\n";
+
+std::string usage_text() {
+  std::string text =
+      "Usage: percept [OPTION]...\n"
+      "Shows a perceptron learning to tell two classes of points apart, one\n"
+      "weight correction at a time. Any key continues at a pause; Esc ends the run.\n"
+      "\n"
+      "Each option stands for the environment variable beside it and wins over it.\n";
+  for (const Option& option : option_table()) {
+    std::string left = std::string("  --") + option.name;
+    if (option.value) left += std::string("=") + option.value;
+    left.resize(22, ' ');
+    std::string var = option.variable;
+    var.resize(19, ' ');
+    const char* help = option.help;
+    text += left + var;
+    for (;;) {
+      const char* newline = std::strchr(help, '\n');
+      if (newline == nullptr) break;
+      text.append(help, newline);
+      text += "\n" + std::string(41, ' ');
+      help = newline + 1;
+    }
+    text += help;
+    text += "\n";
+  }
+  text +=
+      "  --help                                 show this help\n"
+      "  --version                              show the version\n"
+      "\n";
+  text += kExperimentHelp;
+  text +=
+      "\n"
+      "Exit status: 0 after a completed run, 1 after Esc or a graphics failure,\n"
+      "2 for a bad option or setting, 3 after a floating-point fault.\n"
+      "See percept(1) for the keys, the files and examples; before it is installed,\n"
+      "'man -l percept.1' in the source tree shows it.\n";
+  return text;
+}
+
+std::string version_text() {
+  return "percept " PERCEPT_VERSION "\n";
+}
+
+}  // namespace platform

@@ -1,0 +1,293 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "system/printable.h"
+#include "system/write_all.h"
+
+namespace platform {
+
+namespace {
+
+// Hidden and unlike any final name, so a cleanup of final names never
+// mistakes one for a finished file.
+std::string random_temp_name(const std::string& name, std::minstd_rand* next) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>((*next)()));
+  return directory_of(name) + "/." + name_of(name) + ".tmp-" + suffix;
+}
+
+std::string proc_fd(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The names a signal handler removes, each in its directory: plain data,
+// each slot published only once its name is whole.
+struct Slot {
+  volatile sig_atomic_t used;
+  int dir;
+  char name[PATH_MAX];
+};
+Slot g_slots[16];
+
+int keep(int dir, const std::string& name) {
+  if (name.size() >= sizeof g_slots[0].name) return -1;
+  for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof *g_slots); ++i) {
+    Slot& slot = g_slots[i];
+    if (slot.used) continue;
+    slot.dir = dir;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void forget(int* slot) {
+  if (*slot >= 0) g_slots[*slot].used = 0;
+  *slot = -1;
+}
+
+// Tries hidden names beside name (in dir) until `make` takes one (returns
+// 0) or fails for another reason than the name being taken (its errno,
+// returned). Each name is kept for the fault path before it exists.
+template <typename Make>
+int claim_hidden_name(int dir, const std::string& name, std::string* temp, int* slot, Make make) {
+  std::random_device seed;
+  std::minstd_rand next(seed());
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    *temp = random_temp_name(name, &next);
+    *slot = keep(dir, *temp);
+    err = make(*temp);
+    if (err == 0) return 0;
+    forget(slot);
+  }
+  temp->clear();
+  return err;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+  discard();
+}
+
+void AtomicFile::remove_temporaries() {
+  for (const Slot& slot : g_slots)
+    if (slot.used) ::unlinkat(slot.dir, slot.name, 0);
+}
+
+bool AtomicFile::fail(int err, std::string* error) {
+  if (error) *error = "Cannot write " + printable_whole(path_) + ": " + std::strerror(err);
+  return false;
+}
+
+bool AtomicFile::open(const std::string& path, std::string* error) {
+  discard();
+  path_ = name_ = path;
+  dir_ = AT_FDCWD;
+  return create(error);
+}
+
+bool AtomicFile::open_in(int dir, const std::string& name, const std::string& path,
+                         std::string* error) {
+  discard();
+  path_ = path;
+  name_ = name;
+  dir_ = dir;
+  temporary_ = kUnnamedWhereAllowed;
+  return create(error);
+}
+
+bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* error,
+                         Temporary temporary) {
+  discard();
+  path_ = name_ = path;
+  dir_ = AT_FDCWD;
+  given_ = stream;
+  temporary_ = temporary;
+  int given;
+  if (names_a_descriptor(path, &given)) {
+    const int flags = ::fcntl(given, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF, error);
+    fd_ = ::fcntl(given, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) return fail(errno, error);
+    state_ = State::kStream;
+    return true;
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    struct stat target;
+    if (S_ISLNK(st.st_mode)) {
+      // A link planted in a shared directory must not lead a run onto a disk
+      // or a terminal; one to a file (or to nothing) is replaced as ever.
+      if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+          !S_ISDIR(target.st_mode)) {
+        if (error)
+          *error = "Cannot write " + printable_whole(path) +
+                   ": a link to a device or FIFO is neither followed nor replaced (name the "
+                   "device itself, or - for standard output)";
+        return false;
+      }
+    } else if (S_ISDIR(st.st_mode)) {
+      return fail(EISDIR, error);
+    } else if (is_stream_node(st.st_mode)) {
+      int fd;
+      do fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      while (fd < 0 && errno == EINTR);
+      if (fd < 0) return fail(errno, error);
+      if (::fstat(fd, &target) == 0 && is_stream_node(target.st_mode)) {
+        fd_ = fd;
+        state_ = State::kStream;
+        return true;
+      }
+      // Swapped for something else meanwhile: written as a file, as any.
+      ::close(fd);
+    } else if (!S_ISREG(st.st_mode)) {
+      if (error)
+        *error =
+            "Cannot write " + printable_whole(path) + ": not a file, a FIFO or a character device";
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    return fail(errno, error);
+  }
+  // A file to replace: its directory must take a new file; none is left.
+  if (!create(error)) return false;
+  discard_temp();
+  state_ = State::kChecked;
+  return true;
+}
+
+bool AtomicFile::begin(std::string* error) {
+  if (state_ == State::kNone) return fail(EBADF, error);
+  return state_ != State::kChecked || create(error);
+}
+
+bool AtomicFile::create(std::string* error) {
+  if (temporary_ == kUnnamedWhereAllowed) {
+    const int fd =
+        ::openat(dir_, directory_of(name_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      // It gets its name through /proc at commit.
+      if (::access(proc_fd(fd).c_str(), F_OK) == 0) {
+        fd_ = fd;
+        state_ = State::kUnnamed;
+        return true;
+      }
+      ::close(fd);
+    } else if (!has_no_unnamed_files(errno)) {
+      return fail(errno, error);
+    }
+  }
+  const int err = claim_hidden_name(dir_, name_, &temp_, &slot_, [&](const std::string& temp) {
+    fd_ = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return fd_ >= 0 ? 0 : errno;
+  });
+  if (err != 0) return fail(err, error);
+  state_ = State::kNamed;
+  return true;
+}
+
+void AtomicFile::discard_temp() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  state_ = State::kNone;
+  if (!temp_.empty()) ::unlinkat(dir_, temp_.c_str(), 0);
+  forget(&slot_);
+  temp_.clear();
+}
+
+bool AtomicFile::write(const void* data, size_t size, std::string* error) {
+  if (state_ == State::kStream && given_ == kWholeAtCommit) {
+    held_.append(static_cast<const char*>(data), size);
+    size_ += size;
+    return true;
+  }
+  const int err = write_all(fd_, data, size);
+  if (err != 0) return fail(err, error);
+  size_ += size;
+  return true;
+}
+
+bool AtomicFile::commit(std::string* error) {
+  if (!is_open()) return fail(EBADF, error);
+  if (state_ == State::kStream) {
+    const int err = write_all(fd_, held_.data(), held_.size());
+    held_.clear();
+    ::close(fd_);
+    fd_ = -1;
+    state_ = State::kNone;
+    return err == 0 || fail(err, error);
+  }
+  int err = 0;
+  if (state_ == State::kUnnamed) {
+    // Where nothing is there yet the file takes its name at once and never
+    // has another.
+    const std::string self = proc_fd(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      state_ = State::kNone;
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) {
+        err = errno;
+        ::unlinkat(dir_, name_.c_str(), 0);
+        return fail(err, error);
+      }
+      return true;
+    }
+    if (errno != EEXIST) {
+      err = errno;
+      discard_temp();
+      return fail(err, error);
+    }
+    // linkat cannot replace: a hidden name first, then the rename over path.
+    err = claim_hidden_name(dir_, name_, &temp_, &slot_, [&](const std::string& temp) {
+      return ::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
+    });
+    if (err != 0) {
+      discard_temp();
+      return fail(err, error);
+    }
+    state_ = State::kNamed;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  // Space that a file system only reserves at close (NFS, quotas) fails there.
+  if (::close(fd) != 0 && errno != EINTR) {
+    err = errno;
+    discard_temp();
+    return fail(err, error);
+  }
+  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
+    err = errno;
+    discard_temp();
+    return fail(err, error);
+  }
+  forget(&slot_);
+  temp_.clear();
+  state_ = State::kNone;
+  return true;
+}
+
+void AtomicFile::discard() {
+  discard_temp();
+  held_.clear();
+  size_ = 0;
+  given_ = kAsWritten;
+}
+
+}  // namespace platform

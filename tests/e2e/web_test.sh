@@ -1,0 +1,59 @@
+#!/bin/bash
+# The web page in headless Chromium and Firefox (tests/web_test.mjs): builds
+# it with `make web`, records the headless run's frames and log to hold it
+# against, runs it in both browsers at once, Firefox's tests shared by two
+# processes as it is the slower.
+# Usage: web_test.sh PATH-TO-PERCEPT
+set -u
+
+percept=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# The page is built by its own make target, from a fresh clone as well; the
+# jobs of an outer make are not ours to share.
+if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$root" --no-print-directory web JOBS=4 \
+  >"$tmp/build.log" 2>&1; then
+  echo "FAIL: make web"
+  tail -40 "$tmp/build.log"
+  exit 1
+fi
+
+# The frames of the same run, one per pause and the last picture, and its
+# correction log for the page's panel.
+if ! printf '%016d' 0 | PERCEPT_VIDEO=headless PERCEPT_FRAMES="$tmp/frames" \
+  PERCEPT_TRACE="$tmp/trace.csv" "$percept"; then
+  echo "FAIL: the headless run that records the frames"
+  exit 1
+fi
+
+# Two experiments' frames, from their files, for the page's ?points= and
+# To the end.
+for set in "xor --passes=3" narrow; do
+  # shellcheck disable=SC2086 # the set's name and its options
+  set -- $set
+  if ! printf '%0500d' 0 | PERCEPT_VIDEO=headless "$percept" --lesson=0 --points="$root/examples/$1.csv" \
+    --frames="$tmp/experiments/$1" "${@:2}" 2>/dev/null; then
+    echo "FAIL: the headless run of examples/$1.csv"
+    exit 1
+  fi
+done
+export PERCEPT_EXPERIMENT_FRAMES="$tmp/experiments"
+
+runs=("chromium 1/1" "firefox 1/2" "firefox 2/2")
+pids=()
+for i in "${!runs[@]}"; do
+  # shellcheck disable=SC2086 # the browser and its share, two words
+  node "$here/web_test.mjs" "$root/build-web" "$tmp/frames" "$tmp/trace.csv" ${runs[$i]} \
+    >"$tmp/run-$i.out" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!runs[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$tmp/run-$i.out"
+done
+exit $status

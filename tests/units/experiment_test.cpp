@@ -1,0 +1,439 @@
+// Experiments: the options that give the run its own points, rate, start
+// and most passes; the proof that no line separates a set; and the program
+// run on them end to end, with its verdict.
+#include "experiment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphic.h"
+#include "run/run.h"
+#include "screen/screen.h"
+#include "settings/options.h"
+#include "support/command_line.h"
+#include "support/fake_device.h"
+#include "support/program_run.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CommandLine;
+using testing_support::ReadCommandLine;
+using testing_support::RunProgram;
+using testing_support::Slurp;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+TEST(ExperimentOptions, Values) {
+  const platform::Experiment none;
+  EXPECT_TRUE(none.points.empty());
+  EXPECT_EQ(none.rate, 0);
+  EXPECT_FALSE(none.start_given);
+  EXPECT_EQ(none.passes, 0);
+
+  CommandLine line =
+      ReadCommandLine({"--preset=xor", "--rate=0.1", "--start=1,-2.5,+3", "--passes=5"});
+  ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+  const platform::Experiment& e = line.settings.experiment;
+  ASSERT_EQ(e.points.size(), 4u);
+  EXPECT_EQ(e.points[2].x, -30);
+  EXPECT_EQ(e.points[2].cls, 1);
+  EXPECT_EQ(e.rate, 0.1f);
+  EXPECT_TRUE(e.start_given);
+  EXPECT_EQ(e.start[0], 1.0f);
+  EXPECT_EQ(e.start[1], -2.5f);
+  EXPECT_EQ(e.start[2], 3.0f);
+  EXPECT_EQ(e.passes, 5);
+
+  // The edges of each range, and "ten" as the program's own points.
+  line = ReadCommandLine({"--preset=ten", "--rate=10", "--start=-100,100,0", "--passes=100000"});
+  ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+  EXPECT_TRUE(line.settings.experiment.points.empty());
+  EXPECT_EQ(line.settings.experiment.rate, 10.0f);
+  EXPECT_EQ(line.settings.experiment.passes, 100000);
+  line = ReadCommandLine({}, {{"PERCEPT_PRESET", "and"}, {"PERCEPT_PASSES", "1"}});
+  ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+  EXPECT_EQ(line.settings.experiment.points.size(), 4u);
+  EXPECT_EQ(line.settings.experiment.passes, 1);
+  // A set on the command line wins over both variables.
+  line = ReadCommandLine({"--preset=or"}, {{"PERCEPT_POINTS", "/nonexistent"}});
+  ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+  EXPECT_EQ(line.settings.experiment.points[1].cls, 1);
+}
+
+TEST(ExperimentOptions, Mistakes) {
+  const TempDir dir;
+  const std::string file = dir / "a.csv";
+  WriteFile(file, "1,1,1\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+    std::map<std::string, std::string> env = {};
+  } cases[] = {
+      {{"--preset=nand"}, "bad value for --preset: \"nand\" (one of ten, and, or, xor and narrow)"},
+      {{"--rate=0"}, "bad value for --rate: \"0\" (a number above 0, at most 10)"},
+      {{"--rate=10.5"}, "bad value for --rate"},
+      {{"--rate=-1"}, "bad value for --rate"},
+      {{"--rate=1e-1"}, "bad value for --rate"},
+      {{"--rate=0.00000000000000000000000000000000000000000000001"}, "bad value for --rate"},
+      {{"--start=1,2"}, "bad value for --start: \"1,2\" (three numbers W0,W1,THRESHOLD"},
+      {{"--start=1,2,3,4"}, "bad value for --start"},
+      {{"--start=1,2,101"}, "bad value for --start"},
+      {{"--start=1,x,3"}, "bad value for --start"},
+      {{"--start=1,0,3"}, "W1 not 0"},
+      {{"--passes=0"}, "bad value for --passes: \"0\" (a whole number from 1 to 100000)"},
+      {{"--passes=100001"}, "bad value for --passes"},
+      {{"--passes=99999999999999999999"}, "bad value for --passes"},
+      {{"--passes=2.5"}, "bad value for --passes"},
+      {{"--points=" + file, "--preset=and"},
+       "--points and --preset both name the points to train on; give one"},
+      {{},
+       "PERCEPT_POINTS and PERCEPT_PRESET both name the points to train on; set one",
+       {{"PERCEPT_POINTS", file}, {"PERCEPT_PRESET", "and"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    const CommandLine line = ReadCommandLine(c.args, c.env);
+    EXPECT_EQ(line.action, CommandLine::kError);
+    EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+  }
+}
+
+struct Set {
+  const char* name;
+  std::vector<std::vector<int16_t>> rows;
+  bool separable;
+};
+
+bool SeparableRows(const std::vector<std::vector<int16_t>>& rows) {
+  int16_t table[kMostSamples][3];
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (int c = 0; c < 3; ++c) table[i][c] = rows[i][c];
+  return Separable(table, static_cast<int>(rows.size()));
+}
+
+TEST(Separable, WhenTheHullsMeet) {
+  const Set cases[] = {
+      {"the ten",
+       {{10, -10, 1},
+        {-18, 10, -1},
+        {15, 6, 1},
+        {-25, -15, -1},
+        {40, 30, 1},
+        {-10, 20, -1},
+        {50, 10, 1},
+        {-10, 50, -1},
+        {10, 60, 1},
+        {3, -40, -1}},
+       true},
+      {"and", {{-30, -30, -1}, {-30, 30, -1}, {30, -30, -1}, {30, 30, 1}}, true},
+      {"xor", {{-30, -30, -1}, {30, 30, -1}, {-30, 30, 1}, {30, -30, 1}}, false},
+      {"one class only", {{1, 1, 1}, {2, 5, 1}, {-3, 0, 1}}, true},
+      {"one point", {{0, 0, -1}}, true},
+      {"a point with both classes", {{5, 5, 1}, {5, 5, -1}, {40, 40, 1}}, false},
+      {"a point between two of the other class, on a line",
+       {{0, 0, 1}, {10, 0, 1}, {5, 0, -1}},
+       false},
+      {"the same three, the middle one just off the line",
+       {{0, 0, 1}, {10, 0, 1}, {5, 1, -1}},
+       true},
+      {"a point inside a triangle", {{0, 0, 1}, {20, 0, 1}, {0, 20, 1}, {5, 5, -1}}, false},
+      {"a point on a triangle's edge", {{0, 0, 1}, {20, 0, 1}, {0, 20, 1}, {10, 10, -1}}, false},
+      {"just outside the edge", {{0, 0, 1}, {20, 0, 1}, {0, 20, 1}, {11, 10, -1}}, true},
+      {"two segments crossing", {{0, 0, 1}, {10, 10, 1}, {0, 10, -1}, {10, 0, -1}}, false},
+      {"two segments touching at an end",
+       {{0, 0, 1}, {10, 10, 1}, {10, 10, -1}, {20, 0, -1}},
+       false},
+      {"collinear, apart", {{0, 0, 1}, {1, 0, 1}, {2, 0, -1}, {3, 0, -1}}, true},
+      {"collinear, interleaved", {{0, 0, 1}, {2, 0, 1}, {1, 0, -1}, {3, 0, -1}}, false},
+      {"corners of the square", {{-60, -60, 1}, {60, 60, 1}, {-60, 60, -1}, {60, -59, -1}}, false},
+      {"the narrow rows",
+       {{-45, -16, 1},
+        {-45, -20, -1},
+        {-15, -1, 1},
+        {-15, -5, -1},
+        {15, 14, 1},
+        {15, 10, -1},
+        {45, 29, 1},
+        {45, 25, -1}},
+       true},
+  };
+  for (const Set& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SeparableRows(c.rows), c.separable);
+  }
+}
+
+// A line the perceptron rule finds proves a set separable; one it never
+// finds in far more passes than a set this small needs means none does.
+// The proof must agree both ways on random small sets.
+bool RuleLearns(const std::vector<std::vector<int16_t>>& rows) {
+  double w[3] = {0, 0, 0};
+  for (int pass = 0; pass < 100000; ++pass) {
+    bool wrong = false;
+    for (const auto& r : rows) {
+      const double s = w[0] * r[0] + w[1] * r[1] + w[2];
+      if ((s > 0 ? 1 : -1) != r[2]) {
+        w[0] += r[2] * r[0], w[1] += r[2] * r[1], w[2] += r[2];
+        wrong = true;
+      }
+    }
+    if (!wrong) return true;
+  }
+  return false;
+}
+
+TEST(Separable, AgreesWithTheRuleOnRandomSets) {
+  std::mt19937 random(24);
+  std::uniform_int_distribution<int> place(-3, 3), size(2, 7), cls(0, 1);
+  int inseparable = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    std::vector<std::vector<int16_t>> rows;
+    for (int i = size(random); i > 0; --i)
+      rows.push_back({static_cast<int16_t>(place(random)), static_cast<int16_t>(place(random)),
+                      static_cast<int16_t>(cls(random) ? 1 : -1)});
+    const bool separable = SeparableRows(rows);
+    inseparable += !separable;
+    ASSERT_EQ(separable, RuleLearns(rows)) << "trial " << trial;
+  }
+  // Both answers were tried.
+  EXPECT_GT(inseparable, 100);
+  EXPECT_LT(inseparable, 1400);
+}
+
+// --- The program, end to end. ---
+
+struct Ran {
+  testing_support::RunResult result;
+  std::string log;
+};
+
+Ran RunWith(const std::vector<std::string>& options, int keys = 5000) {
+  const TempDir dir;
+  std::vector<std::string> args = options;
+  args.push_back("--trace=" + dir / "log.csv");
+  Ran run;
+  run.result = RunProgram(std::string(keys, ' '), {{"PERCEPT_VIDEO", "headless"}}, "", args);
+  run.log = Slurp(dir / "log.csv");
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<double> Fields(const std::string& line) {
+  std::vector<double> fields;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) fields.push_back(std::strtod(f.c_str(), nullptr));
+  return fields;
+}
+
+const char kAnd[] = "x,y,class\n-30,-30,-1\n-30,30,-1\n30,-30,-1\n30,30,1\n";
+const char kXor[] = "-30,-30,-1\n30,30,-1\n-30,30,1\n30,-30,1\n";
+
+TEST(ExperimentRun, AndFromAFileLearnsAsThePresetDoes) {
+  const TempDir dir;
+  WriteFile(dir / "and.csv", kAnd);
+  const Ran file = RunWith({"--points=" + dir / "and.csv"});
+  EXPECT_EQ(file.result.status, 0) << file.result.err;
+  EXPECT_EQ(file.result.err, "");
+  const std::vector<std::string> lines = Lines(file.log);
+  ASSERT_GT(lines.size(), 1u);
+  // The last weights put every point on its own side.
+  const std::vector<double> last = Fields(lines.back());
+  const int rows[4][3] = {{-30, -30, -1}, {-30, 30, -1}, {30, -30, -1}, {30, 30, 1}};
+  for (const auto& r : rows) {
+    const double s = last[9] * r[0] + last[10] * r[1] + last[11];
+    EXPECT_EQ(s > 0 ? 1 : -1, r[2]) << r[0] << "," << r[1];
+  }
+  // The log's rows count the set's points.
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_LT(Fields(lines[i])[1], 4) << lines[i];
+  EXPECT_EQ(RunWith({"--preset=and"}).log, file.log);
+}
+
+TEST(ExperimentRun, RateAndStart) {
+  // The first correction is at row 5, (-10, 20), class -1: w0 moves by
+  // 2 * 0.1 * 10.
+  const std::vector<std::string> rate = Lines(RunWith({"--rate=0.1"}).log);
+  ASSERT_GT(rate.size(), 1u);
+  EXPECT_EQ(rate[1].substr(0, 28), "1,5,-10,20,-1,1,0.46,0.3,0.8");
+  EXPECT_EQ(Fields(rate[1])[9], 2.46);
+  const std::vector<std::string> start = Lines(RunWith({"--start=1,2,3"}).log);
+  ASSERT_GT(start.size(), 1u);
+  EXPECT_EQ(start[1].substr(0, 22), "1,0,10,-10,1,-1,1,2,3,");
+}
+
+TEST(ExperimentRun, Verdicts) {
+  const TempDir dir;
+  WriteFile(dir / "xor.csv", kXor);
+  // XOR ends by itself at the limit, and it is proven that no line would do.
+  Ran xor_run = RunWith({"--points=" + dir / "xor.csv", "--passes=5"});
+  EXPECT_EQ(xor_run.result.status, 0);
+  EXPECT_EQ(xor_run.result.err,
+            "Not learned in 5 passes: 2 of 4 points still wrong; the best line seen gets 2 of 4 "
+            "right. No line separates these points.\n");
+  EXPECT_EQ(Fields(Lines(xor_run.log).back())[0], 5);
+  // The default limit ends it too.
+  xor_run = RunWith({"--preset=xor"}, 5000);
+  EXPECT_EQ(xor_run.result.status, 0);
+  EXPECT_NE(xor_run.result.err.find("Not learned in 1000 passes"), std::string::npos);
+  // The ten cut short: not learned, and nothing claimed of the points.
+  const Ran cut = RunWith({"--passes=2"});
+  EXPECT_EQ(cut.result.status, 0);
+  EXPECT_EQ(cut.result.err,
+            "Not learned in 2 passes: 1 of 10 points still wrong; the best line seen gets 9 of 10 "
+            "right.\n");
+  // A set that learns says nothing on standard error.
+  const Ran narrow = RunWith({"--preset=narrow"});
+  EXPECT_EQ(narrow.result.status, 0);
+  EXPECT_EQ(narrow.result.err, "");
+  EXPECT_EQ(Lines(narrow.log).size(), 196u);
+}
+
+// Each bad file: status 2 and one line naming it (and the line), before
+// any screen opens or any output is made.
+TEST(ExperimentRun, BadFilesTouchNothing) {
+  const TempDir dir;
+  std::string hundred_and_one;
+  for (int i = 0; i < 101; ++i) hundred_and_one += "1,1,1\n";
+  const struct {
+    const char* name;
+    std::string bytes;  // none: the file is not made
+    std::string error;  // after "percept: FILE"
+  } cases[] = {
+      {"missing", "", ": cannot read it: No such file or directory"},
+      {"fields", "1,1,1\n1,1\n", ":2: 2 fields, not 3 (x,y,class)"},
+      {"word", "one,1,1\n", ":1: x is \"one\", not a whole number"},
+      {"fraction", "1,0.5,1\n", ":1: y is \"0.5\", not a whole number"},
+      {"range", "-61,1,1\n", ":1: x is -61, outside -60 to 60"},
+      {"class", "1,1,2\n", ":1: the class is \"2\", not 1, +1 or -1"},
+      {"empty", "\n", ": no points"},
+      {"many", hundred_and_one, ":101: more than 100 points"},
+      {"nul", std::string("1,1\0,1\n", 7), ":1: a NUL byte"},
+      {"long", std::string(5000, ' ') + "1,1,1\n", ":1: a line longer than 200 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir / c.name;
+    if (!c.bytes.empty()) WriteFile(file, c.bytes);
+    const std::string frames = dir / "frames", log = dir / "log.csv";
+    const auto r = RunProgram(" ", {{"PERCEPT_VIDEO", "headless"}}, "",
+                              {"--points=" + file, "--frames=" + frames, "--trace=" + log});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "percept: " + file + c.error + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(frames));
+    EXPECT_FALSE(fs::exists(log));
+  }
+  // A directory, and the same from the variable.
+  const auto r = RunProgram(" ", {{"PERCEPT_VIDEO", "headless"}, {"PERCEPT_POINTS", dir.path()}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "percept: " + dir.path() + ": a directory, not a file of points\n");
+}
+
+// --- The lesson and the notes follow the set, and tell the verdict. ---
+
+struct Taught {
+  std::vector<platform::ScreenText> texts;  // at the end
+  std::vector<uint8_t> end;                 // the last picture
+  std::vector<std::pair<std::string, std::string>> notes;
+  std::vector<std::string> corrections;  // each correction's first line below the panel
+  bool Says(const std::string& start) const {
+    for (const auto& t : texts)
+      if (t.text.rfind(start, 0) == 0) return true;
+    return false;
+  }
+  std::string Note(const std::string& kind) const {
+    for (const auto& n : notes)
+      if (n.first == kind) return n.second;
+    return "";
+  }
+};
+
+Taught TeachRun(const platform::Experiment& experiment) {
+  platform::Settings settings;
+  settings.lesson = true;
+  settings.experiment = experiment;
+  Taught taught;
+  const testing_support::InProcessRun run = testing_support::RunInProcess(
+      settings, 2000,
+      [&](const testing_support::FakeLog& log) {
+        for (const auto& t : log.texts)
+          if (t.text.rfind("Correction ", 0) == 0) taught.corrections.push_back(t.text);
+      },
+      true);
+  EXPECT_EQ(run.status, 0);
+  taught.texts = run.log->texts;
+  taught.end = run.log->last;
+  taught.notes = run.log->notes;
+  return taught;
+}
+
+std::vector<platform::TrainingPoint> Corners(const int classes[4]) {
+  const int places[4][2] = {{-30, -30}, {30, 30}, {-30, 30}, {30, -30}};
+  std::vector<platform::TrainingPoint> points;
+  for (int i = 0; i < 4; ++i) points.push_back({places[i][0], places[i][1], classes[i]});
+  return points;
+}
+
+TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
+  platform::Experiment xor_set;
+  const int classes[4] = {-1, -1, 1, 1};
+  xor_set.points = Corners(classes);
+  xor_set.passes = 5;
+  const Taught taught = TeachRun(xor_set);
+  EXPECT_TRUE(taught.Says("Not learned in 5 passes: 2 of 4 points still wrong"));
+  EXPECT_TRUE(taught.Says("No line separates these points"));
+  EXPECT_TRUE(taught.Says("Best line seen (blue): 2 of 4 points right"));
+  EXPECT_FALSE(taught.Says("Learned"));
+  // Every correction names its point among the four.
+  ASSERT_FALSE(taught.corrections.empty());
+  for (const std::string& c : taught.corrections)
+    EXPECT_NE(c.find(" of 4 (ringed)"), std::string::npos) << c;
+  // The best line is drawn, in its own colour, inside the panel.
+  int best = 0;
+  for (int y = graph.top + 1; y < graph.bottom; ++y)
+    for (int x = graph.left + 1; x < graph.right; ++x)
+      best += taught.end[static_cast<size_t>(y) * platform::kScreenWidth + x] == 9;
+  EXPECT_GT(best, 100);
+  // The notes: the set's points, an answer for each, and the verdict.
+  EXPECT_EQ(taught.Note("points"), "-30,-30,-1;30,30,-1;-30,30,1;30,-30,1");
+  const std::string answers = taught.Note("answers");
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), ','), 3) << answers;
+  EXPECT_EQ(taught.Note("not-learned"), "5,2,4,2,1;0.46,0.3,0.82");
+  EXPECT_EQ(taught.Note("learned"), "");
+}
+
+TEST(ExperimentLesson, TheTenCutShortClaimNothingOfTheirPoints) {
+  platform::Experiment cut;
+  cut.passes = 2;
+  const Taught taught = TeachRun(cut);
+  EXPECT_TRUE(taught.Says("Not learned in 2 passes: 1 of 10 points still wrong"));
+  EXPECT_FALSE(taught.Says("No line"));
+  EXPECT_EQ(taught.Note("not-learned").substr(0, 11), "2,1,10,9,0;");
+  // A set that learns ends as the ten do.
+  platform::Experiment and_set;
+  const int classes[4] = {-1, 1, -1, -1};
+  and_set.points = Corners(classes);
+  const Taught learned = TeachRun(and_set);
+  EXPECT_TRUE(learned.Says("Learned: all 4 points right on pass "));
+  EXPECT_FALSE(learned.Says("Not learned"));
+  EXPECT_EQ(learned.Note("not-learned"), "");
+}
+
+}  // namespace
