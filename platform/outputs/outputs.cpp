@@ -84,6 +84,10 @@ bool keeps_log() {
   return g_log.in_use();
 }
 
+bool takes_pictures() {
+  return g_frames.locked() || records();
+}
+
 bool add_picture(const uint8_t* pixels, std::string* error) {
   if (!start(error)) return false;
   if (g_frames.locked() && !g_frames.add(pixels, error)) return false;

@@ -31,6 +31,9 @@ bool streams_into(int fd);
 // Whether a log is kept (--trace).
 bool keeps_log();
 
+// Whether pictures are written (frames or a GIF).
+bool takes_pictures();
+
 // One picture of the run: kScreenWidth * kScreenHeight palette indices, as
 // a frame file and a frame of the GIF.
 bool add_picture(const uint8_t* pixels, std::string* error);

@@ -19,6 +19,9 @@ bool streams_into(int) {
 bool keeps_log() {
   return false;
 }
+bool takes_pictures() {
+  return false;
+}
 bool add_picture(const uint8_t*, std::string*) {
   return true;
 }

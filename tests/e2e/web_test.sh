@@ -43,6 +43,21 @@ for set in "xor --passes=3" narrow; do
 done
 export PERCEPT_EXPERIMENT_FRAMES="$tmp/experiments"
 
+# A long run for To the end, the chart and the corrections table: 100
+# points that no line separates (a checkerboard), 100 passes, and its log.
+mkdir -p "$tmp/long"
+for x in -45 -35 -25 -15 -5 5 15 25 35 45; do
+  for y in -45 -35 -25 -15 -5 5 15 25 35 45; do
+    echo "$x,$y,$(((x + y) / 10 % 2 ? 1 : -1))"
+  done
+done >"$tmp/long/points.csv"
+if ! head -c 20000 /dev/zero | tr '\0' ' ' | PERCEPT_VIDEO=headless "$percept" --points="$tmp/long/points.csv" \
+  --passes=100 --trace="$tmp/long/trace.csv" 2>/dev/null; then
+  echo "FAIL: the headless run of the long run"
+  exit 1
+fi
+export PERCEPT_LONG_RUN="$tmp/long"
+
 runs=("chromium 1/1" "firefox 1/2" "firefox 2/2")
 pids=()
 for i in "${!runs[@]}"; do
