@@ -578,7 +578,7 @@ TEST(LessonInProcess, TheUnitsDrawTheSameScreen) {
     platform::use_settings(settings);
     testing_support::InstallFake(std::deque<int>(16, ' '),
                                  [&] { screens[lesson].push_back(testing_support::Snapshot()); });
-    RunSimulation();
+    RunSimulation({});
   }
   platform::use_settings({});
   ASSERT_EQ(screens[0].size(), 16u);
