@@ -1,7 +1,8 @@
 #!/bin/bash
-# The manual page: man shows it without complaint, it tells every option and
-# variable the usage names and the same version, and cmake --install puts it
-# beside the program and the fonts; the installed program runs from anywhere.
+# The manual page: man and mandoc's lint read it without complaint (its
+# date among the rest), it tells every option and variable the usage names
+# and the same version, and cmake --install puts it beside the program and
+# the fonts; the installed program runs from anywhere.
 # Usage: man_test.sh PATH-TO-PERCEPT
 set -u
 
@@ -19,6 +20,8 @@ trap 'rm -rf "$tmp"' EXIT
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$tmp/page")
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
 [ -s "$tmp/page" ] || fail "man -l shows nothing"
+lint=$(mandoc -T lint -W warning "$page" 2>&1)
+[ -z "$lint" ] || fail "mandoc -T lint warns: $lint"
 
 help=$("$percept" --help)
 for word in $(grep -oE -- '--[a-z-]+|PERCEPT_[A-Z_]+' <<<"$help" | sort -u); do
