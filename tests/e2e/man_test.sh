@@ -9,13 +9,7 @@ set -u
 percept=$(realpath "$1")
 build=$(dirname "$percept")
 page=$(cd "$(dirname "$0")/../.." && pwd)/percept.1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/../support/checks.sh"
 
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$tmp/page")
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
@@ -55,8 +49,4 @@ status=$?
 [ "$status" = 0 ] || fail "the installed program ended $status, expected 0"
 [ "$(ls "$tmp/elsewhere/out" 2>/dev/null | wc -l)" = 17 ] || fail "the installed program's frames"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "PASS"
+finish

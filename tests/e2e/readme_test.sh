@@ -18,13 +18,7 @@ set -u
 percept=$(realpath "$1")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 readme=$src/README.md
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/../support/checks.sh"
 
 mkdir -p "$tmp/bin"
 ln -s "$percept" "$tmp/bin/percept"
@@ -117,8 +111,4 @@ for doc in "$readme" "$src"/docs/*.md; do
   done
 done
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "PASS"
+finish
