@@ -12,12 +12,12 @@
 namespace {
 
 void check(const std::string& text, char separator) {
-  std::vector<platform::TrainingPoint> points;
+  std::vector<TrainingPoint> points;
   platform::PointError error;
   if (platform::parse_points(text, separator, &points, &error)) {
     if (points.empty() || points.size() > static_cast<size_t>(platform::kMostPoints))
       __builtin_trap();
-    for (const platform::TrainingPoint& p : points)
+    for (const TrainingPoint& p : points)
       if (p.x < -60 || p.x > 60 || p.y < -60 || p.y > 60 || (p.cls != 1 && p.cls != -1))
         __builtin_trap();
     return;

@@ -55,15 +55,15 @@ std::string Numbers(std::initializer_list<float> values) {
 // The points and the starting weights, once, for a device that shows them.
 void NoteStart(Perceptron& unit) {
   std::string points;
-  for (int i = 0; i < Samples.count; i++) {
-    const float* row = Samples.rows[i];
+  for (int i = 0; i < RunSet().count; i++) {
+    const float* row = RunSet().rows[i];
     points += (points.empty() ? "" : ";") + Numbers({row[0], row[1], row[2]});
   }
   graph_note("points", points.c_str());
   NotePanel();
   const std::array<float, 3> w = UnitWeights(unit);
   graph_note("weights", Numbers({w[0], w[1], w[2]}).c_str());
-  TellAnswers(unit, Samples);
+  TellAnswers(unit, RunSet());
 }
 
 // Whether the run ended by its most passes, unlearned.
@@ -462,7 +462,7 @@ void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
 void NoteNotLearned() {
   const Verdict& v = RunVerdict();
   const std::string text = std::to_string(v.end.passes) + "," + std::to_string(v.wrong) + "," +
-                           std::to_string(Samples.count) + "," + std::to_string(v.best_right) +
+                           std::to_string(RunSet().count) + "," + std::to_string(v.best_right) +
                            "," + (v.inseparable ? "1" : "0") + ";" +
                            Numbers({v.best[0], v.best[1], v.best[2]});
   graph_note("not-learned", text.c_str());

@@ -10,8 +10,8 @@ namespace {
 
 const Named<Video> kVideos[] = {{"web", Video::kWeb}, {"auto", Video::kAuto}};
 
-bool apply_video(const std::string& v, Settings* s, std::string* why) {
-  return one_of(v, kVideos, &s->video, why);
+bool apply_video(const std::string& v, Choices* c, std::string* why) {
+  return one_of(v, kVideos, &c->settings.video, why);
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
 
 const char kAutoHelp[] = "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work";
 
-bool apply_auto(const std::string& v, Settings* s, std::string* why) {
-  if (parse_auto_seconds(v, &s->auto_ms)) return true;
+bool apply_auto(const std::string& v, Choices* c, std::string* why) {
+  if (parse_auto_seconds(v, &c->settings.auto_ms)) return true;
   *why = "a number of seconds from 0.05 to 3600";
   return false;
 }
-bool apply_lesson(const std::string& v, Settings* s, std::string* why) {
-  return one_of(v, kSwitch, &s->lesson, why);
+bool apply_lesson(const std::string& v, Choices* c, std::string* why) {
+  return one_of(v, kSwitch, &c->settings.lesson, why);
 }
 
 namespace {
@@ -144,7 +144,7 @@ std::string one_set(const std::vector<bool>& given, const std::string& dashes) {
 
 // What an option's value should be, as a value none takes would be told.
 std::string valid_values(const Option& option) {
-  Settings unused;
+  Choices unused;
   std::string why;
   option.apply(std::string(1, '\0'), &unused, &why);
   return why;
@@ -225,7 +225,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
                      valid_values(*option));
     }
     std::string why;
-    if (!option->apply(value, &line.settings, &why)) {
+    if (!option->apply(value, &line, &why)) {
       if (option->input) return input_mistake(why, name, value);
       return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name, why,
                      "", value);
@@ -242,7 +242,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     const char* value = env(option.variable);
     if (value == nullptr || *value == '\0') continue;
     std::string why;
-    if (!option.apply(value, &line.settings, &why)) {
+    if (!option.apply(value, &line, &why)) {
       if (option.input) return input_mistake(why, option.variable, value);
       return mistake(
           std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",

@@ -17,7 +17,6 @@
 namespace {
 
 using platform::PointError;
-using platform::TrainingPoint;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 

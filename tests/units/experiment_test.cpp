@@ -36,7 +36,7 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 TEST(ExperimentOptions, Values) {
-  const platform::Experiment none;
+  const Training none;
   EXPECT_TRUE(none.points.empty());
   EXPECT_EQ(none.rate, 0);
   EXPECT_FALSE(none.start_given);
@@ -45,7 +45,7 @@ TEST(ExperimentOptions, Values) {
   CommandLine line =
       ReadCommandLine({"--preset=xor", "--rate=0.1", "--start=1,-2.5,+3", "--passes=5"});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  const platform::Experiment& e = line.settings.experiment;
+  const Training& e = line.training;
   ASSERT_EQ(e.points.size(), 4u);
   EXPECT_EQ(e.points[2].x, -30);
   EXPECT_EQ(e.points[2].cls, 1);
@@ -59,17 +59,17 @@ TEST(ExperimentOptions, Values) {
   // The edges of each range, and "ten" as the program's own points.
   line = ReadCommandLine({"--preset=ten", "--rate=10", "--start=-100,100,0", "--passes=100000"});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  EXPECT_TRUE(line.settings.experiment.points.empty());
-  EXPECT_EQ(line.settings.experiment.rate, 10.0f);
-  EXPECT_EQ(line.settings.experiment.passes, 100000);
+  EXPECT_TRUE(line.training.points.empty());
+  EXPECT_EQ(line.training.rate, 10.0f);
+  EXPECT_EQ(line.training.passes, 100000);
   line = ReadCommandLine({}, {{"PERCEPT_PRESET", "and"}, {"PERCEPT_PASSES", "1"}});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  EXPECT_EQ(line.settings.experiment.points.size(), 4u);
-  EXPECT_EQ(line.settings.experiment.passes, 1);
+  EXPECT_EQ(line.training.points.size(), 4u);
+  EXPECT_EQ(line.training.passes, 1);
   // A set on the command line wins over both variables.
   line = ReadCommandLine({"--preset=or"}, {{"PERCEPT_POINTS", "/nonexistent"}});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  EXPECT_EQ(line.settings.experiment.points[1].cls, 1);
+  EXPECT_EQ(line.training.points[1].cls, 1);
 }
 
 TEST(ExperimentOptions, Mistakes) {
@@ -365,10 +365,9 @@ struct Taught {
   }
 };
 
-Taught TeachRun(const platform::Experiment& experiment) {
+Taught TeachRun(const Training& training) {
   platform::Settings settings;
   settings.lesson = true;
-  settings.experiment = experiment;
   Taught taught;
   const testing_support::InProcessRun run = testing_support::RunInProcess(
       settings, 2000,
@@ -376,7 +375,7 @@ Taught TeachRun(const platform::Experiment& experiment) {
         for (const auto& t : log.texts)
           if (t.text.rfind("Correction ", 0) == 0) taught.corrections.push_back(t.text);
       },
-      true);
+      true, training);
   EXPECT_EQ(run.status, 0);
   taught.texts = run.log->texts;
   taught.end = run.log->last;
@@ -384,15 +383,15 @@ Taught TeachRun(const platform::Experiment& experiment) {
   return taught;
 }
 
-std::vector<platform::TrainingPoint> Corners(const int classes[4]) {
+std::vector<TrainingPoint> Corners(const int classes[4]) {
   const int places[4][2] = {{-30, -30}, {30, 30}, {-30, 30}, {30, -30}};
-  std::vector<platform::TrainingPoint> points;
+  std::vector<TrainingPoint> points;
   for (int i = 0; i < 4; ++i) points.push_back({places[i][0], places[i][1], classes[i]});
   return points;
 }
 
 TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
-  platform::Experiment xor_set;
+  Training xor_set;
   const int classes[4] = {-1, -1, 1, 1};
   xor_set.points = Corners(classes);
   xor_set.passes = 5;
@@ -420,20 +419,47 @@ TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
 }
 
 TEST(ExperimentLesson, TheTenCutShortClaimNothingOfTheirPoints) {
-  platform::Experiment cut;
+  Training cut;
   cut.passes = 2;
   const Taught taught = TeachRun(cut);
   EXPECT_TRUE(taught.Says("Not learned in 2 passes: 1 of 10 points still wrong"));
   EXPECT_FALSE(taught.Says("No line"));
   EXPECT_EQ(taught.Note("not-learned").substr(0, 11), "2,1,10,9,0;");
   // A set that learns ends as the ten do.
-  platform::Experiment and_set;
+  Training and_set;
   const int classes[4] = {-1, 1, -1, -1};
   and_set.points = Corners(classes);
   const Taught learned = TeachRun(and_set);
   EXPECT_TRUE(learned.Says("Learned: all 4 points right on pass "));
   EXPECT_FALSE(learned.Says("Not learned"));
   EXPECT_EQ(learned.Note("not-learned"), "");
+}
+
+// Each run's verdict is its own, in one process: the run before leaves
+// nothing behind, its best line least of all.
+TEST(ExperimentLesson, EachRunJudgedAfresh) {
+  Training cut;  // its best line gets 9 of 10 right
+  cut.passes = 2;
+  Training xor_set;
+  const int xor_classes[4] = {-1, -1, 1, 1};
+  xor_set.points = Corners(xor_classes);
+  xor_set.passes = 5;
+  Training and_set;
+  const int and_classes[4] = {-1, 1, -1, -1};
+  and_set.points = Corners(and_classes);
+
+  EXPECT_EQ(TeachRun(cut).Note("not-learned").substr(0, 11), "2,1,10,9,0;");
+  const Taught after_cut = TeachRun(xor_set);
+  EXPECT_EQ(after_cut.Note("not-learned"), "5,2,4,2,1;0.46,0.3,0.82");
+  EXPECT_TRUE(after_cut.Says("Best line seen (blue): 2 of 4 points right"));
+  const Taught after_xor = TeachRun(and_set);
+  EXPECT_TRUE(after_xor.Says("Learned: all 4 points right on pass "));
+  EXPECT_FALSE(after_xor.Says("Not learned"));
+  EXPECT_FALSE(after_xor.Says("Best line"));
+  EXPECT_EQ(after_xor.Note("not-learned"), "");
+  // The program's own run after them all: its own ten, rate and limit.
+  EXPECT_EQ(RunSet().count, 10);
+  EXPECT_EQ(RunPasses(), kMostPasses);
 }
 
 }  // namespace
