@@ -73,8 +73,9 @@ bool coordinate(const char* name, const std::string& text, int* value, std::stri
   if (!whole_number(text, value)) {
     *what = std::string(name) + " is " + quoted(text) + ", not a whole number";
     if (numeric(text))
-      *what += ": multiply every x and y by one factor and round them, to whole numbers from -60 "
-               "to 60";
+      *what +=
+          ": multiply every x and y by one factor and round them, to whole numbers from -60 "
+          "to 60";
     return false;
   }
   if (*value < -kPointRange || *value > kPointRange) {
@@ -108,8 +109,7 @@ struct Reading {
 
 // The class of a point: 1 or -1, or 0 in a file that writes -1 so; a file
 // does one or the other.
-bool point_class(const std::string& c, int number, Reading* reading, int* cls,
-                 std::string* what) {
+bool point_class(const std::string& c, int number, Reading* reading, int* cls, std::string* what) {
   if (c == "1" || c == "+1") {
     *cls = 1;
     return true;
