@@ -364,20 +364,22 @@ struct Shot {
   }
 };
 
-std::vector<Shot> SeenRun(const platform::Experiment& experiment = {}, int keys = 16) {
+std::vector<Shot> SeenRun(const Training& training = {}, int keys = 16) {
   platform::Settings settings;
   settings.lesson = true;
-  settings.experiment = experiment;
   std::vector<Shot> shots;
-  testing_support::RunInProcess(settings, keys, [&](const testing_support::FakeLog& log) {
-    shots.push_back({{log.last.begin(), log.last.end()}, log.texts});
-  });
+  testing_support::RunInProcess(
+      settings, keys,
+      [&](const testing_support::FakeLog& log) {
+        shots.push_back({{log.last.begin(), log.last.end()}, log.texts});
+      },
+      false, training);
   return shots;
 }
 
 // A run of one pass from these starting weights, every pause answered.
 std::vector<Shot> SeenFrom(float w0, float w1, float threshold) {
-  platform::Experiment e;
+  Training e;
   e.start_given = true;
   e.start[0] = w0, e.start[1] = w1, e.start[2] = threshold;
   e.passes = 1;
