@@ -50,7 +50,10 @@ keys() { yes '' | head -n 16; }
 mkdir "$tmp/build-run" "$tmp/package-run"
 (cd "$tmp/build-run" && "$percept" --video=headless --frames=out < <(keys)) ||
   fail "the build's run failed"
-(cd "$tmp/package-run" && strace -f -e trace=openat -o "$tmp/opened" \
+# (LeakSanitizer, in a sanitized build, cannot run under ptrace: the build's
+# run looks for leaks.)
+(cd "$tmp/package-run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+  strace -f -e trace=openat -o "$tmp/opened" \
   "$root/usr/bin/percept" --video=headless --frames=out < <(keys)) ||
   fail "the unpacked program's run ended $?"
 for font in rowmant.jhf rowmans.jhf; do
