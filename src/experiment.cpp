@@ -18,6 +18,7 @@ namespace {
 struct ExperimentRun {
   SampleSet set = {nullptr, 0};
   int32_t most_passes = kMostPasses;
+  bool zero_for_minus = false;
   // An experiment's own set, in both forms, as the units hold theirs.
   float rows[kMostSamples][3] = {};
   points plotted[kMostSamples] = {};
@@ -145,6 +146,7 @@ void ChooseExperiment(Perceptron& unit, const SampleSet& own, const Training& tr
     run.set = {run.rows, static_cast<int16_t>(n)};
     ShownPoints = run.plotted;
     NoPoints = static_cast<int16_t>(n);
+    run.zero_for_minus = training.zero_for_minus;
   }
   if (training.rate > 0) unit.nu = training.rate;
   if (training.start_given) {
@@ -161,6 +163,10 @@ const SampleSet& RunSet() {
 
 int32_t RunPasses() {
   return g_experiment.most_passes;
+}
+
+bool ZeroReadAsMinus() {
+  return g_experiment.zero_for_minus;
 }
 
 std::vector<int> SetAnswers(Perceptron& unit, const SampleSet& set) {

@@ -35,9 +35,11 @@ struct TrainEnd {
 // run's experiment starts afresh here. Before the screen opens.
 void ChooseExperiment(Perceptron& unit, const SampleSet& own, const Training& training);
 
-// The set trained on and the most passes, as ChooseExperiment left them.
+// The set trained on and the most passes, as ChooseExperiment left them,
+// and whether the set's file wrote the class -1 as 0.
 const SampleSet& RunSet();
 int32_t RunPasses();
+bool ZeroReadAsMinus();
 
 // Whether a line separates the two classes of the rows: false only when
 // it is proven that none does (their convex hulls meet), in whole numbers.

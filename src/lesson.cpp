@@ -540,6 +540,7 @@ void Draw(LessonRun& run, int moment) {
   if (!started) {
     story.Say(kCorrected, "Before training");
     story.Say(kText, "Starting weights: " + Weights(w));
+    if (ZeroReadAsMinus()) story.Say(kText, "The file's class 0 is read as -1 (X)");
   } else if (end && NotLearned()) {
     SayNotLearned(&story, panel, shown);
   } else if (end) {

@@ -13,6 +13,7 @@ struct TrainingPoint {
 
 struct Training {
   std::vector<TrainingPoint> points;  // the set trained on; empty: the built-in ten
+  bool zero_for_minus = false;        // the points' file wrote their classes 1 and 0
   float rate = 0;                     // the unit's nu; 0: its own
   bool start_given = false;
   float start[3] = {0, 0, 0};  // w0, w1, threshold to start from

@@ -22,12 +22,13 @@ bool is_probe(const std::string& v) {
 
 bool apply_points(const std::string& v, Choices* c, std::string* why) {
   c->training.points.clear();
+  c->training.zero_for_minus = false;
   if (v.empty()) return true;
   if (is_probe(v)) {
     *why = kPointsForm;
     return false;
   }
-  return read_points_value(v, &c->training.points, why);
+  return read_points_value(v, &c->training, why);
 }
 
 bool apply_preset(const std::string& v, Choices* c, std::string* why) {
@@ -35,6 +36,7 @@ bool apply_preset(const std::string& v, Choices* c, std::string* why) {
   for (const Preset& preset : all)
     if (v.empty() || v == preset.name) {
       c->training.points = preset.points;
+      c->training.zero_for_minus = false;
       return true;
     }
   std::vector<std::string> names;

@@ -61,9 +61,9 @@ bool apply_font_path(const std::string& v, Choices* c, std::string*) {
 // A program names a file of points.
 const char kPointsForm[] = "a file of points, one x,y,class a line";
 
-bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why) {
+bool read_points_value(const std::string& v, Training* training, std::string* why) {
   PointError error;
-  if (read_points_file(v, points, &error)) return true;
+  if (read_points_file(v, &training->points, &error, &training->zero_for_minus)) return true;
   *why =
       printable_whole(v) + (error.line ? ":" + std::to_string(error.line) : "") + ": " + error.what;
   return false;

@@ -100,8 +100,9 @@ bool apply_start(const std::string& v, Choices* c, std::string* why);
 bool apply_passes(const std::string& v, Choices* c, std::string* why);
 bool apply_points(const std::string& v, Choices* c, std::string* why);
 // Each build reads the points its own way: the value's form, and the
-// points of a value that is not empty; false with *why saying what is wrong.
+// points of a value that is not empty (with whether their classes were 1
+// and 0); false with *why saying what is wrong.
 extern const char kPointsForm[];
-bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why);
+bool read_points_value(const std::string& v, Training* training, std::string* why);
 
 }  // namespace platform

@@ -271,8 +271,9 @@ std::string usage_error_text(const CommandLine& line) {
 // The points file and the verdicts, for --help.
 const char kExperimentHelp[] =
     "A points file has one point a line, x,y,class: x and y whole numbers from\n"
-    "-60 to 60, the class 1 (+1) or -1; an optional header line x,y,class;\n"
-    "blank lines and lines starting with # are skipped; 1 to 100 points.\n"
+    "-60 to 60, the class 1 (+1) or -1, or 1 and 0 with 0 read as -1; an\n"
+    "optional first line of names (x,y,class or any); a byte-order mark, blank\n"
+    "lines and lines starting with # are skipped; 1 to 100 points.\n"
     "A run that learns ends \"Learned: all N points right on pass P, after C\n"
     "corrections\"; one that reaches --passes ends \"Not learned in N passes\",\n"
     "on standard error too, with the points still wrong and the best line\n"

@@ -264,6 +264,13 @@ TEST(ExperimentRun, AndFromAFileLearnsAsThePresetDoes) {
   // The log's rows count the set's points.
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_LT(Fields(lines[i])[1], 4) << lines[i];
   EXPECT_EQ(RunWith({"--preset=and"}).log, file.log);
+  // The same points as a spreadsheet saves them: a byte-order mark, its
+  // own column heads, CRLF line ends, the class -1 as 0.
+  WriteFile(dir / "sheet.csv",
+            "\xEF\xBB\xBFx,y,label\r\n-30,-30,0\r\n-30,30,0\r\n30,-30,0\r\n30,30,1\r\n");
+  const Ran sheet = RunWith({"--points=" + dir / "sheet.csv"});
+  EXPECT_EQ(sheet.result.status, 0) << sheet.result.err;
+  EXPECT_EQ(sheet.log, file.log);
 }
 
 TEST(ExperimentRun, RateAndStart) {
@@ -319,9 +326,13 @@ TEST(ExperimentRun, BadFilesTouchNothing) {
       {"missing", "", ": cannot read it: No such file or directory"},
       {"fields", "1,1,1\n1,1\n", ":2: 2 fields, not 3 (x,y,class)"},
       {"word", "one,1,1\n", ":1: x is \"one\", not a whole number"},
-      {"fraction", "1,0.5,1\n", ":1: y is \"0.5\", not a whole number"},
+      {"fraction", "1,0.5,1\n",
+       ":1: y is \"0.5\", not a whole number: multiply every x and y by one factor and round "
+       "them, to whole numbers from -60 to 60"},
       {"range", "-61,1,1\n", ":1: x is -61, outside -60 to 60"},
-      {"class", "1,1,2\n", ":1: the class is \"2\", not 1, +1 or -1"},
+      {"class", "1,1,2\n", ":1: the class is \"2\", not 1, +1, -1 or 0"},
+      {"mixed", "1,1,-1\n1,1,0\n",
+       ":2: the class is 0, and line 1's is -1: the classes are 1 and -1, or 1 and 0, not both"},
       {"empty", "\n", ": no points"},
       {"many", hundred_and_one, ":101: more than 100 points"},
       {"nul", std::string("1,1\0,1\n", 7), ":1: a NUL byte"},
@@ -349,6 +360,7 @@ TEST(ExperimentRun, BadFilesTouchNothing) {
 // --- The lesson and the notes follow the set, and tell the verdict. ---
 
 struct Taught {
+  std::vector<platform::ScreenText> first;  // the texts of the first picture
   std::vector<platform::ScreenText> texts;  // at the end
   std::vector<uint8_t> end;                 // the last picture
   std::vector<std::pair<std::string, std::string>> notes;
@@ -372,6 +384,7 @@ Taught TeachRun(const Training& training) {
   const testing_support::InProcessRun run = testing_support::RunInProcess(
       settings, 2000,
       [&](const testing_support::FakeLog& log) {
+        if (taught.first.empty()) taught.first = log.texts;
         for (const auto& t : log.texts)
           if (t.text.rfind("Correction ", 0) == 0) taught.corrections.push_back(t.text);
       },
@@ -433,6 +446,24 @@ TEST(ExperimentLesson, TheTenCutShortClaimNothingOfTheirPoints) {
   EXPECT_TRUE(learned.Says("Learned: all 4 points right on pass "));
   EXPECT_FALSE(learned.Says("Not learned"));
   EXPECT_EQ(learned.Note("not-learned"), "");
+}
+
+// A file that wrote the class -1 as 0 is told so before training begins.
+TEST(ExperimentLesson, ClassZeroReadAsMinusIsSaid) {
+  const char kSaid[] = "The file's class 0 is read as -1 (X)";
+  const auto says = [&](const std::vector<platform::ScreenText>& texts) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const platform::ScreenText& t) { return t.text == kSaid; });
+  };
+  Training zeros;
+  const int classes[4] = {-1, 1, -1, -1};
+  zeros.points = Corners(classes);
+  zeros.zero_for_minus = true;
+  const Taught taught = TeachRun(zeros);
+  EXPECT_TRUE(says(taught.first));
+  EXPECT_FALSE(says(taught.texts));
+  zeros.zero_for_minus = false;
+  EXPECT_FALSE(says(TeachRun(zeros).first));
 }
 
 // Each run's verdict is its own, in one process: the run before leaves
