@@ -688,7 +688,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start and passes\.$/],
     ['?vidoe=web', /"vidoe" \(did you mean video\?\)/],
     ['?help', /does not know, "help"/],
-    ['?points=1,1,1;1,1,3', /^The address's points cannot be used: point 2: the class is "3", not 1, \+1 or -1\.$/],
+    ['?points=1,1,1;1,1,3', /^The address's points cannot be used: point 2: the class is "3", not 1, \+1, -1 or 0\.$/],
     ['?points=1,1', /^The address's points cannot be used: point 1: 2 fields, not 3 \(x,y,class\)\.$/],
     ['?preset=nand', /^The address sets preset to "nand": preset can be ten, and, or, xor or narrow\.$/],
     ['?passes=0', /^The address sets passes to "0": passes can be a whole number from 1 to 100000\.$/],

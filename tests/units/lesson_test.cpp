@@ -364,14 +364,26 @@ struct Shot {
   }
 };
 
-std::vector<Shot> SeenRun() {
+std::vector<Shot> SeenRun(const Training& training = {}, int keys = 16) {
   platform::Settings settings;
   settings.lesson = true;
   std::vector<Shot> shots;
-  testing_support::RunInProcess(settings, 16, [&](const testing_support::FakeLog& log) {
-    shots.push_back({{log.last.begin(), log.last.end()}, log.texts});
-  });
+  testing_support::RunInProcess(
+      settings, keys,
+      [&](const testing_support::FakeLog& log) {
+        shots.push_back({{log.last.begin(), log.last.end()}, log.texts});
+      },
+      false, training);
   return shots;
+}
+
+// A run of one pass from these starting weights, every pause answered.
+std::vector<Shot> SeenFrom(float w0, float w1, float threshold) {
+  Training e;
+  e.start_given = true;
+  e.start[0] = w0, e.start[1] = w1, e.start[2] = threshold;
+  e.passes = 1;
+  return SeenRun(e, 100);
 }
 
 // Where the dots lie about a line, as seen: above or below it, or right or
@@ -486,6 +498,75 @@ TEST_F(Lesson, OnlyAWholeRunClaimsWhatWasLearned) {
   EXPECT_GT(count(stopped, kRing), 0) << "the last correction is still told";
 }
 
+// A weight just below zero reads 0.00, without a minus: in the weights, in
+// the line's terms, anywhere the lesson gives two decimals.
+TEST(LessonWords, AZeroIsSaidWithoutAMinus) {
+  const std::vector<Shot> shots = SeenFrom(0.004f, 1, -0.004f);
+  ASSERT_GE(shots.size(), 2u);
+  EXPECT_EQ(shots[0].Text("Starting weights: "),
+            "Starting weights: w0 = 0.00, w1 = 1.00, threshold = 0.00");
+  EXPECT_EQ(shots[1].Text("Line drawn"), "Line drawn: y = 0.00 x + 0.00");
+  const std::regex minus_zero(R"(-0\.00(?![0-9]))");
+  for (const Shot& shot : shots)
+    for (const auto& t : shot.texts) EXPECT_FALSE(std::regex_search(t.text, minus_zero)) << t.text;
+}
+
+// The boundary is drawn beside the line, and named, only where the line
+// drawn is more than a pixel off it, measured across the lines. The
+// starting line y = m x + threshold / w1 lies off its boundary
+// y = m x - threshold / w1 by as much as the threshold makes it.
+TEST(LessonBoundary, IsDrawnBesideTheLineOnlyWhereItIsMoreThanAPixelOff) {
+  const Panel panel = LaidOut();
+  const int width = panel.right - panel.left, height = panel.bottom - panel.top;
+  // Data units a pixel, each way.
+  const double per_x = 120.0 / (PixelX(60, width) - PixelX(-60, width));
+  const double per_y = 120.0 / (PixelY(-60, height) - PixelY(60, height));
+  struct Case {
+    float w0;      // with w1 = 1: the slope's negation
+    double apart;  // pixels across from the line drawn to the boundary
+    bool beside;
+  };
+  const Case cases[] = {{0, 0.8, false}, {0, 1.25, true}, {0, 6, true},
+                        {3, 0.8, false}, {3, 1.25, true}, {-0.5f, 1.25, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("w0 " + std::to_string(c.w0) + ", " + std::to_string(c.apart) + " pixels");
+    // The two lines are 2 threshold apart in data y; across them, that in
+    // pixels times the cosine of the line's angle on the screen.
+    const double along = 1 / per_x, up = -c.w0 / per_y;
+    const double cosine = along / std::hypot(along, up);
+    const float threshold = static_cast<float>(c.apart * per_y / (2 * cosine));
+    const std::vector<Shot> shots = SeenFrom(c.w0, 1, threshold);
+    ASSERT_GE(shots.size(), 2u);
+    const Shot& start = shots[1];
+    EXPECT_EQ(!start.Text("Boundary (magenta): ").empty(), c.beside);
+    EXPECT_EQ(Inside(panel, start.seen, kBoundary).empty(), !c.beside);
+  }
+}
+
+// Esc ends on the picture it was pressed at, the lesson as it stood there
+// with one line more, where the picture had none: before training, on the
+// starting line and at a correction.
+TEST_F(Lesson, EscEndsOnThePictureItWasPressedAt) {
+  for (int pause : {1, 2, 8}) {
+    SCOPED_TRACE("Esc at pause " + std::to_string(pause));
+    const std::string frames = *dir_ / ("esc-" + std::to_string(pause));
+    const auto r = RunProgram(std::string(pause - 1, ' ') + "\x1b", {{"PERCEPT_VIDEO", "headless"}},
+                              "", {"--lesson", "--frames=" + frames});
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    const std::vector<int> stopped = Indices(frames + FrameName(pause + 1)), at = Taught(pause);
+    int top = kScreenHeight, bottom = -1, over = 0;
+    for (size_t i = 0; i < at.size(); i++) {
+      if (stopped[i] == at[i]) continue;
+      const int y = static_cast<int>(i / kScreenWidth);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+      over += at[i] != 0;
+    }
+    ASSERT_GE(bottom, 0) << "no line added";
+    EXPECT_LT(bottom - top, 8) << "more than one line of text changed";
+    EXPECT_EQ(over, 0) << "drawn over what the picture showed";
+  }
+}
+
 // In process: the screen the units draw is pixel for pixel the same, pause
 // by pause, with the lesson as without it, so the lesson leaves the units'
 // drawing state alone.
@@ -499,7 +580,7 @@ TEST(LessonInProcess, TheUnitsDrawTheSameScreen) {
     platform::use_settings(settings);
     testing_support::InstallFake(std::deque<int>(16, ' '),
                                  [&] { screens[lesson].push_back(testing_support::Snapshot()); });
-    RunSimulation();
+    RunSimulation({});
   }
   platform::use_settings({});
   ASSERT_EQ(screens[0].size(), 16u);
