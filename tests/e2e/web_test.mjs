@@ -107,6 +107,11 @@ async function advance(page, from, to) {
   await atPause(page, to);
 }
 
+// Resolves once the page has drawn a frame and fitted the picture to it
+// (the layout is seen then: WebKit's first frame may come after a pause).
+const drawn = (page) => page.evaluate(() => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
 // In one trip to the page each: Firefox's $$ makes a handle of each row.
 const historyRows = (page) => page.evaluate(() => document.querySelectorAll('#history tbody tr').length);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -445,6 +450,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       await atPause(page, 1);
       await page.click('#step');
       await atPause(page, 2);
+      await drawn(page);
       const [picture, panel] = await page.evaluate(() =>
         ['#picture', '#panel'].map((s) => document.querySelector(s).getBoundingClientRect().toJSON()));
       const got = picture[side] / (side === 'width' ? width : height);
@@ -479,6 +485,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     it(`shows ${what} (${view.width} x ${view.height}) the whole picture and what goes with it`, async () => {
       const page = await open(programPage, '', (page) => page.setViewport(view));
       await advance(page, 1, 3);  // correction 1 made
+      await drawn(page);
       const seen = await page.evaluate((controls) => {
         const inView = (e) => {
           const r = e.getBoundingClientRect();

@@ -290,8 +290,10 @@ export function readColourPng(data) {
 // What an element looks like on the screen: its box's pixels, cut from a
 // screenshot of the window.
 export async function elementPixels(page, selector) {
-  const [box, scale] = await page.$eval(selector, (e) => {
+  const [box, scale] = await page.$eval(selector, async (e) => {
     e.scrollIntoView({ block: 'center' });
+    // Once a frame has been drawn with it there.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     return [e.getBoundingClientRect().toJSON(), devicePixelRatio];
   });
   const shot = readColourPng(await page.screenshot());
