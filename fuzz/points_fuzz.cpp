@@ -1,7 +1,8 @@
 // A set of training points from outside, as a file's lines and as the
 // page's address joins them: whatever the bytes, the parser either gives 1
-// to 100 points of the square with a class of +1 or -1, or one fault with a
-// line inside the text and a message that never acts on a terminal.
+// to 100 points of the square with a class of +1 or -1 (a file's 0 read as
+// -1), or one fault with a line inside the text and a message that never
+// acts on a terminal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,12 +13,13 @@
 namespace {
 
 void check(const std::string& text, char separator) {
-  std::vector<platform::TrainingPoint> points;
+  std::vector<TrainingPoint> points;
   platform::PointError error;
-  if (platform::parse_points(text, separator, &points, &error)) {
+  bool zero_for_minus = false;
+  if (platform::parse_points(text, separator, &points, &error, &zero_for_minus)) {
     if (points.empty() || points.size() > static_cast<size_t>(platform::kMostPoints))
       __builtin_trap();
-    for (const platform::TrainingPoint& p : points)
+    for (const TrainingPoint& p : points)
       if (p.x < -60 || p.x > 60 || p.y < -60 || p.y > 60 || (p.cls != 1 && p.cls != -1))
         __builtin_trap();
     return;

@@ -9,21 +9,26 @@
 #include "graphic.h"
 #include "graphics.h"
 
-SampleSet Samples = {nullptr, 0};
-int32_t MostPasses = kMostPasses;
-
 const char kNoLine[] = "No line separates these points";
 
 namespace {
 
-// An experiment's own set, in both forms, as the units hold theirs.
-int16_t g_given[kMostSamples][3];
-float g_rows[kMostSamples][3];
-points g_plotted[kMostSamples];
-
-Verdict g_verdict;
-int g_best_wrong = -1;  // none weighed yet
-std::string g_not_learned;
+// One run's experiment: what it trains on and what it has seen towards its
+// verdict.
+struct ExperimentRun {
+  SampleSet set = {nullptr, 0};
+  int32_t most_passes = kMostPasses;
+  bool zero_for_minus = false;
+  // An experiment's own set, in both forms, as the units hold theirs.
+  float rows[kMostSamples][3] = {};
+  points plotted[kMostSamples] = {};
+  Verdict verdict;
+  bool weighed = false;  // a line has been weighed
+  std::string not_learned;
+};
+// Made whole by ChooseExperiment at each run's start; the training, the
+// lesson and the log read it as the run goes.
+ExperimentRun g_experiment;
 
 // --- Separability, in whole numbers. ---
 
@@ -123,32 +128,45 @@ bool Separable(const int16_t (*rows)[3], int count) {
   return !HullsMeet(hp, hnp, hm, hnm);
 }
 
-void ChooseExperiment(Perceptron& unit, const SampleSet& own) {
-  Samples = own;
+void ChooseExperiment(Perceptron& unit, const SampleSet& own, const Training& training) {
+  g_experiment = ExperimentRun{};
+  ExperimentRun& run = g_experiment;
+  run.set = own;
   ShownPoints = point;
   NoPoints = 10;
-  MostPasses = kMostPasses;
-  g_verdict = Verdict{};
-  g_best_wrong = -1;
-  g_not_learned.clear();
-  const int n = graph_points(g_given, kMostSamples);
+  const int n = std::min(static_cast<int>(training.points.size()), kMostSamples);
   if (n > 0) {
     for (int i = 0; i < n; ++i) {
-      for (int c = 0; c < 3; ++c) g_rows[i][c] = g_given[i][c];
-      g_plotted[i] = {g_given[i][0], g_given[i][1], g_given[i][2]};
+      const TrainingPoint& p = training.points[i];
+      const int16_t x = static_cast<int16_t>(p.x), y = static_cast<int16_t>(p.y),
+                    z = static_cast<int16_t>(p.cls);
+      run.rows[i][0] = x, run.rows[i][1] = y, run.rows[i][2] = z;
+      run.plotted[i] = {x, y, z};
     }
-    Samples = {g_rows, static_cast<int16_t>(n)};
-    ShownPoints = g_plotted;
+    run.set = {run.rows, static_cast<int16_t>(n)};
+    ShownPoints = run.plotted;
     NoPoints = static_cast<int16_t>(n);
+    run.zero_for_minus = training.zero_for_minus;
   }
-  if (graph_rate() > 0) unit.nu = graph_rate();
-  float start[3];
-  if (graph_start(start)) {
-    unit.Weights[0] = start[0];
-    unit.Weights[1] = start[1];
-    unit.Threshold = start[2];
+  if (training.rate > 0) unit.nu = training.rate;
+  if (training.start_given) {
+    unit.Weights[0] = training.start[0];
+    unit.Weights[1] = training.start[1];
+    unit.Threshold = training.start[2];
   }
-  if (graph_passes() > 0) MostPasses = graph_passes();
+  if (training.passes > 0) run.most_passes = training.passes;
+}
+
+const SampleSet& RunSet() {
+  return g_experiment.set;
+}
+
+int32_t RunPasses() {
+  return g_experiment.most_passes;
+}
+
+bool ZeroReadAsMinus() {
+  return g_experiment.zero_for_minus;
 }
 
 std::vector<int> SetAnswers(Perceptron& unit, const SampleSet& set) {
@@ -170,45 +188,48 @@ int WrongPoints(const SampleSet& set, Perceptron& unit) {
 }
 
 void WeighLine(const SampleSet& set, Perceptron& unit) {
-  const int wrong = WrongPoints(set, unit);
-  if (g_best_wrong >= 0 && wrong >= g_best_wrong) return;
-  g_best_wrong = wrong;
-  g_verdict.best[0] = unit.Weights[0];
-  g_verdict.best[1] = unit.Weights[1];
-  g_verdict.best[2] = unit.Threshold;
-  g_verdict.best_right = set.count - wrong;
+  ExperimentRun& run = g_experiment;
+  const int right = set.count - WrongPoints(set, unit);
+  if (run.weighed && right <= run.verdict.best_right) return;
+  run.weighed = true;
+  run.verdict.best[0] = unit.Weights[0];
+  run.verdict.best[1] = unit.Weights[1];
+  run.verdict.best[2] = unit.Threshold;
+  run.verdict.best_right = right;
 }
 
 void JudgeRun(const TrainEnd& end, Perceptron& unit) {
-  g_verdict.judged = true;
-  g_verdict.end = end;
-  g_verdict.wrong = WrongPoints(Samples, unit);
-  g_not_learned.clear();
+  ExperimentRun& run = g_experiment;
+  const SampleSet& set = run.set;
+  run.verdict.judged = true;
+  run.verdict.end = end;
+  run.verdict.wrong = WrongPoints(set, unit);
   if (end.learned) return;
   int16_t rows[kMostSamples][3];
-  for (int i = 0; i < Samples.count; ++i)
-    for (int c = 0; c < 3; ++c) rows[i][c] = static_cast<int16_t>(Samples.rows[i][c]);
-  g_verdict.inseparable = !Separable(rows, Samples.count);
+  for (int i = 0; i < set.count; ++i)
+    for (int c = 0; c < 3; ++c) rows[i][c] = static_cast<int16_t>(set.rows[i][c]);
+  run.verdict.inseparable = !Separable(rows, set.count);
   char text[160];
   std::snprintf(text, sizeof text, "Not learned in %d passes: %d of %d points still wrong",
-                static_cast<int>(end.passes), g_verdict.wrong, static_cast<int>(Samples.count));
-  g_not_learned = text;
+                static_cast<int>(end.passes), run.verdict.wrong, static_cast<int>(set.count));
+  run.not_learned = text;
 }
 
 const Verdict& RunVerdict() {
-  return g_verdict;
+  return g_experiment.verdict;
 }
 
 const char* NotLearnedText() {
-  return g_not_learned.c_str();
+  return g_experiment.not_learned.c_str();
 }
 
 void TellVerdict() {
-  if (!g_verdict.judged || g_verdict.end.learned) return;
-  std::string line = g_not_learned + "; the best line seen gets " +
-                     std::to_string(g_verdict.best_right) + " of " + std::to_string(Samples.count) +
-                     " right.";
-  if (g_verdict.inseparable) line += std::string(" ") + kNoLine + ".";
+  const ExperimentRun& run = g_experiment;
+  if (!run.verdict.judged || run.verdict.end.learned) return;
+  std::string line = run.not_learned + "; the best line seen gets " +
+                     std::to_string(run.verdict.best_right) + " of " +
+                     std::to_string(run.set.count) + " right.";
+  if (run.verdict.inseparable) line += std::string(" ") + kNoLine + ".";
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 

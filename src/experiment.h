@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "percpt.h"
+#include "training.h"
 
 // The most points a set holds.
 constexpr int kMostSamples = 100;
@@ -28,15 +29,17 @@ struct TrainEnd {
   int32_t corrections;
 };
 
-// The set trained on, its points plotted (NoPoints, ShownPoints) and the
-// most passes, as ChooseExperiment left them.
-extern SampleSet Samples;
-extern int32_t MostPasses;
+// Sets the run up for what the options ask of the training: the set (the
+// program's own when none is given) trained on and plotted (NoPoints,
+// ShownPoints), the unit's rate and starting weights, the most passes. A
+// run's experiment starts afresh here. Before the screen opens.
+void ChooseExperiment(Perceptron& unit, const SampleSet& own, const Training& training);
 
-// Reads the experiment the settings ask for and sets the run up for it:
-// the set (the program's own when none is given), the unit's rate and
-// starting weights. Before the screen opens.
-void ChooseExperiment(Perceptron& unit, const SampleSet& own);
+// The set trained on and the most passes, as ChooseExperiment left them,
+// and whether the set's file wrote the class -1 as 0.
+const SampleSet& RunSet();
+int32_t RunPasses();
+bool ZeroReadAsMinus();
 
 // Whether a line separates the two classes of the rows: false only when
 // it is proven that none does (their convex hulls meet), in whole numbers.

@@ -22,27 +22,28 @@ struct Dots {
   std::vector<char> plus;
 };
 
-// What the lesson knows of the run so far.
-struct Run {
+// What the lesson knows of one run: the unit it is of, and what it has
+// seen so far.
+struct LessonRun {
+  explicit LessonRun(Perceptron* of = nullptr) : unit(of) {}
+  Perceptron* unit;  // as LessonWatch was handed it
   int pictures = 0;  // taken so far
   int corrections = 0;
   Correction last{};
   Dots now, before;  // before: as they were before the last correction
+  Perceptron& Unit() const { return *unit; }
 };
-Run g_run;
-Perceptron* g_unit = nullptr;  // as LessonWatch was handed it
-
-Perceptron& Unit() {
-  return *g_unit;
-}
+// The picture hook and the told correction come with no state of their own
+// (the drawing interface's bare hook), so the run's lesson is held here.
+LessonRun g_lesson;
 
 // The unit's weights now: w0, w1 and the threshold.
-std::array<float, 3> UnitWeights() {
-  return {Unit().Weights[0], Unit().Weights[1], Unit().Threshold};
+std::array<float, 3> UnitWeights(const Perceptron& unit) {
+  return {unit.Weights[0], unit.Weights[1], unit.Threshold};
 }
 
-void SetUnitWeights(const float w[3]) {
-  Unit().Weights[0] = w[0], Unit().Weights[1] = w[1], Unit().Threshold = w[2];
+void SetUnitWeights(Perceptron& unit, const float w[3]) {
+  unit.Weights[0] = w[0], unit.Weights[1] = w[1], unit.Threshold = w[2];
 }
 
 std::string Numbers(std::initializer_list<float> values) {
@@ -52,17 +53,17 @@ std::string Numbers(std::initializer_list<float> values) {
 }
 
 // The points and the starting weights, once, for a device that shows them.
-void NoteStart() {
+void NoteStart(Perceptron& unit) {
   std::string points;
-  for (int i = 0; i < Samples.count; i++) {
-    const float* row = Samples.rows[i];
+  for (int i = 0; i < RunSet().count; i++) {
+    const float* row = RunSet().rows[i];
     points += (points.empty() ? "" : ";") + Numbers({row[0], row[1], row[2]});
   }
   graph_note("points", points.c_str());
   NotePanel();
-  const std::array<float, 3> w = UnitWeights();
+  const std::array<float, 3> w = UnitWeights(unit);
   graph_note("weights", Numbers({w[0], w[1], w[2]}).c_str());
-  TellAnswers(Unit(), Samples);
+  TellAnswers(unit, RunSet());
 }
 
 // Whether the run ended by its most passes, unlearned.
@@ -71,8 +72,8 @@ bool NotLearned() {
 }
 
 // The pass that made no correction is the one after the last correction's.
-int LearnedPass() {
-  return g_run.corrections > 0 ? g_run.last.pass + 1 : 1;
+int LearnedPass(const LessonRun& run) {
+  return run.corrections > 0 ? run.last.pass + 1 : 1;
 }
 
 // --- The layer. ---
@@ -168,9 +169,9 @@ bool SameWeights(const float a[3], const float b[3]) {
 }
 
 // The unit's answers at the dots, asked of it with its weights now.
-Dots AskAtDots(const Panel& p) {
+Dots AskAtDots(Perceptron& unit, const Panel& p) {
   Dots dots;
-  const std::array<float, 3> w = UnitWeights();
+  const std::array<float, 3> w = UnitWeights(unit);
   std::copy(w.begin(), w.end(), dots.w);
   dots.width = p.width;
   dots.height = p.height;
@@ -183,18 +184,19 @@ Dots AskAtDots(const Panel& p) {
     *next++ = static_cast<float>(p.DataY(py));
   });
   std::vector<int> answers(n);
-  UnitAnswers(Unit(), at.data(), n, answers.data());
+  UnitAnswers(unit, at.data(), n, answers.data());
   dots.plus.assign(answers.begin(), answers.end());
   for (char& plus : dots.plus) plus = plus > 0;
   return dots;
 }
 
 // The answers for the weights now, asked again only when they have changed.
-const Dots& DotsNow(const Panel& p) {
-  const Dots& now = g_run.now;
-  if (!SameWeights(now.w, UnitWeights().data()) || now.width != p.width || now.height != p.height)
-    g_run.now = AskAtDots(p);
-  return g_run.now;
+const Dots& DotsNow(LessonRun& run, const Panel& p) {
+  const Dots& now = run.now;
+  if (!SameWeights(now.w, UnitWeights(run.Unit()).data()) || now.width != p.width ||
+      now.height != p.height)
+    run.now = AskAtDots(run.Unit(), p);
+  return run.now;
 }
 
 int Count(const Dots& dots) {
@@ -212,10 +214,9 @@ bool Flipped(const Dots& before, const Dots& now) {
 // The boundary's two ends on the panel's edge, in panel pixels: where the
 // unit's answer changes going round it. False when it answers the same all
 // round.
-bool BoundaryEnds(const Panel& p, double ends[2][2]) {
+bool BoundaryEnds(Perceptron& unit, const Panel& p, double ends[2][2]) {
   auto answer = [&](const double at[2]) {
-    return UnitAnswer(Unit(), static_cast<float>(p.DataX(at[0])),
-                      static_cast<float>(p.DataY(at[1])));
+    return UnitAnswer(unit, static_cast<float>(p.DataX(at[0])), static_cast<float>(p.DataY(at[1])));
   };
   const double corners[5][2] = {
       {0, 0}, {1.0 * p.width, 0}, {1.0 * p.width, 1.0 * p.height}, {0, 1.0 * p.height}, {0, 0}};
@@ -237,7 +238,7 @@ bool BoundaryEnds(const Panel& p, double ends[2][2]) {
       xy.push_back(static_cast<float>(p.DataY(at[1])));
     }
     std::vector<int> scan(steps + 1);
-    UnitAnswers(Unit(), xy.data(), steps + 1, scan.data());
+    UnitAnswers(unit, xy.data(), steps + 1, scan.data());
     int last = scan[0];
     for (int i = 1; i <= steps; ++i) {
       const int now = scan[i];
@@ -382,7 +383,7 @@ std::string PlusSide(const Panel& p, const Shown& shown) {
 }
 
 void SayPlusSide(Lines* story, const Panel& p, const Shown& shown) {
-  story->Say(kPlusSide, "+1 side (dots): " + PlusSide(p, shown));
+  story->Say(kPlusSide, "+1 side (green): " + PlusSide(p, shown));
 }
 
 // A class's letter as the panel draws the points, and what it means.
@@ -398,17 +399,33 @@ void SayClass(Lines* legend, const char* letter, const char* meaning) {
   legend->Skip();
 }
 
-// The legend, left of the panel under the counters.
-void SayLegend(bool started, bool correcting, bool end, const Shown& shown) {
-  const int lines = 2 + started + (correcting || end) + shown.boundary_apart;
+// A mark of the layer, named in the legend by its colour as every surface
+// shows it: a window's dots are a terminal's tinted cells, a ring its
+// letter on that colour.
+struct LegendEntry {
+  int color;
+  std::string words;
+};
+
+// The marks the picture shows, in the legend's order.
+std::vector<LegendEntry> LegendMarks(bool started, bool correcting, bool end, const Shown& shown) {
+  std::vector<LegendEntry> marks;
+  if (started) marks.push_back({kPlusSide, "green: answers +1"});
+  if (correcting) marks.push_back({kCorrected, "yellow: corrected"});
+  if (end && !NotLearned()) marks.push_back({kLearned, "cyan: learned line"});
+  if (end && NotLearned()) marks.push_back({kBest, "blue: best line seen"});
+  if (shown.boundary_apart) marks.push_back({kBoundary, "magenta: boundary"});
+  return marks;
+}
+
+// The legend, left of the panel under the counters: the letters, then the
+// marks, its last line at the panel's bottom.
+void SayLegend(const std::vector<LegendEntry>& marks) {
+  const int lines = 2 + static_cast<int>(marks.size());
   Lines legend{vp.left + 8, (graph.bottom / kPitch - std::max(4, lines)) * kPitch};
   SayClass(&legend, "O", "= class +1");
   SayClass(&legend, "X", "= class -1");
-  if (started) legend.Say(kPlusSide, "dots: answers +1");
-  if (correcting) legend.Say(kCorrected, "ring: corrected");
-  if (end && !NotLearned()) legend.Say(kLearned, "line: learned");
-  if (end && NotLearned()) legend.Say(kBest, "blue: best line seen");
-  if (shown.boundary_apart) legend.Say(kBoundary, "magenta: boundary");
+  for (const LegendEntry& mark : marks) legend.Say(mark.color, mark.words);
 }
 
 // What the pass counter shows at the end: it moves on as each pass ends,
@@ -420,12 +437,12 @@ void SayCounter(Lines* story, int last_pass) {
   story->Say(kText, text);
 }
 
-void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
+void SayEnd(Lines* story, const Panel& p, const Shown& shown, const LessonRun& run) {
   char text[96];
   std::snprintf(text, sizeof text, "Learned: all %d points right on pass %d, after %d corrections",
-                NoPoints, LearnedPass(), g_run.corrections);
+                NoPoints, LearnedPass(run), run.corrections);
   story->Say(kLearned, text);
-  SayCounter(story, LearnedPass());
+  SayCounter(story, LearnedPass(run));
   story->Say(kLearned, "Learned boundary: " + BoundaryEquation(shown.w));
   story->Say(kText, Weights(shown.w));
   SayPlusSide(story, p, shown);
@@ -435,11 +452,11 @@ void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
 
 // The best weights' boundary on the panel, found as the boundary now is:
 // by asking the unit, lent those weights for it.
-bool BestEnds(const Panel& p, double ends[2][2]) {
-  const std::array<float, 3> kept = UnitWeights();
-  SetUnitWeights(RunVerdict().best);
-  const bool crosses = BoundaryEnds(p, ends);
-  SetUnitWeights(kept.data());
+bool BestEnds(Perceptron& unit, const Panel& p, double ends[2][2]) {
+  const std::array<float, 3> kept = UnitWeights(unit);
+  SetUnitWeights(unit, RunVerdict().best);
+  const bool crosses = BoundaryEnds(unit, p, ends);
+  SetUnitWeights(unit, kept.data());
   return crosses;
 }
 
@@ -461,24 +478,24 @@ void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
 void NoteNotLearned() {
   const Verdict& v = RunVerdict();
   const std::string text = std::to_string(v.end.passes) + "," + std::to_string(v.wrong) + "," +
-                           std::to_string(Samples.count) + "," + std::to_string(v.best_right) +
+                           std::to_string(RunSet().count) + "," + std::to_string(v.best_right) +
                            "," + (v.inseparable ? "1" : "0") + ";" +
                            Numbers({v.best[0], v.best[1], v.best[2]});
   graph_note("not-learned", text.c_str());
 }
 
-void SayStart(Lines* story, const Panel& p, const Shown& shown) {
+void SayStart(Lines* story, const Panel& p, const Shown& shown, const Perceptron& unit) {
   story->Say(kCorrected, "The starting line");
   story->Say(kText, "Starting weights: " + Weights(shown.w));
-  SayLines(story, Slope(Unit()), Intercept(Unit()), shown);
+  SayLines(story, Slope(unit), Intercept(unit), shown);
   SayPlusSide(story, p, shown);
 }
 
-void SayCorrection(Lines* story, const Panel& p, const Shown& shown) {
-  const Correction& c = g_run.last;
-  story->Say(kCorrected, "Correction " + std::to_string(g_run.corrections) + ", pass " +
+void SayCorrection(Lines* story, const Panel& p, const Shown& shown, const LessonRun& run) {
+  const Correction& c = run.last;
+  story->Say(kCorrected, "Correction " + std::to_string(run.corrections) + ", pass " +
                              std::to_string(c.pass) + ": point " + std::to_string(c.row + 1) +
-                             " of " + std::to_string(NoPoints) + " (ringed)");
+                             " of " + std::to_string(NoPoints) + " (yellow)");
   story->Say(kText, "x = " + Compact(c.x) + ", y = " + Compact(c.y) + ", class " +
                         ClassText(c.cls) + "; the unit answered " + ClassText(c.output));
   story->Say(kText, WeightChange("w0", c.before[0], c.after[0]));
@@ -489,7 +506,7 @@ void SayCorrection(Lines* story, const Panel& p, const Shown& shown) {
 }
 
 // The whole layer for the picture about to be taken.
-void Draw(int moment) {
+void Draw(LessonRun& run, int moment) {
   setlayer(LESSON_LAYER);
   setviewport(0, 0, getmaxx(), getmaxy(), 1);
   clearviewport();
@@ -497,58 +514,60 @@ void Draw(int moment) {
   settextjustify(LEFT_TEXT, TOP_TEXT);
 
   const Panel panel;
-  const std::array<float, 3> weights = UnitWeights();
+  Perceptron& unit = run.Unit();
+  const std::array<float, 3> weights = UnitWeights(unit);
   const float* w = weights.data();
   // Which picture's state this is: after Esc, the one last taken's again.
-  const int state = moment == PICTURE_STOPPED ? g_run.pictures : g_run.pictures + 1;
+  const int state = moment == PICTURE_STOPPED ? run.pictures : run.pictures + 1;
   const bool started = state > 1 && panel.exists();
   const bool end = started && moment == PICTURE_END;
-  const bool correcting = started && !end && g_run.corrections > 0;
+  const bool correcting = started && !end && run.corrections > 0;
 
   // The marks: the dots, the ring, the boundary where it is to be seen.
   Shown shown{w, false, false, nullptr, false};
   double ends[2][2];
   if (started) {
-    shown.now = &DotsNow(panel);
-    shown.crosses = BoundaryEnds(panel, ends);
-    shown.flipped = correcting && Flipped(g_run.before, *shown.now);
+    shown.now = &DotsNow(run, panel);
+    shown.crosses = BoundaryEnds(unit, panel, ends);
+    shown.flipped = correcting && Flipped(run.before, *shown.now);
     // The screen draws no line at the end; elsewhere it draws y = m x + b.
     if (shown.crosses && !end) {
-      const float m = correcting ? g_run.last.slope : Slope(Unit());
-      const float b = correcting ? g_run.last.intercept : Intercept(Unit());
+      const float m = correcting ? run.last.slope : Slope(unit);
+      const float b = correcting ? run.last.intercept : Intercept(unit);
       shown.boundary_apart = ApartFromBoundary(panel, m, b, ends) > 1;
     }
     panel.Enter();
     ShadePlusSide(panel, *shown.now);
-    if (correcting) Ring(panel, g_run.last.x, g_run.last.y);
+    if (correcting) Ring(panel, run.last.x, run.last.y);
     if (end && shown.crosses && !NotLearned()) DrawBoundary(ends, kLearned);
     double best[2][2];
-    if (end && NotLearned() && BestEnds(panel, best)) DrawBoundary(best, kBest);
+    if (end && NotLearned() && BestEnds(unit, panel, best)) DrawBoundary(best, kBest);
     if (shown.boundary_apart) DrawBoundary(ends, kBoundary);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
   }
 
   // The words.
-  SayLegend(started, correcting, end, shown);
+  SayLegend(LegendMarks(started, correcting, end, shown));
   Lines story{vp.left + 8, (graph.bottom + 8 + kPitch - 1) / kPitch * kPitch};
   story.Say(kText,
-            "Rule at a wrong answer: w <- w + " + Compact(2 * Unit().nu) + " * class * (x, y, 1)");
+            "Rule at a wrong answer: w <- w + " + Compact(2 * unit.nu) + " * class * (x, y, 1)");
   story.Say(kText, "w = (w0, w1, threshold). Answer +1 where w0*x + w1*y + threshold > 0");
   story.Skip();
   if (!started) {
     story.Say(kCorrected, "Before training");
     story.Say(kText, "Starting weights: " + Weights(w));
+    if (ZeroReadAsMinus()) story.Say(kText, "The file's class 0 is read as -1 (X)");
   } else if (end && NotLearned()) {
     SayNotLearned(&story, panel, shown);
   } else if (end) {
-    SayEnd(&story, panel, shown);
+    SayEnd(&story, panel, shown, run);
   } else if (!correcting) {
-    SayStart(&story, panel, shown);
+    SayStart(&story, panel, shown, unit);
   } else {
-    SayCorrection(&story, panel, shown);
+    SayCorrection(&story, panel, shown, run);
   }
   if (moment == PICTURE_STOPPED)
-    story.Say(kText, "Stopped after " + std::to_string(g_run.corrections) +
+    story.Say(kText, "Stopped after " + std::to_string(run.corrections) +
                          " corrections, before a whole pass was right");
 
   setlayer(SCREEN_LAYER);
@@ -557,34 +576,36 @@ void Draw(int moment) {
 }  // namespace
 
 void LessonWatch(Perceptron& unit) {
-  g_unit = &unit;
+  g_lesson = LessonRun(&unit);
 }
 
 void LessonCorrection(const Correction& c) {
-  g_run.corrections++;
-  g_run.last = c;
+  LessonRun& run = g_lesson;
+  run.corrections++;
+  run.last = c;
   // The answers before it, for whether the +1 side moved over.
   if (!graph_lesson_shown()) return;
   const Panel panel;
   if (!panel.exists()) return;
-  g_run.before = SameWeights(g_run.now.w, c.before) ? std::move(g_run.now) : Dots{};
-  g_run.now = AskAtDots(panel);
+  run.before = SameWeights(run.now.w, c.before) ? std::move(run.now) : Dots{};
+  run.now = AskAtDots(run.Unit(), panel);
 }
 
 void LessonPicture(int moment) {
+  LessonRun& run = g_lesson;
   if (moment == PICTURE_START) {
-    g_run = Run{};
-    if (graph_notes_shown()) NoteStart();
+    run = LessonRun(run.unit);  // afresh, of the same unit
+    if (graph_notes_shown()) NoteStart(run.Unit());
     const Panel panel;
-    if (graph_lesson_shown() && panel.exists()) g_run.now = AskAtDots(panel);
+    if (graph_lesson_shown() && panel.exists()) run.now = AskAtDots(run.Unit(), panel);
   }
   if (moment == PICTURE_END && graph_notes_shown() && NotLearned()) {
     NoteNotLearned();
   } else if (moment == PICTURE_END && graph_notes_shown()) {
     graph_note("learned",
-               (std::to_string(LearnedPass()) + "," + std::to_string(g_run.corrections)).c_str());
+               (std::to_string(LearnedPass(run)) + "," + std::to_string(run.corrections)).c_str());
   }
   if (moment == PICTURE_STOPPED && graph_notes_shown()) graph_note("stopped", "");
-  if (graph_lesson_shown()) Draw(moment);
-  g_run.pictures++;
+  if (graph_lesson_shown()) Draw(run, moment);
+  run.pictures++;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "answers.h"
+#include "door.h"
 #include "experiment.h"
 #include "fp_guard.h"
 #include "graphic.h"
@@ -109,8 +110,8 @@ void Train() {
   Train({Training_data, 10}, kMostPasses);
 }
 
-int RunSimulation() {
-  ChooseExperiment(N1, {Training_data, 10});
+int RunSimulation(const Training& training) {
+  ChooseExperiment(N1, {Training_data, 10}, training);
   Initialize();
   TellEachPicture(N1);
   ThisWindow("Neural Net Simulation");
@@ -120,13 +121,13 @@ int RunSimulation() {
   Printlc(7, 1, "#of Itterations", 1);
   Printlc(8, 1, "#of Wt Changes", 1);
   Pause();
-  JudgeRun(Train(Samples, MostPasses), N1);
+  JudgeRun(Train(RunSet(), RunPasses()), N1);
   closegraph();
   TellVerdict();
   return kExitCompleted;
 }
 
 int main(int argc, char** argv) {
-  graph_options(argc, argv);
-  return RunSimulation();
+  const Training training = graph_options(argc, argv);
+  return RunSimulation(training);
 }

@@ -10,7 +10,7 @@
 //                pixels, graphresult and grapherrormsg
 //   text.cpp     text: settextstyle, settextjustify, outtextxy, textheight,
 //                textwidth
-//   door.cpp     the command line: graph_options
+// The command line that comes before them is the door's (door.h).
 #pragma once
 
 #include <cstdint>
@@ -112,13 +112,6 @@ int getch(void);
 // opened later.
 void setcaption(const char* caption);
 
-// The command line, before the screen is opened: the options and their
-// environment variables give the run's settings. --help and --version print
-// and end the program with status 0; an unknown option or a bad value (also
-// in the environment) says what is wrong on standard error and ends it with
-// status 2.
-void graph_options(int argc, char** argv);
-
 // Whether anything uses the record of a correction (the log, the lesson,
 // the device's notes): when nothing does, it need not be made.
 int graph_corrections_used(void);
@@ -152,16 +145,3 @@ void graph_before_picture(void (*draw)(int moment));
 // device does; otherwise graph_note does nothing.
 int graph_notes_shown(void);
 void graph_note(const char* kind, const char* text);
-
-// An experiment the settings ask for (--points or --preset, --rate,
-// --start, --passes), read by the training run before the screen opens.
-// Each answers 0 when the run is to keep its own.
-// The points as x, y, class rows (whole data units, class +1 or -1), at
-// most `most` of them copied; their number.
-int graph_points(int16_t (*rows)[3], int most);
-// The learning rate.
-float graph_rate(void);
-// The weights and threshold to start from: 1 and weights[0..2] set.
-int graph_start(float weights[3]);
-// The most passes.
-int graph_passes(void);

@@ -1,11 +1,14 @@
-// The program's door, graph_options: the settings read once and handed to
-// the run, or --help, --version and a usage error answered on the spot.
+// The program's door, graph_options: the settings read once, the run's
+// handed to the run and the training's back to the program; or --help,
+// --version and a usage error answered on the spot.
+#include "api/door.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "api/graphics.h"
+#include "api/exit_status.h"
 #include "outputs/outputs.h"
 #include "run.h"
 #include "settings/options.h"
@@ -23,7 +26,7 @@ int written(const std::string& text) {
 
 }  // namespace
 
-void graph_options(int argc, char** argv) {
+Training graph_options(int argc, char** argv) {
   // Before the first message: a closed pipe must not end the program first.
   platform::ignore_broken_pipes();
   platform::outputs::keep_standard_output();
@@ -38,6 +41,7 @@ void graph_options(int argc, char** argv) {
       std::exit(kExitUsage);
     case platform::CommandLine::kRun:
       platform::use_settings(line.settings);
-      return;
+      return line.training;
   }
+  return {};
 }

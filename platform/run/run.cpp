@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "api/graphics.h"
 #include "device/device.h"
@@ -314,29 +313,4 @@ int graph_log_kept(void) {
 void graph_log(const char* header, const char* line) {
   std::string error;
   if (!platform::outputs::add_correction(header, line, &error)) platform::end_run(error);
-}
-
-int graph_points(int16_t (*rows)[3], int most) {
-  const std::vector<platform::TrainingPoint>& points = g_run.settings.experiment.points;
-  const int n = static_cast<int>(points.size()) < most ? static_cast<int>(points.size()) : most;
-  for (int i = 0; i < n; ++i) {
-    rows[i][0] = static_cast<int16_t>(points[i].x);
-    rows[i][1] = static_cast<int16_t>(points[i].y);
-    rows[i][2] = static_cast<int16_t>(points[i].cls);
-  }
-  return n;
-}
-
-float graph_rate(void) {
-  return g_run.settings.experiment.rate;
-}
-
-int graph_start(float weights[3]) {
-  if (!g_run.settings.experiment.start_given) return 0;
-  for (int i = 0; i < 3; ++i) weights[i] = g_run.settings.experiment.start[i];
-  return 1;
-}
-
-int graph_passes(void) {
-  return g_run.settings.experiment.passes;
 }

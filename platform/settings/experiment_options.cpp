@@ -20,21 +20,23 @@ bool is_probe(const std::string& v) {
 
 }  // namespace
 
-bool apply_points(const std::string& v, Settings* s, std::string* why) {
-  s->experiment.points.clear();
+bool apply_points(const std::string& v, Choices* c, std::string* why) {
+  c->training.points.clear();
+  c->training.zero_for_minus = false;
   if (v.empty()) return true;
   if (is_probe(v)) {
     *why = kPointsForm;
     return false;
   }
-  return read_points_value(v, &s->experiment.points, why);
+  return read_points_value(v, &c->training, why);
 }
 
-bool apply_preset(const std::string& v, Settings* s, std::string* why) {
+bool apply_preset(const std::string& v, Choices* c, std::string* why) {
   const std::vector<Preset>& all = presets();
   for (const Preset& preset : all)
     if (v.empty() || v == preset.name) {
-      s->experiment.points = preset.points;
+      c->training.points = preset.points;
+      c->training.zero_for_minus = false;
       return true;
     }
   std::vector<std::string> names;
@@ -43,22 +45,22 @@ bool apply_preset(const std::string& v, Settings* s, std::string* why) {
   return false;
 }
 
-bool apply_rate(const std::string& v, Settings* s, std::string* why) {
+bool apply_rate(const std::string& v, Choices* c, std::string* why) {
   double rate = 0;
   if (v.empty()) {
-    s->experiment.rate = 0;
+    c->training.rate = 0;
     return true;
   }
   if (short_decimal(v, false, &rate) && rate <= 10 && static_cast<float>(rate) > 0) {
-    s->experiment.rate = static_cast<float>(rate);
+    c->training.rate = static_cast<float>(rate);
     return true;
   }
   *why = "a number above 0, at most 10";
   return false;
 }
 
-bool apply_start(const std::string& v, Settings* s, std::string* why) {
-  Experiment& e = s->experiment;
+bool apply_start(const std::string& v, Choices* c, std::string* why) {
+  Training& e = c->training;
   e.start_given = false;
   if (v.empty()) return true;
   *why = "three numbers W0,W1,THRESHOLD from -100 to 100, W1 not 0";
@@ -78,8 +80,8 @@ bool apply_start(const std::string& v, Settings* s, std::string* why) {
   return true;
 }
 
-bool apply_passes(const std::string& v, Settings* s, std::string* why) {
-  s->experiment.passes = 0;
+bool apply_passes(const std::string& v, Choices* c, std::string* why) {
+  c->training.passes = 0;
   if (v.empty()) return true;
   int n = 0;
   for (const char c : v) {
@@ -90,7 +92,7 @@ bool apply_passes(const std::string& v, Settings* s, std::string* why) {
     n = n * 10 + (c - '0');
   }
   if (n >= 1 && n <= 100000) {
-    s->experiment.passes = n;
+    c->training.passes = n;
     return true;
   }
   *why = "a whole number from 1 to 100000";

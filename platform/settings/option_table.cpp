@@ -21,38 +21,38 @@ const Named<TerminalMode> kTerminalModes[] = {{"auto", TerminalMode::kAuto},
                                               {"symbols", TerminalMode::kSymbols},
                                               {"blocks", TerminalMode::kBlocks}};
 
-bool apply_video(const std::string& v, Settings* s, std::string* why) {
-  return one_of(v, kVideos, &s->video, why);
+bool apply_video(const std::string& v, Choices* c, std::string* why) {
+  return one_of(v, kVideos, &c->settings.video, why);
 }
-bool apply_terminal(const std::string& v, Settings* s, std::string* why) {
-  return one_of(v, kTerminalModes, &s->terminal, why);
+bool apply_terminal(const std::string& v, Choices* c, std::string* why) {
+  return one_of(v, kTerminalModes, &c->settings.terminal, why);
 }
-bool apply_scale(const std::string& v, Settings* s, std::string* why) {
+bool apply_scale(const std::string& v, Choices* c, std::string* why) {
   if (v.empty()) {
-    s->scale = 1;
+    c->settings.scale = 1;
     return true;
   }
   if (v.size() == 1 && v[0] >= '1' && v[0] <= '4') {
-    s->scale = v[0] - '0';
+    c->settings.scale = v[0] - '0';
     return true;
   }
   *why = "a whole number from 1 to 4";
   return false;
 }
-bool apply_frames(const std::string& v, Settings* s, std::string*) {
-  s->frames = v;
+bool apply_frames(const std::string& v, Choices* c, std::string*) {
+  c->settings.frames = v;
   return true;
 }
-bool apply_record(const std::string& v, Settings* s, std::string*) {
-  s->record = v;
+bool apply_record(const std::string& v, Choices* c, std::string*) {
+  c->settings.record = v;
   return true;
 }
-bool apply_trace(const std::string& v, Settings* s, std::string*) {
-  s->trace = v;
+bool apply_trace(const std::string& v, Choices* c, std::string*) {
+  c->settings.trace = v;
   return true;
 }
-bool apply_font_path(const std::string& v, Settings* s, std::string*) {
-  s->font_path = v;
+bool apply_font_path(const std::string& v, Choices* c, std::string*) {
+  c->settings.font_path = v;
   return true;
 }
 
@@ -61,9 +61,9 @@ bool apply_font_path(const std::string& v, Settings* s, std::string*) {
 // A program names a file of points.
 const char kPointsForm[] = "a file of points, one x,y,class a line";
 
-bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why) {
+bool read_points_value(const std::string& v, Training* training, std::string* why) {
   PointError error;
-  if (read_points_file(v, points, &error)) return true;
+  if (read_points_file(v, &training->points, &error, &training->zero_for_minus)) return true;
   *why =
       printable_whole(v) + (error.line ? ":" + std::to_string(error.line) : "") + ": " + error.what;
   return false;

@@ -8,12 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "api/training.h"
 #include "settings.h"
 
 namespace platform {
 
-// Sets the settings from a value; false with *why saying what it should be.
-using Apply = bool (*)(const std::string& value, Settings* settings, std::string* why);
+// What the options choose: the run's settings, and apart from them what
+// they ask of the training, which the door hands back to the program.
+struct Choices {
+  Settings settings;
+  Training training;
+};
+
+// Sets a choice from a value; false with *why saying what it should be.
+using Apply = bool (*)(const std::string& value, Choices* chosen, std::string* why);
 
 struct Option {
   const char* name;      // after the "--"
@@ -81,19 +89,20 @@ bool one_of(const std::string& value, const Named<T> (&names)[N], T* out, std::s
 }
 
 // The options both builds offer.
-bool apply_auto(const std::string& v, Settings* s, std::string* why);
-bool apply_lesson(const std::string& v, Settings* s, std::string* why);
+bool apply_auto(const std::string& v, Choices* c, std::string* why);
+bool apply_lesson(const std::string& v, Choices* c, std::string* why);
 extern const char kAutoHelp[];
 
 // An experiment's options, both builds' (experiment_options.cpp).
-bool apply_preset(const std::string& v, Settings* s, std::string* why);
-bool apply_rate(const std::string& v, Settings* s, std::string* why);
-bool apply_start(const std::string& v, Settings* s, std::string* why);
-bool apply_passes(const std::string& v, Settings* s, std::string* why);
-bool apply_points(const std::string& v, Settings* s, std::string* why);
+bool apply_preset(const std::string& v, Choices* c, std::string* why);
+bool apply_rate(const std::string& v, Choices* c, std::string* why);
+bool apply_start(const std::string& v, Choices* c, std::string* why);
+bool apply_passes(const std::string& v, Choices* c, std::string* why);
+bool apply_points(const std::string& v, Choices* c, std::string* why);
 // Each build reads the points its own way: the value's form, and the
-// points of a value that is not empty; false with *why saying what is wrong.
+// points of a value that is not empty (with whether their classes were 1
+// and 0); false with *why saying what is wrong.
 extern const char kPointsForm[];
-bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why);
+bool read_points_value(const std::string& v, Training* training, std::string* why);
 
 }  // namespace platform

@@ -10,8 +10,8 @@ namespace {
 
 const Named<Video> kVideos[] = {{"web", Video::kWeb}, {"auto", Video::kAuto}};
 
-bool apply_video(const std::string& v, Settings* s, std::string* why) {
-  return one_of(v, kVideos, &s->video, why);
+bool apply_video(const std::string& v, Choices* c, std::string* why) {
+  return one_of(v, kVideos, &c->settings.video, why);
 }
 
 }  // namespace
@@ -19,9 +19,9 @@ bool apply_video(const std::string& v, Settings* s, std::string* why) {
 // The page gives its points in the value itself, the file's lines joined by ';'.
 const char kPointsForm[] = "points as x,y,class joined by ;";
 
-bool read_points_value(const std::string& v, std::vector<TrainingPoint>* points, std::string* why) {
+bool read_points_value(const std::string& v, Training* training, std::string* why) {
   PointError error;
-  if (parse_points(v, ';', points, &error)) return true;
+  if (parse_points(v, ';', &training->points, &error, &training->zero_for_minus)) return true;
   *why = (error.line ? "point " + std::to_string(error.line) + ": " : "") + error.what;
   return false;
 }

@@ -33,13 +33,13 @@ const Named<bool> kSwitch[] = {{"0", false}, {"1", true}};
 
 const char kAutoHelp[] = "each pause ends by itself after\nSECONDS (0.05 to 3600); keys still work";
 
-bool apply_auto(const std::string& v, Settings* s, std::string* why) {
-  if (parse_auto_seconds(v, &s->auto_ms)) return true;
+bool apply_auto(const std::string& v, Choices* c, std::string* why) {
+  if (parse_auto_seconds(v, &c->settings.auto_ms)) return true;
   *why = "a number of seconds from 0.05 to 3600";
   return false;
 }
-bool apply_lesson(const std::string& v, Settings* s, std::string* why) {
-  return one_of(v, kSwitch, &s->lesson, why);
+bool apply_lesson(const std::string& v, Choices* c, std::string* why) {
+  return one_of(v, kSwitch, &c->settings.lesson, why);
 }
 
 namespace {
@@ -144,7 +144,7 @@ std::string one_set(const std::vector<bool>& given, const std::string& dashes) {
 
 // What an option's value should be, as a value none takes would be told.
 std::string valid_values(const Option& option) {
-  Settings unused;
+  Choices unused;
   std::string why;
   option.apply(std::string(1, '\0'), &unused, &why);
   return why;
@@ -225,7 +225,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
                      valid_values(*option));
     }
     std::string why;
-    if (!option->apply(value, &line.settings, &why)) {
+    if (!option->apply(value, &line, &why)) {
       if (option->input) return input_mistake(why, name, value);
       return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name, why,
                      "", value);
@@ -242,7 +242,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     const char* value = env(option.variable);
     if (value == nullptr || *value == '\0') continue;
     std::string why;
-    if (!option.apply(value, &line.settings, &why)) {
+    if (!option.apply(value, &line, &why)) {
       if (option.input) return input_mistake(why, option.variable, value);
       return mistake(
           std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
@@ -271,8 +271,9 @@ std::string usage_error_text(const CommandLine& line) {
 // The points file and the verdicts, for --help.
 const char kExperimentHelp[] =
     "A points file has one point a line, x,y,class: x and y whole numbers from\n"
-    "-60 to 60, the class 1 (+1) or -1; an optional header line x,y,class;\n"
-    "blank lines and lines starting with # are skipped; 1 to 100 points.\n"
+    "-60 to 60, the class 1 (+1) or -1, or 1 and 0 with 0 read as -1; an\n"
+    "optional first line of names (x,y,class or any); a byte-order mark, blank\n"
+    "lines and lines starting with # are skipped; 1 to 100 points.\n"
     "A run that learns ends \"Learned: all N points right on pass P, after C\n"
     "corrections\"; one that reaches --passes ends \"Not learned in N passes\",\n"
     "on standard error too, with the points still wrong and the best line\n"

@@ -13,11 +13,11 @@
 
 namespace platform {
 
-// For kError the mistake's fields say what is wrong.
-struct CommandLine : OptionMistake {
+// For kError the mistake's fields say what is wrong; for kRun the choices
+// are the run's.
+struct CommandLine : OptionMistake, Choices {
   enum Action { kRun, kHelp, kVersion, kError };
   Action action = kRun;
-  Settings settings;  // for kRun
 };
 
 // An environment: the variable's value, or nullptr when it is not set.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "system/printable.h"
@@ -47,9 +48,34 @@ bool whole_number(const std::string& text, int* value) {
   return true;
 }
 
+// Whether the text reads as a number of any kind: a sign, digits with at
+// most one point, an exponent.
+bool numeric(const std::string& text) {
+  size_t i = 0, digits = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool point = false;
+  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.');
+       ++i) {
+    if (text[i] == '.' && point) return false;
+    point = point || text[i] == '.';
+    digits += text[i] != '.';
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    if (++i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size()) return false;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return i == text.size();
+}
+
 bool coordinate(const char* name, const std::string& text, int* value, std::string* what) {
   if (!whole_number(text, value)) {
     *what = std::string(name) + " is " + quoted(text) + ", not a whole number";
+    if (numeric(text))
+      *what +=
+          ": multiply every x and y by one factor and round them, to whole numbers from -60 "
+          "to 60";
     return false;
   }
   if (*value < -kPointRange || *value > kPointRange) {
@@ -65,56 +91,100 @@ bool fail(PointError* error, int line, const std::string& what) {
   return false;
 }
 
+// A first line of three names, none of them a number: a spreadsheet's
+// column heads, whatever they say.
+bool is_header(const std::vector<std::string>& fields) {
+  if (fields.size() != 3) return false;
+  for (const std::string& f : fields)
+    if (f.empty() || numeric(f)) return false;
+  return true;
+}
+
+// What the lines read so far tell the lines after them.
+struct Reading {
+  char separator;
+  bool header_allowed = true;
+  int first_zero = 0, first_minus = 0;  // where a class was first 0, and first -1
+};
+
+// The class of a point: 1 or -1, or 0 in a file that writes -1 so; a file
+// does one or the other.
+bool point_class(const std::string& c, int number, Reading* reading, int* cls, std::string* what) {
+  if (c == "1" || c == "+1") {
+    *cls = 1;
+    return true;
+  }
+  if (c != "-1" && c != "0") {
+    *what = "the class is " + quoted(c) + ", not 1, +1, -1 or 0";
+    return false;
+  }
+  *cls = c == "0" ? 0 : -1;
+  int& first = *cls == 0 ? reading->first_zero : reading->first_minus;
+  const int other = *cls == 0 ? reading->first_minus : reading->first_zero;
+  if (first == 0) first = number;
+  if (other == 0) return true;
+  *what = "the class is " + c + ", and " + (reading->separator == '\n' ? "line " : "point ") +
+          std::to_string(other) + "'s is " + (*cls == 0 ? "-1" : "0") +
+          ": the classes are 1 and -1, or 1 and 0, not both";
+  return false;
+}
+
+// One line: nothing, a header, or a point; false with *error.
+bool read_line(const std::string& raw, int number, Reading* reading,
+               std::vector<TrainingPoint>* points, PointError* error) {
+  if (raw.find('\0') != std::string::npos) return fail(error, number, "a NUL byte");
+  const std::string line = trimmed(raw);
+  if (reading->separator == '\n' && line.find('\r') != std::string::npos)
+    return fail(error, number,
+                "line ends of CR alone, which read as one line: save the file with LF or CRLF "
+                "line ends");
+  if (raw.size() > kLongestPointLine)
+    return fail(error, number,
+                "a line longer than " + std::to_string(kLongestPointLine) + " characters");
+  if (line.empty() || line[0] == '#') return true;
+  const std::vector<std::string> fields = fields_of(line);
+  const bool header = reading->header_allowed && is_header(fields);
+  reading->header_allowed = false;
+  if (header) return true;
+  if (fields.size() != 3)
+    return fail(error, number,
+                std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+                    ", not 3 (x,y,class)");
+  TrainingPoint p;
+  std::string what;
+  if (!coordinate("x", fields[0], &p.x, &what) || !coordinate("y", fields[1], &p.y, &what) ||
+      !point_class(fields[2], number, reading, &p.cls, &what))
+    return fail(error, number, what);
+  if (points->size() == static_cast<size_t>(kMostPoints))
+    return fail(error, number, "more than " + std::to_string(kMostPoints) + " points");
+  points->push_back(p);
+  return true;
+}
+
 }  // namespace
 
 bool parse_points(const std::string& text, char separator, std::vector<TrainingPoint>* points,
-                  PointError* error) {
+                  PointError* error, bool* zero_for_minus) {
   points->clear();
-  bool header_allowed = true;
-  size_t start = 0;
+  Reading reading{separator};
+  // A byte-order mark, as editors and spreadsheets put before UTF-8.
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   for (int number = 1; start < text.size() || number == 1; ++number) {
     size_t end = text.find(separator, start);
     if (end == std::string::npos) end = text.size();
     const std::string raw = text.substr(start, end - start);
     start = end + 1;
-    if (raw.find('\0') != std::string::npos) return fail(error, number, "a NUL byte");
-    if (raw.size() > kLongestPointLine)
-      return fail(error, number,
-                  "a line longer than " + std::to_string(kLongestPointLine) + " characters");
-    const std::string line = trimmed(raw);
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = fields_of(line);
-    if (header_allowed && fields.size() == 3 && fields[0] == "x" && fields[1] == "y" &&
-        fields[2] == "class") {
-      header_allowed = false;
-      continue;
-    }
-    header_allowed = false;
-    if (fields.size() != 3)
-      return fail(error, number,
-                  std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                      ", not 3 (x,y,class)");
-    TrainingPoint p;
-    std::string what;
-    if (!coordinate("x", fields[0], &p.x, &what) || !coordinate("y", fields[1], &p.y, &what))
-      return fail(error, number, what);
-    const std::string& c = fields[2];
-    if (c == "1" || c == "+1")
-      p.cls = 1;
-    else if (c == "-1")
-      p.cls = -1;
-    else
-      return fail(error, number, "the class is " + quoted(c) + ", not 1, +1 or -1");
-    if (points->size() == static_cast<size_t>(kMostPoints))
-      return fail(error, number, "more than " + std::to_string(kMostPoints) + " points");
-    points->push_back(p);
+    if (!read_line(raw, number, &reading, points, error)) return false;
   }
   if (points->empty()) return fail(error, 0, "no points");
+  for (TrainingPoint& p : *points)
+    if (p.cls == 0) p.cls = -1;
+  if (zero_for_minus) *zero_for_minus = reading.first_zero > 0;
   return true;
 }
 
 bool read_points_file(const std::string& path, std::vector<TrainingPoint>* points,
-                      PointError* error) {
+                      PointError* error, bool* zero_for_minus) {
   points->clear();
   std::string text;
   const FileRead read = read_regular_file(path, kLargestFile, &text);
@@ -122,7 +192,7 @@ bool read_points_file(const std::string& path, std::vector<TrainingPoint>* point
   if (S_ISDIR(read.mode)) return fail(error, 0, "a directory, not a file of points");
   if (read.mode) return fail(error, 0, "not a regular file");
   if (text.size() > kLargestFile) return fail(error, 0, "larger than a megabyte");
-  return parse_points(text, '\n', points, error);
+  return parse_points(text, '\n', points, error, zero_for_minus);
 }
 
 }  // namespace platform

@@ -1,14 +1,15 @@
 // A training set from outside: a CSV file of points (--points=FILE), or
 // the same lines joined by ';' in the page's address (?points=). One point
-// a line, x,y,class; an optional header line x,y,class; blank lines and
-// lines starting with '#' skipped. x and y are whole numbers from -60 to
-// 60, the class 1, +1 or -1; from 1 to 100 points.
+// a line, x,y,class; a UTF-8 byte-order mark, a first line of three names
+// that are not numbers (a header, whatever it says), blank lines and lines
+// starting with '#' skipped. x and y are whole numbers from -60 to 60, the
+// class 1, +1 or -1, or 1 and 0 with 0 read as -1; from 1 to 100 points.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "settings.h"
+#include "api/training.h"
 
 namespace platform {
 
@@ -23,12 +24,13 @@ struct PointError {
 };
 
 // The points of a text whose lines end at `separator`; false with *error.
+// *zero_for_minus, when asked, tells whether the classes were 1 and 0.
 bool parse_points(const std::string& text, char separator, std::vector<TrainingPoint>* points,
-                  PointError* error);
+                  PointError* error, bool* zero_for_minus = nullptr);
 
 // The points of a file: a regular file of at most a megabyte, read once.
 bool read_points_file(const std::string& path, std::vector<TrainingPoint>* points,
-                      PointError* error);
+                      PointError* error, bool* zero_for_minus = nullptr);
 
 }  // namespace platform
 

@@ -1,24 +1,21 @@
 #!/bin/bash
-# The manual page: man shows it without complaint, it tells every option and
-# variable the usage names and the same version, and cmake --install puts it
-# beside the program and the fonts; the installed program runs from anywhere.
+# The manual page: man and mandoc's lint read it without complaint (its
+# date among the rest), it tells every option and variable the usage names
+# and the same version, and cmake --install puts it beside the program and
+# the fonts; the installed program runs from anywhere.
 # Usage: man_test.sh PATH-TO-PERCEPT
 set -u
 
 percept=$(realpath "$1")
 build=$(dirname "$percept")
 page=$(cd "$(dirname "$0")/../.." && pwd)/percept.1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/../support/checks.sh"
 
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$tmp/page")
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
 [ -s "$tmp/page" ] || fail "man -l shows nothing"
+lint=$(mandoc -T lint -W warning "$page" 2>&1)
+[ -z "$lint" ] || fail "mandoc -T lint warns: $lint"
 
 help=$("$percept" --help)
 for word in $(grep -oE -- '--[a-z-]+|PERCEPT_[A-Z_]+' <<<"$help" | sort -u); do
@@ -42,18 +39,14 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || {
   cat "$tmp/install.log"
 }
 for f in bin/percept share/percept/fonts/rowmant.jhf share/percept/fonts/rowmans.jhf \
-  share/man/man1/percept.1; do
+  share/man/man1/percept.1.gz; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-cmp -s "$page" "$prefix/share/man/man1/percept.1" || fail "the installed page differs"
+gzip -dc "$prefix/share/man/man1/percept.1.gz" | cmp -s "$page" - || fail "the installed page differs"
 mkdir "$tmp/elsewhere"
 (cd "$tmp/elsewhere" && "$prefix/bin/percept" --video=headless --auto=0.05 --frames=out </dev/null)
 status=$?
 [ "$status" = 0 ] || fail "the installed program ended $status, expected 0"
 [ "$(ls "$tmp/elsewhere/out" 2>/dev/null | wc -l)" = 17 ] || fail "the installed program's frames"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "PASS"
+finish

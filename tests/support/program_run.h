@@ -35,21 +35,21 @@ struct InProcessRun {
   std::shared_ptr<FakeLog> log;  // the device's, as the run left it
 };
 
-// The whole run in process with these settings, on a fake device given a
-// key for each of `keys` pauses (and notes, when it takes them);
-// `picture` sees the device's log at each picture. The unit, the
-// settings and the set trained on are the program's own again after.
+// The whole run in process with these settings and this training, on a
+// fake device given a key for each of `keys` pauses (and notes, when it
+// takes them); `picture` sees the device's log at each picture. The unit,
+// the settings and the set plotted are the program's own again after.
 inline InProcessRun RunInProcess(const platform::Settings& settings, int keys,
                                  const std::function<void(const FakeLog&)>& picture,
-                                 bool takes_notes = false) {
+                                 bool takes_notes = false, const Training& training = {}) {
   const KeptUnit unit;
   platform::use_settings(settings);
   std::shared_ptr<FakeLog> log;
   log = InstallFake(std::deque<int>(keys, ' '), [&] { picture(*log); });
   log->takes_notes = takes_notes;
-  const int status = RunSimulation();
+  const int status = RunSimulation(training);
   platform::use_settings({});
-  ChooseExperiment(N1, {Training_data, 10});
+  ChooseExperiment(N1, {Training_data, 10}, {});
   return {status, log};
 }
 

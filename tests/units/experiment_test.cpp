@@ -36,7 +36,7 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 TEST(ExperimentOptions, Values) {
-  const platform::Experiment none;
+  const Training none;
   EXPECT_TRUE(none.points.empty());
   EXPECT_EQ(none.rate, 0);
   EXPECT_FALSE(none.start_given);
@@ -45,7 +45,7 @@ TEST(ExperimentOptions, Values) {
   CommandLine line =
       ReadCommandLine({"--preset=xor", "--rate=0.1", "--start=1,-2.5,+3", "--passes=5"});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  const platform::Experiment& e = line.settings.experiment;
+  const Training& e = line.training;
   ASSERT_EQ(e.points.size(), 4u);
   EXPECT_EQ(e.points[2].x, -30);
   EXPECT_EQ(e.points[2].cls, 1);
@@ -59,17 +59,17 @@ TEST(ExperimentOptions, Values) {
   // The edges of each range, and "ten" as the program's own points.
   line = ReadCommandLine({"--preset=ten", "--rate=10", "--start=-100,100,0", "--passes=100000"});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  EXPECT_TRUE(line.settings.experiment.points.empty());
-  EXPECT_EQ(line.settings.experiment.rate, 10.0f);
-  EXPECT_EQ(line.settings.experiment.passes, 100000);
+  EXPECT_TRUE(line.training.points.empty());
+  EXPECT_EQ(line.training.rate, 10.0f);
+  EXPECT_EQ(line.training.passes, 100000);
   line = ReadCommandLine({}, {{"PERCEPT_PRESET", "and"}, {"PERCEPT_PASSES", "1"}});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  EXPECT_EQ(line.settings.experiment.points.size(), 4u);
-  EXPECT_EQ(line.settings.experiment.passes, 1);
+  EXPECT_EQ(line.training.points.size(), 4u);
+  EXPECT_EQ(line.training.passes, 1);
   // A set on the command line wins over both variables.
   line = ReadCommandLine({"--preset=or"}, {{"PERCEPT_POINTS", "/nonexistent"}});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
-  EXPECT_EQ(line.settings.experiment.points[1].cls, 1);
+  EXPECT_EQ(line.training.points[1].cls, 1);
 }
 
 TEST(ExperimentOptions, Mistakes) {
@@ -264,6 +264,13 @@ TEST(ExperimentRun, AndFromAFileLearnsAsThePresetDoes) {
   // The log's rows count the set's points.
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_LT(Fields(lines[i])[1], 4) << lines[i];
   EXPECT_EQ(RunWith({"--preset=and"}).log, file.log);
+  // The same points as a spreadsheet saves them: a byte-order mark, its
+  // own column heads, CRLF line ends, the class -1 as 0.
+  WriteFile(dir / "sheet.csv",
+            "\xEF\xBB\xBFx,y,label\r\n-30,-30,0\r\n-30,30,0\r\n30,-30,0\r\n30,30,1\r\n");
+  const Ran sheet = RunWith({"--points=" + dir / "sheet.csv"});
+  EXPECT_EQ(sheet.result.status, 0) << sheet.result.err;
+  EXPECT_EQ(sheet.log, file.log);
 }
 
 TEST(ExperimentRun, RateAndStart) {
@@ -319,9 +326,13 @@ TEST(ExperimentRun, BadFilesTouchNothing) {
       {"missing", "", ": cannot read it: No such file or directory"},
       {"fields", "1,1,1\n1,1\n", ":2: 2 fields, not 3 (x,y,class)"},
       {"word", "one,1,1\n", ":1: x is \"one\", not a whole number"},
-      {"fraction", "1,0.5,1\n", ":1: y is \"0.5\", not a whole number"},
+      {"fraction", "1,0.5,1\n",
+       ":1: y is \"0.5\", not a whole number: multiply every x and y by one factor and round "
+       "them, to whole numbers from -60 to 60"},
       {"range", "-61,1,1\n", ":1: x is -61, outside -60 to 60"},
-      {"class", "1,1,2\n", ":1: the class is \"2\", not 1, +1 or -1"},
+      {"class", "1,1,2\n", ":1: the class is \"2\", not 1, +1, -1 or 0"},
+      {"mixed", "1,1,-1\n1,1,0\n",
+       ":2: the class is 0, and line 1's is -1: the classes are 1 and -1, or 1 and 0, not both"},
       {"empty", "\n", ": no points"},
       {"many", hundred_and_one, ":101: more than 100 points"},
       {"nul", std::string("1,1\0,1\n", 7), ":1: a NUL byte"},
@@ -349,6 +360,7 @@ TEST(ExperimentRun, BadFilesTouchNothing) {
 // --- The lesson and the notes follow the set, and tell the verdict. ---
 
 struct Taught {
+  std::vector<platform::ScreenText> first;  // the texts of the first picture
   std::vector<platform::ScreenText> texts;  // at the end
   std::vector<uint8_t> end;                 // the last picture
   std::vector<std::pair<std::string, std::string>> notes;
@@ -365,18 +377,18 @@ struct Taught {
   }
 };
 
-Taught TeachRun(const platform::Experiment& experiment) {
+Taught TeachRun(const Training& training) {
   platform::Settings settings;
   settings.lesson = true;
-  settings.experiment = experiment;
   Taught taught;
   const testing_support::InProcessRun run = testing_support::RunInProcess(
       settings, 2000,
       [&](const testing_support::FakeLog& log) {
+        if (taught.first.empty()) taught.first = log.texts;
         for (const auto& t : log.texts)
           if (t.text.rfind("Correction ", 0) == 0) taught.corrections.push_back(t.text);
       },
-      true);
+      true, training);
   EXPECT_EQ(run.status, 0);
   taught.texts = run.log->texts;
   taught.end = run.log->last;
@@ -384,15 +396,15 @@ Taught TeachRun(const platform::Experiment& experiment) {
   return taught;
 }
 
-std::vector<platform::TrainingPoint> Corners(const int classes[4]) {
+std::vector<TrainingPoint> Corners(const int classes[4]) {
   const int places[4][2] = {{-30, -30}, {30, 30}, {-30, 30}, {30, -30}};
-  std::vector<platform::TrainingPoint> points;
+  std::vector<TrainingPoint> points;
   for (int i = 0; i < 4; ++i) points.push_back({places[i][0], places[i][1], classes[i]});
   return points;
 }
 
 TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
-  platform::Experiment xor_set;
+  Training xor_set;
   const int classes[4] = {-1, -1, 1, 1};
   xor_set.points = Corners(classes);
   xor_set.passes = 5;
@@ -404,7 +416,7 @@ TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
   // Every correction names its point among the four.
   ASSERT_FALSE(taught.corrections.empty());
   for (const std::string& c : taught.corrections)
-    EXPECT_NE(c.find(" of 4 (ringed)"), std::string::npos) << c;
+    EXPECT_NE(c.find(" of 4 (yellow)"), std::string::npos) << c;
   // The best line is drawn, in its own colour, inside the panel.
   int best = 0;
   for (int y = graph.top + 1; y < graph.bottom; ++y)
@@ -420,20 +432,65 @@ TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
 }
 
 TEST(ExperimentLesson, TheTenCutShortClaimNothingOfTheirPoints) {
-  platform::Experiment cut;
+  Training cut;
   cut.passes = 2;
   const Taught taught = TeachRun(cut);
   EXPECT_TRUE(taught.Says("Not learned in 2 passes: 1 of 10 points still wrong"));
   EXPECT_FALSE(taught.Says("No line"));
   EXPECT_EQ(taught.Note("not-learned").substr(0, 11), "2,1,10,9,0;");
   // A set that learns ends as the ten do.
-  platform::Experiment and_set;
+  Training and_set;
   const int classes[4] = {-1, 1, -1, -1};
   and_set.points = Corners(classes);
   const Taught learned = TeachRun(and_set);
   EXPECT_TRUE(learned.Says("Learned: all 4 points right on pass "));
   EXPECT_FALSE(learned.Says("Not learned"));
   EXPECT_EQ(learned.Note("not-learned"), "");
+}
+
+// A file that wrote the class -1 as 0 is told so before training begins.
+TEST(ExperimentLesson, ClassZeroReadAsMinusIsSaid) {
+  const char kSaid[] = "The file's class 0 is read as -1 (X)";
+  const auto says = [&](const std::vector<platform::ScreenText>& texts) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const platform::ScreenText& t) { return t.text == kSaid; });
+  };
+  Training zeros;
+  const int classes[4] = {-1, 1, -1, -1};
+  zeros.points = Corners(classes);
+  zeros.zero_for_minus = true;
+  const Taught taught = TeachRun(zeros);
+  EXPECT_TRUE(says(taught.first));
+  EXPECT_FALSE(says(taught.texts));
+  zeros.zero_for_minus = false;
+  EXPECT_FALSE(says(TeachRun(zeros).first));
+}
+
+// Each run's verdict is its own, in one process: the run before leaves
+// nothing behind, its best line least of all.
+TEST(ExperimentLesson, EachRunJudgedAfresh) {
+  Training cut;  // its best line gets 9 of 10 right
+  cut.passes = 2;
+  Training xor_set;
+  const int xor_classes[4] = {-1, -1, 1, 1};
+  xor_set.points = Corners(xor_classes);
+  xor_set.passes = 5;
+  Training and_set;
+  const int and_classes[4] = {-1, 1, -1, -1};
+  and_set.points = Corners(and_classes);
+
+  EXPECT_EQ(TeachRun(cut).Note("not-learned").substr(0, 11), "2,1,10,9,0;");
+  const Taught after_cut = TeachRun(xor_set);
+  EXPECT_EQ(after_cut.Note("not-learned"), "5,2,4,2,1;0.46,0.3,0.82");
+  EXPECT_TRUE(after_cut.Says("Best line seen (blue): 2 of 4 points right"));
+  const Taught after_xor = TeachRun(and_set);
+  EXPECT_TRUE(after_xor.Says("Learned: all 4 points right on pass "));
+  EXPECT_FALSE(after_xor.Says("Not learned"));
+  EXPECT_FALSE(after_xor.Says("Best line"));
+  EXPECT_EQ(after_xor.Note("not-learned"), "");
+  // The program's own run after them all: its own ten, rate and limit.
+  EXPECT_EQ(RunSet().count, 10);
+  EXPECT_EQ(RunPasses(), kMostPasses);
 }
 
 }  // namespace

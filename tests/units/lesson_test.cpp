@@ -11,10 +11,12 @@
 #include <cstring>
 #include <deque>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/terminal/term_picture.h"
 #include "graphic.h"
 #include "percept.h"
 #include "run/run.h"
@@ -25,6 +27,7 @@
 #include "support/png_io.h"
 #include "support/program_run.h"
 #include "support/run_program.h"
+#include "support/term_screen.h"
 
 namespace {
 
@@ -364,14 +367,26 @@ struct Shot {
   }
 };
 
-std::vector<Shot> SeenRun() {
+std::vector<Shot> SeenRun(const Training& training = {}, int keys = 16) {
   platform::Settings settings;
   settings.lesson = true;
   std::vector<Shot> shots;
-  testing_support::RunInProcess(settings, 16, [&](const testing_support::FakeLog& log) {
-    shots.push_back({{log.last.begin(), log.last.end()}, log.texts});
-  });
+  testing_support::RunInProcess(
+      settings, keys,
+      [&](const testing_support::FakeLog& log) {
+        shots.push_back({{log.last.begin(), log.last.end()}, log.texts});
+      },
+      false, training);
   return shots;
+}
+
+// A run of one pass from these starting weights, every pause answered.
+std::vector<Shot> SeenFrom(float w0, float w1, float threshold) {
+  Training e;
+  e.start_given = true;
+  e.start[0] = w0, e.start[1] = w1, e.start[2] = threshold;
+  e.passes = 1;
+  return SeenRun(e, 100);
 }
 
 // Where the dots lie about a line, as seen: above or below it, or right or
@@ -387,7 +402,7 @@ std::string SideSeen(const std::vector<Px>& dots, const Fit& line) {
   return right > half ? "right of" : "left of";
 }
 
-// The sentence "+1 side (dots): ..." at every pause and at the end names the
+// The sentence "+1 side (green): ..." at every pause and at the end names the
 // side where the dots are, as seen against the line it names; it says
 // "flipped" exactly where less than half of the dots were there before.
 // The corrections are the log's.
@@ -410,7 +425,7 @@ TEST_F(Lesson, TheSideIsNamedAsSeenAndFlippedOnlyWhereItMovedOver) {
                 shot.Text("Correction "))
           << "the log's correction";
     }
-    const std::string said = shot.Text("+1 side (dots): ");
+    const std::string said = shot.Text("+1 side (green): ");
     ASSERT_FALSE(said.empty());
     const bool of_boundary = said.find("the boundary") != std::string::npos;
     const std::vector<Px> line = of_boundary ? Inside(panel, shot.seen, kBoundary)
@@ -428,7 +443,7 @@ TEST_F(Lesson, TheSideIsNamedAsSeenAndFlippedOnlyWhereItMovedOver) {
       flipped = 2 * both < static_cast<int>(dots.size());
     }
     flips += flipped;
-    EXPECT_EQ(said, "+1 side (dots): " + side + (of_boundary ? " the boundary" : " the line") +
+    EXPECT_EQ(said, "+1 side (green): " + side + (of_boundary ? " the boundary" : " the line") +
                         (flipped ? ", flipped" : ""));
   }
   // The README's figures: how often w1 changes sign (the log's count) and
@@ -486,6 +501,131 @@ TEST_F(Lesson, OnlyAWholeRunClaimsWhatWasLearned) {
   EXPECT_GT(count(stopped, kRing), 0) << "the last correction is still told";
 }
 
+// A weight just below zero reads 0.00, without a minus: in the weights, in
+// the line's terms, anywhere the lesson gives two decimals.
+TEST(LessonWords, AZeroIsSaidWithoutAMinus) {
+  const std::vector<Shot> shots = SeenFrom(0.004f, 1, -0.004f);
+  ASSERT_GE(shots.size(), 2u);
+  EXPECT_EQ(shots[0].Text("Starting weights: "),
+            "Starting weights: w0 = 0.00, w1 = 1.00, threshold = 0.00");
+  EXPECT_EQ(shots[1].Text("Line drawn"), "Line drawn: y = 0.00 x + 0.00");
+  const std::regex minus_zero(R"(-0\.00(?![0-9]))");
+  for (const Shot& shot : shots)
+    for (const auto& t : shot.texts) EXPECT_FALSE(std::regex_search(t.text, minus_zero)) << t.text;
+}
+
+// The boundary is drawn beside the line, and named, only where the line
+// drawn is more than a pixel off it, measured across the lines. The
+// starting line y = m x + threshold / w1 lies off its boundary
+// y = m x - threshold / w1 by as much as the threshold makes it.
+TEST(LessonBoundary, IsDrawnBesideTheLineOnlyWhereItIsMoreThanAPixelOff) {
+  const Panel panel = LaidOut();
+  const int width = panel.right - panel.left, height = panel.bottom - panel.top;
+  // Data units a pixel, each way.
+  const double per_x = 120.0 / (PixelX(60, width) - PixelX(-60, width));
+  const double per_y = 120.0 / (PixelY(-60, height) - PixelY(60, height));
+  struct Case {
+    float w0;      // with w1 = 1: the slope's negation
+    double apart;  // pixels across from the line drawn to the boundary
+    bool beside;
+  };
+  const Case cases[] = {{0, 0.8, false}, {0, 1.25, true}, {0, 6, true},
+                        {3, 0.8, false}, {3, 1.25, true}, {-0.5f, 1.25, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("w0 " + std::to_string(c.w0) + ", " + std::to_string(c.apart) + " pixels");
+    // The two lines are 2 threshold apart in data y; across them, that in
+    // pixels times the cosine of the line's angle on the screen.
+    const double along = 1 / per_x, up = -c.w0 / per_y;
+    const double cosine = along / std::hypot(along, up);
+    const float threshold = static_cast<float>(c.apart * per_y / (2 * cosine));
+    const std::vector<Shot> shots = SeenFrom(c.w0, 1, threshold);
+    ASSERT_GE(shots.size(), 2u);
+    const Shot& start = shots[1];
+    EXPECT_EQ(!start.Text("Boundary (magenta): ").empty(), c.beside);
+    EXPECT_EQ(Inside(panel, start.seen, kBoundary).empty(), !c.beside);
+  }
+}
+
+// Esc ends on the picture it was pressed at, the lesson as it stood there
+// with one line more, where the picture had none: before training, on the
+// starting line and at a correction.
+TEST_F(Lesson, EscEndsOnThePictureItWasPressedAt) {
+  for (int pause : {1, 2, 8}) {
+    SCOPED_TRACE("Esc at pause " + std::to_string(pause));
+    const std::string frames = *dir_ / ("esc-" + std::to_string(pause));
+    const auto r = RunProgram(std::string(pause - 1, ' ') + "\x1b", {{"PERCEPT_VIDEO", "headless"}},
+                              "", {"--lesson", "--frames=" + frames});
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    const std::vector<int> stopped = Indices(frames + FrameName(pause + 1)), at = Taught(pause);
+    int top = kScreenHeight, bottom = -1, over = 0;
+    for (size_t i = 0; i < at.size(); i++) {
+      if (stopped[i] == at[i]) continue;
+      const int y = static_cast<int>(i / kScreenWidth);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+      over += at[i] != 0;
+    }
+    ASSERT_GE(bottom, 0) << "no line added";
+    EXPECT_LT(bottom - top, 8) << "more than one line of text changed";
+    EXPECT_EQ(over, 0) << "drawn over what the picture showed";
+  }
+}
+
+// What a terminal of 80 x 24 shows of a picture in symbols, its texts as
+// characters: each row as text, a symbol as '~'.
+std::vector<std::string> TerminalRows(const Shot& shot) {
+  const platform::TermSize size{80, 24};
+  platform::Picture picture(platform::PictureMode::kSymbols);
+  picture.set_geometry(platform::fit_picture(size, platform::PictureMode::kSymbols));
+  const std::vector<uint8_t> seen(shot.seen.begin(), shot.seen.end());
+  std::string out;
+  picture.update(seen.data(), true, &out, &shot.texts);
+  testing_support::TermScreen term(size.cols, size.rows);
+  term.play(out);
+  std::vector<std::string> rows(size.rows);
+  for (int r = 0; r < size.rows; ++r)
+    for (int c = 0; c < size.cols; ++c) {
+      const uint32_t g = term.cells().at(c, r).glyph;
+      rows[r] += g < 0x80 ? static_cast<char>(g) : '~';
+    }
+  return rows;
+}
+
+// The legend names each mark by the colour it is drawn in, the way every
+// surface shows it (a window's dots are a terminal's tinted cells, a ring
+// its letter on that colour), and each of its lines reads whole in a
+// terminal of 80 x 24: through a run that learns and at the end of one
+// that does not.
+TEST(LessonLegend, NamesEachMarkByItsColourAndReadsWholeInATerminal) {
+  const Panel panel = LaidOut();
+  const char* const names[15] = {"",     "blue", "green", "cyan", "red", "magenta", "brown", "grey",
+                                 "grey", "blue", "green", "cyan", "red", "magenta", "yellow"};
+  Training xor_set;
+  const int places[4][3] = {{-30, -30, -1}, {30, 30, -1}, {-30, 30, 1}, {30, -30, 1}};
+  for (const auto& p : places) xor_set.points.push_back({p[0], p[1], p[2]});
+  xor_set.passes = 5;
+  std::vector<Shot> shots = SeenRun();
+  shots.push_back(SeenRun(xor_set, 100).back());
+  std::set<std::string> said;
+  for (size_t n = 0; n < shots.size(); n++) {
+    SCOPED_TRACE("picture " + std::to_string(n + 1));
+    std::string rows;
+    for (const std::string& row : TerminalRows(shots[n])) rows += row + "\n";
+    for (const auto& t : shots[n].texts) {
+      // The legend's lines: the layer's words left of the panel.
+      if (t.x >= panel.left || t.y >= panel.bottom || t.color < 1 || t.color > 14) continue;
+      said.insert(t.text);
+      if (t.text.rfind("= class ", 0) != 0) {
+        EXPECT_EQ(t.text.substr(0, t.text.find(':')), names[t.color]) << t.text;
+      }
+      EXPECT_NE(rows.find(t.text), std::string::npos) << t.text << " in\n" << rows;
+    }
+  }
+  for (const char* mark : {"green: ", "yellow: ", "cyan: ", "blue: ", "magenta: "})
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [&](const std::string& s) { return s.rfind(mark, 0) == 0; }))
+        << "no " << mark << "mark in the legend";
+}
+
 // In process: the screen the units draw is pixel for pixel the same, pause
 // by pause, with the lesson as without it, so the lesson leaves the units'
 // drawing state alone.
@@ -499,7 +639,7 @@ TEST(LessonInProcess, TheUnitsDrawTheSameScreen) {
     platform::use_settings(settings);
     testing_support::InstallFake(std::deque<int>(16, ' '),
                                  [&] { screens[lesson].push_back(testing_support::Snapshot()); });
-    RunSimulation();
+    RunSimulation({});
   }
   platform::use_settings({});
   ASSERT_EQ(screens[0].size(), 16u);

@@ -131,7 +131,7 @@ TEST_F(Trace, OneLinePerCorrectionWithTheUnitsNumbers) {
 TEST_F(Trace, TheAnswersAreToldAtTheStartAndAfterEachCorrection) {
   const auto log = InstallFake(std::deque<int>(16, ' '));
   log->takes_notes = true;
-  RunSimulation();
+  RunSimulation({});
   std::vector<std::string> kinds;
   std::vector<std::vector<std::string>> answers, corrections;
   for (const auto& [kind, text] : log->notes) {
