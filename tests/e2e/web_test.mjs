@@ -869,8 +869,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   }
 
   it('goes to any pause reached by Back and the Moment slider, on from there by a key, the address with it', async () => {
-    const page = await open(programPage, '', (page) =>
-      page.setViewport({ width: 375, height: 667, isMobile: true, hasTouch: true }));
+    const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
     await advance(page, 1, 10);
     assert.equal(await addressMoment(page), null, 'no moment in the address before the timeline moves');
     // [Back, or a key on the focused slider; the pause it goes to]
@@ -895,17 +894,8 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await expectMoment(page, 10, 10, 'End');
     await page.keyboard.press(' ');
     await expectMoment(page, 11, 11, 'Space on the slider');
-    // The chart at a phone's width: whole and legible.
-    const seen = await page.evaluate(() => {
-      const box = document.getElementById('chart').getBoundingClientRect();
-      const sizes = [...document.querySelectorAll('#chart-heading, .chart-scale span, .chart-passes span, #chart-words')]
-        .map((e) => parseFloat(getComputedStyle(e).fontSize));
-      return { left: box.left, right: box.right, smallest: Math.min(...sizes) };
-    });
-    assert.ok(seen.left >= 0 && seen.right <= 375 && seen.right - seen.left > 300, `the chart is whole: ${JSON.stringify(seen)}`);
-    assert.ok(seen.smallest >= 12, `its words are ${seen.smallest} px`);
-    // The end is a moment too (To the end is folded away on a phone).
-    await page.$eval('#to-end', (b) => b.click());
+    // The end is a moment too.
+    await page.click('#to-end');
     assert.equal(await exitStatus(page), '0');
     assert.equal(await momentWords(page), '17 of 17, the end');
     await page.focus('#moment');
@@ -915,6 +905,20 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await page.keyboard.press('Escape');
     assert.equal(await exitStatus(page), '1');
     assert.deepEqual(page.errors, []);
+  });
+
+  it('keeps the chart whole and legible on a phone', async () => {
+    const page = await open(programPage, '', (page) =>
+      page.setViewport({ width: 375, height: 667, isMobile: true, hasTouch: true }));
+    await advance(page, 1, 6);
+    const seen = await page.evaluate(() => {
+      const box = document.getElementById('chart').getBoundingClientRect();
+      const sizes = [...document.querySelectorAll('#chart-heading, .chart-scale span, .chart-passes span, #chart-words')]
+        .map((e) => parseFloat(getComputedStyle(e).fontSize));
+      return { left: box.left, right: box.right, smallest: Math.min(...sizes) };
+    });
+    assert.ok(seen.left >= 0 && seen.right <= 375 && seen.right - seen.left > 300, `the chart is whole: ${JSON.stringify(seen)}`);
+    assert.ok(seen.smallest >= 12, `its words are ${seen.smallest} px`);
   });
 
   // [address, the run's frames (null: the ten's), the moment, its words]
