@@ -237,8 +237,9 @@ bool fit_role(const Role& role, StrokeFont* font, std::string* why) {
   return true;
 }
 
+// settextstyle's fonts, loaded once and kept as the interface's own state
+// (its operations take no handle); the font path they were found along.
 std::unique_ptr<StrokeFont> g_fonts[3];
-// The font path the kept fonts were found along.
 std::string g_found_along;
 
 }  // namespace
@@ -303,7 +304,7 @@ void forget_stroke_fonts() {
 }
 
 namespace {
-std::string g_font_path;  // settextstyle's, as the settings give it
+std::string g_font_path;  // settextstyle's, as the settings give it: the interface's state
 }  // namespace
 
 void use_font_path(const std::string& dirs) {
