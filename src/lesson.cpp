@@ -383,7 +383,7 @@ std::string PlusSide(const Panel& p, const Shown& shown) {
 }
 
 void SayPlusSide(Lines* story, const Panel& p, const Shown& shown) {
-  story->Say(kPlusSide, "+1 side (dots): " + PlusSide(p, shown));
+  story->Say(kPlusSide, "+1 side (green): " + PlusSide(p, shown));
 }
 
 // A class's letter as the panel draws the points, and what it means.
@@ -399,17 +399,33 @@ void SayClass(Lines* legend, const char* letter, const char* meaning) {
   legend->Skip();
 }
 
-// The legend, left of the panel under the counters.
-void SayLegend(bool started, bool correcting, bool end, const Shown& shown) {
-  const int lines = 2 + started + (correcting || end) + shown.boundary_apart;
+// A mark of the layer, named in the legend by its colour as every surface
+// shows it: a window's dots are a terminal's tinted cells, a ring its
+// letter on that colour.
+struct LegendEntry {
+  int color;
+  std::string words;
+};
+
+// The marks the picture shows, in the legend's order.
+std::vector<LegendEntry> LegendMarks(bool started, bool correcting, bool end, const Shown& shown) {
+  std::vector<LegendEntry> marks;
+  if (started) marks.push_back({kPlusSide, "green: answers +1"});
+  if (correcting) marks.push_back({kCorrected, "yellow: corrected"});
+  if (end && !NotLearned()) marks.push_back({kLearned, "cyan: learned line"});
+  if (end && NotLearned()) marks.push_back({kBest, "blue: best line seen"});
+  if (shown.boundary_apart) marks.push_back({kBoundary, "magenta: boundary"});
+  return marks;
+}
+
+// The legend, left of the panel under the counters: the letters, then the
+// marks, its last line at the panel's bottom.
+void SayLegend(const std::vector<LegendEntry>& marks) {
+  const int lines = 2 + static_cast<int>(marks.size());
   Lines legend{vp.left + 8, (graph.bottom / kPitch - std::max(4, lines)) * kPitch};
   SayClass(&legend, "O", "= class +1");
   SayClass(&legend, "X", "= class -1");
-  if (started) legend.Say(kPlusSide, "dots: answers +1");
-  if (correcting) legend.Say(kCorrected, "ring: corrected");
-  if (end && !NotLearned()) legend.Say(kLearned, "line: learned");
-  if (end && NotLearned()) legend.Say(kBest, "blue: best line seen");
-  if (shown.boundary_apart) legend.Say(kBoundary, "magenta: boundary");
+  for (const LegendEntry& mark : marks) legend.Say(mark.color, mark.words);
 }
 
 // What the pass counter shows at the end: it moves on as each pass ends,
@@ -479,7 +495,7 @@ void SayCorrection(Lines* story, const Panel& p, const Shown& shown, const Lesso
   const Correction& c = run.last;
   story->Say(kCorrected, "Correction " + std::to_string(run.corrections) + ", pass " +
                              std::to_string(c.pass) + ": point " + std::to_string(c.row + 1) +
-                             " of " + std::to_string(NoPoints) + " (ringed)");
+                             " of " + std::to_string(NoPoints) + " (yellow)");
   story->Say(kText, "x = " + Compact(c.x) + ", y = " + Compact(c.y) + ", class " +
                         ClassText(c.cls) + "; the unit answered " + ClassText(c.output));
   story->Say(kText, WeightChange("w0", c.before[0], c.after[0]));
@@ -531,7 +547,7 @@ void Draw(LessonRun& run, int moment) {
   }
 
   // The words.
-  SayLegend(started, correcting, end, shown);
+  SayLegend(LegendMarks(started, correcting, end, shown));
   Lines story{vp.left + 8, (graph.bottom + 8 + kPitch - 1) / kPitch * kPitch};
   story.Say(kText,
             "Rule at a wrong answer: w <- w + " + Compact(2 * unit.nu) + " * class * (x, y, 1)");

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <deque>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/terminal/term_picture.h"
 #include "graphic.h"
 #include "percept.h"
 #include "run/run.h"
@@ -25,6 +27,7 @@
 #include "support/png_io.h"
 #include "support/program_run.h"
 #include "support/run_program.h"
+#include "support/term_screen.h"
 
 namespace {
 
@@ -399,7 +402,7 @@ std::string SideSeen(const std::vector<Px>& dots, const Fit& line) {
   return right > half ? "right of" : "left of";
 }
 
-// The sentence "+1 side (dots): ..." at every pause and at the end names the
+// The sentence "+1 side (green): ..." at every pause and at the end names the
 // side where the dots are, as seen against the line it names; it says
 // "flipped" exactly where less than half of the dots were there before.
 // The corrections are the log's.
@@ -422,7 +425,7 @@ TEST_F(Lesson, TheSideIsNamedAsSeenAndFlippedOnlyWhereItMovedOver) {
                 shot.Text("Correction "))
           << "the log's correction";
     }
-    const std::string said = shot.Text("+1 side (dots): ");
+    const std::string said = shot.Text("+1 side (green): ");
     ASSERT_FALSE(said.empty());
     const bool of_boundary = said.find("the boundary") != std::string::npos;
     const std::vector<Px> line = of_boundary ? Inside(panel, shot.seen, kBoundary)
@@ -440,7 +443,7 @@ TEST_F(Lesson, TheSideIsNamedAsSeenAndFlippedOnlyWhereItMovedOver) {
       flipped = 2 * both < static_cast<int>(dots.size());
     }
     flips += flipped;
-    EXPECT_EQ(said, "+1 side (dots): " + side + (of_boundary ? " the boundary" : " the line") +
+    EXPECT_EQ(said, "+1 side (green): " + side + (of_boundary ? " the boundary" : " the line") +
                         (flipped ? ", flipped" : ""));
   }
   // The README's figures: how often w1 changes sign (the log's count) and
@@ -565,6 +568,62 @@ TEST_F(Lesson, EscEndsOnThePictureItWasPressedAt) {
     EXPECT_LT(bottom - top, 8) << "more than one line of text changed";
     EXPECT_EQ(over, 0) << "drawn over what the picture showed";
   }
+}
+
+// What a terminal of 80 x 24 shows of a picture in symbols, its texts as
+// characters: each row as text, a symbol as '~'.
+std::vector<std::string> TerminalRows(const Shot& shot) {
+  const platform::TermSize size{80, 24};
+  platform::Picture picture(platform::PictureMode::kSymbols);
+  picture.set_geometry(platform::fit_picture(size, platform::PictureMode::kSymbols));
+  const std::vector<uint8_t> seen(shot.seen.begin(), shot.seen.end());
+  std::string out;
+  picture.update(seen.data(), true, &out, &shot.texts);
+  testing_support::TermScreen term(size.cols, size.rows);
+  term.play(out);
+  std::vector<std::string> rows(size.rows);
+  for (int r = 0; r < size.rows; ++r)
+    for (int c = 0; c < size.cols; ++c) {
+      const uint32_t g = term.cells().at(c, r).glyph;
+      rows[r] += g < 0x80 ? static_cast<char>(g) : '~';
+    }
+  return rows;
+}
+
+// The legend names each mark by the colour it is drawn in, the way every
+// surface shows it (a window's dots are a terminal's tinted cells, a ring
+// its letter on that colour), and each of its lines reads whole in a
+// terminal of 80 x 24: through a run that learns and at the end of one
+// that does not.
+TEST(LessonLegend, NamesEachMarkByItsColourAndReadsWholeInATerminal) {
+  const Panel panel = LaidOut();
+  const char* const names[15] = {"",     "blue", "green", "cyan", "red", "magenta", "brown", "grey",
+                                 "grey", "blue", "green", "cyan", "red", "magenta", "yellow"};
+  Training xor_set;
+  const int places[4][3] = {{-30, -30, -1}, {30, 30, -1}, {-30, 30, 1}, {30, -30, 1}};
+  for (const auto& p : places) xor_set.points.push_back({p[0], p[1], p[2]});
+  xor_set.passes = 5;
+  std::vector<Shot> shots = SeenRun();
+  shots.push_back(SeenRun(xor_set, 100).back());
+  std::set<std::string> said;
+  for (size_t n = 0; n < shots.size(); n++) {
+    SCOPED_TRACE("picture " + std::to_string(n + 1));
+    std::string rows;
+    for (const std::string& row : TerminalRows(shots[n])) rows += row + "\n";
+    for (const auto& t : shots[n].texts) {
+      // The legend's lines: the layer's words left of the panel.
+      if (t.x >= panel.left || t.y >= panel.bottom || t.color < 1 || t.color > 14) continue;
+      said.insert(t.text);
+      if (t.text.rfind("= class ", 0) != 0) {
+        EXPECT_EQ(t.text.substr(0, t.text.find(':')), names[t.color]) << t.text;
+      }
+      EXPECT_NE(rows.find(t.text), std::string::npos) << t.text << " in\n" << rows;
+    }
+  }
+  for (const char* mark : {"green: ", "yellow: ", "cyan: ", "blue: ", "magenta: "})
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [&](const std::string& s) { return s.rfind(mark, 0) == 0; }))
+        << "no " << mark << "mark in the legend";
 }
 
 // In process: the screen the units draw is pixel for pixel the same, pause
