@@ -339,9 +339,10 @@ void Label(int x, int y, const std::string& text) {
   outtextxy(x, y, text.c_str());
 }
 
-// Ticks across the axes every kStep units and their numbers, x's along the
-// panel's bottom edge and y's along its left, inside the margin the
-// mapping leaves; the two -60s, which would meet in the corner, apart.
+// Ticks across the axes every kStep units inside their ends, and the
+// numbers, x's along the panel's bottom edge and y's along its left,
+// inside the margin the mapping leaves; the two -60s, which would meet in
+// the corner, apart.
 void DrawScale(const Panel& p) {
   const int ax = p.width / 2, ay = p.height / 2;  // the axes, as DrawAxis draws them
   setcolor(kText);
@@ -356,8 +357,8 @@ void DrawScale(const Panel& p) {
     if (v == 0) continue;  // the origin's is the x axis's
     Label(2, std::clamp(py - high / 2, 1, p.height - 2 * high - 3), number);
   }
-  // Over the numbers' patches, which reach the axes' ends.
-  for (int v = -static_cast<int>(kEdge); v <= kEdge; v += kStep) {
+  // Over the numbers' patches; the axes' own ends mark -60 and 60.
+  for (int v = kStep - static_cast<int>(kEdge); v < kEdge; v += kStep) {
     if (v == 0) continue;
     const int px = p.X(static_cast<float>(v)), py = p.Y(static_cast<float>(v));
     line(px, ay - kTick, px, ay + kTick);

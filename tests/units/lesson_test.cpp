@@ -628,9 +628,9 @@ TEST(LessonLegend, NamesEachMarkByItsColourAndReadsWholeInATerminal) {
 }
 
 // The panel's scale: at every picture a tick across each axis every 20
-// units; the numbers -60 ... 60 along the panel's bottom edge under the x
-// ticks and along its left edge beside the y ones, whole where the screen
-// draws no line over them (before training and at the end).
+// units (the axes' ends at -60 and 60); the numbers -60 ... 60 along the panel's bottom edge under
+// the x ticks and along its left edge beside the y ones, whole where the screen draws no line over
+// them (before training and at the end).
 TEST_F(Lesson, ThePanelHasAScaleEveryTwentyUnits) {
   const Panel panel = LaidOut();
   const int ax = panel.left + (panel.right - panel.left) / 2;
@@ -649,7 +649,7 @@ TEST_F(Lesson, ThePanelHasAScaleEveryTwentyUnits) {
     for (int v = -60; v <= 60; v += 20) {
       SCOPED_TRACE(v);
       const int tick_x = panel.X(static_cast<float>(v)), tick_y = panel.Y(static_cast<float>(v));
-      for (int d = 1; d <= 3 && v != 0; d++) {
+      for (int d = 1; d <= 3 && v != 0 && std::abs(v) != 60; d++) {
         EXPECT_TRUE(ticked(tick_x, ay - d) && ticked(tick_x, ay + d)) << "x tick";
         EXPECT_TRUE(ticked(ax - d, tick_y) && ticked(ax + d, tick_y)) << "y tick";
       }
