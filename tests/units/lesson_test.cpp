@@ -42,6 +42,7 @@ constexpr int kBoundary = 13;  // light magenta: the boundary beside a line draw
 constexpr int kRing = 14;      // yellow: the corrected point
 constexpr int kLearned = 11;   // light cyan: the learned boundary and the claim
 constexpr int kWhite = 15;
+constexpr int kScale = 7;  // light grey: the scale and the marks of hidden points
 
 // A frame file of the screen's size as palette indices.
 std::vector<int> Indices(const std::string& path) {
@@ -341,7 +342,7 @@ TEST_F(Lesson, TheLegendShowsTheLettersAsThePanelDrawsThem) {
   for (int n : {1, 2, 9, 17}) {
     SCOPED_TRACE("frame " + std::to_string(n));
     const std::vector<int> taught = Taught(n), screen = Plain(n);
-    // The legend's white, its rows from the top: first the O's, then the X's.
+    // The legend's white, in its first row: the O, then the X after it.
     int first = -1;
     for (int y = panel.bottom - 6 * 12; y <= panel.bottom + 8 && first < 0; y++)
       for (int px = 0; px < panel.left && first < 0; px++)
@@ -349,8 +350,8 @@ TEST_F(Lesson, TheLegendShowsTheLettersAsThePanelDrawsThem) {
             screen[static_cast<size_t>(y) * kScreenWidth + px] != kWhite)
           first = y;
     ASSERT_GE(first, 0) << "no white letter in the legend";
-    EXPECT_EQ(shape(taught, 0, first, panel.left - 1, first + 11, &screen), o);
-    EXPECT_EQ(shape(taught, 0, first + 12, panel.left - 1, first + 23, &screen), x);
+    EXPECT_EQ(shape(taught, 0, first, 40, first + 11, &screen), o);
+    EXPECT_EQ(shape(taught, 41, first, panel.left - 1, first + 11, &screen), x);
   }
 }
 
@@ -614,7 +615,7 @@ TEST(LessonLegend, NamesEachMarkByItsColourAndReadsWholeInATerminal) {
       // The legend's lines: the layer's words left of the panel.
       if (t.x >= panel.left || t.y >= panel.bottom || t.color < 1 || t.color > 14) continue;
       said.insert(t.text);
-      if (t.text.rfind("= class ", 0) != 0) {
+      if (t.text.rfind("= ", 0) != 0) {
         EXPECT_EQ(t.text.substr(0, t.text.find(':')), names[t.color]) << t.text;
       }
       EXPECT_NE(rows.find(t.text), std::string::npos) << t.text << " in\n" << rows;
@@ -624,6 +625,106 @@ TEST(LessonLegend, NamesEachMarkByItsColourAndReadsWholeInATerminal) {
     EXPECT_TRUE(std::any_of(said.begin(), said.end(),
                             [&](const std::string& s) { return s.rfind(mark, 0) == 0; }))
         << "no " << mark << "mark in the legend";
+}
+
+// The panel's scale: at every picture a tick across each axis every 20
+// units (the axes' ends at -60 and 60); the numbers -60 ... 60 along the panel's bottom edge under
+// the x ticks and along its left edge beside the y ones, whole where the screen draws no line over
+// them (before training and at the end).
+TEST_F(Lesson, ThePanelHasAScaleEveryTwentyUnits) {
+  const Panel panel = LaidOut();
+  const int ax = panel.left + (panel.right - panel.left) / 2;
+  const int ay = panel.top + (panel.bottom - panel.top) / 2;
+  const std::vector<Shot> shots = SeenRun();
+  ASSERT_EQ(shots.size(), 17u);
+  for (size_t n = 0; n < shots.size(); n++) {
+    SCOPED_TRACE("picture " + std::to_string(n + 1));
+    const Shot& shot = shots[n];
+    const std::vector<int> plain = Plain(static_cast<int>(n) + 1);
+    // A tick's pixel beside its axis, where the screen leaves it to it.
+    auto ticked = [&](int x, int y) {
+      const size_t i = static_cast<size_t>(y) * kScreenWidth + x;
+      return plain[i] != 0 || shot.seen[i] == kScale;
+    };
+    for (int v = -60; v <= 60; v += 20) {
+      SCOPED_TRACE(v);
+      const int tick_x = panel.X(static_cast<float>(v)), tick_y = panel.Y(static_cast<float>(v));
+      for (int d = 1; d <= 3 && v != 0 && std::abs(v) != 60; d++) {
+        EXPECT_TRUE(ticked(tick_x, ay - d) && ticked(tick_x, ay + d)) << "x tick";
+        EXPECT_TRUE(ticked(ax - d, tick_y) && ticked(ax + d, tick_y)) << "y tick";
+      }
+      if (n != 0 && n != shots.size() - 1) continue;
+      std::vector<const platform::ScreenText*> numbers;
+      for (const auto& t : shot.texts)
+        if (t.text == std::to_string(v) && t.color == kScale) numbers.push_back(&t);
+      // Along the bottom edge, centred under the tick but inside the panel.
+      const auto under = std::find_if(numbers.begin(), numbers.end(), [&](const auto* t) {
+        return t->y + t->height >= panel.bottom - 2 && t->y + t->height < panel.bottom;
+      });
+      ASSERT_NE(under, numbers.end()) << "no number along the bottom";
+      EXPECT_LE(std::abs((*under)->x + (*under)->width / 2 - tick_x), std::abs(v) == 60 ? 14 : 1);
+      EXPECT_GT((*under)->x, panel.left);
+      EXPECT_LT((*under)->x + (*under)->width, panel.right);
+      if (v == 0) continue;
+      // Along the left edge, beside the tick (the -60 clear of the corner).
+      const auto beside = std::find_if(numbers.begin(), numbers.end(), [&](const auto* t) {
+        return t->x > panel.left && t->x <= panel.left + 4;
+      });
+      ASSERT_NE(beside, numbers.end()) << "no number along the left edge";
+      EXPECT_LE(std::abs((*beside)->y + (*beside)->height / 2 - tick_y), v == -60 ? 10 : 1);
+    }
+  }
+}
+
+// A point whose letter the screen draws over an axis or over another
+// point's keeps a mark of its own, a box round it, and where points share
+// a place their number stands beside it; the legend says what the boxes
+// are. A point clear of both has none.
+TEST(LessonPoints, HiddenPointsKeepAMark) {
+  const Panel panel = LaidOut();
+  struct Case {
+    int x, y;
+    bool marked;
+    const char* count;  // the number beside a shared place, or ""
+  };
+  const Case cases[] = {{0, 30, true, ""},   {20, 20, true, "2"}, {-30, -30, true, "2"},
+                        {30, -40, true, ""}, {32, -40, true, ""}, {-40, 20, false, ""},
+                        {40, 40, false, ""}};
+  // Two points at (20, 20) of one class, two at (-30, -30) of both, and two
+  // so close their letters meet.
+  Training training;
+  training.points = {{0, 30, 1},    {20, 20, 1},  {20, 20, 1},   {-30, -30, -1}, {-30, -30, 1},
+                     {30, -40, -1}, {31, -40, 1}, {-40, 20, -1}, {40, 40, 1}};
+  training.passes = 1;
+  const std::vector<Shot> shots = SeenRun(training, 100);
+  ASSERT_GE(shots.size(), 2u);
+  for (const Shot* shot : {&shots.front(), &shots.back()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
+      const int cx = panel.X(static_cast<float>(c.x)), cy = panel.Y(static_cast<float>(c.y));
+      // The box: grey 5 to 9 pixels out from the letter's centre, on two
+      // sides at least (an axis runs through the other two).
+      int sides = 0;
+      for (const auto& d : {std::array<int, 2>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        bool grey = false;
+        for (int r = 5; r <= 9; r++)
+          grey = grey ||
+                 shot->seen[static_cast<size_t>(cy + d[1] * r) * kScreenWidth + cx + d[0] * r] ==
+                     kScale;
+        sides += grey;
+      }
+      if (c.marked)
+        EXPECT_GE(sides, 2) << "no box round it";
+      else
+        EXPECT_EQ(sides, 0) << "a box round a point in plain sight";
+      bool counted = false;
+      for (const auto& t : shot->texts)
+        counted = counted || (t.text == std::string(c.count) && t.color == kScale &&
+                              std::abs(t.x - cx) < 16 && std::abs(t.y - cy) < 16);
+      EXPECT_EQ(counted, *c.count != 0) << "the number of points at the place";
+    }
+    EXPECT_EQ(shot->Text("grey: "), "grey: hidden points");
+  }
 }
 
 // In process: the screen the units draw is pixel for pixel the same, pause
