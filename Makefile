@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-asan fuzz web clean
+.PHONY: setup build run test test-asan fuzz web package clean
 
 setup:
 	@./scripts/setup
@@ -50,6 +50,13 @@ fuzz: setup
 web: setup
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The Debian package $(BUILD)/percept_VERSION_ARCH.deb, through CPack: the
+# program, its fonts, the manual page, the menu entry, the icon, the metadata.
+package: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) --target percept percept_package_files -j $(JOBS)
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -39,10 +39,10 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || {
   cat "$tmp/install.log"
 }
 for f in bin/percept share/percept/fonts/rowmant.jhf share/percept/fonts/rowmans.jhf \
-  share/man/man1/percept.1; do
+  share/man/man1/percept.1.gz; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-cmp -s "$page" "$prefix/share/man/man1/percept.1" || fail "the installed page differs"
+gzip -dc "$prefix/share/man/man1/percept.1.gz" | cmp -s "$page" - || fail "the installed page differs"
 mkdir "$tmp/elsewhere"
 (cd "$tmp/elsewhere" && "$prefix/bin/percept" --video=headless --auto=0.05 --frames=out </dev/null)
 status=$?

@@ -1,10 +1,10 @@
-// The web page in headless Chromium or Firefox, against the headless run's
+// The web page in headless Chromium, Firefox or WebKit, against the headless run's
 // frames and correction log: every pause by Step and by all kinds of keys,
 // Play, Pause, Speed, Restart and Stop, the panel's numbers, the picture's
 // size and sharpness, what is seen on a phone and a projector, the lesson
 // switch, accessibility, the end, the printed page, the page's words for a
 // bad setting, and the arithmetic faults of the web build.
-// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV [chromium|firefox [PART/PARTS]]
+// Usage: node web_test.mjs BUILD-WEB-DIR FRAMES-DIR TRACE.CSV [chromium|firefox|webkit [PART/PARTS]]
 // PART/PARTS runs every PARTS-th test from the PART-th on, so that a slow
 // browser's tests can be shared by several processes.
 import assert from 'node:assert/strict';
@@ -13,7 +13,9 @@ import path from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import {
   canvasIndices,
+  contrast,
   difference,
+  elementPixels,
   exitStatus,
   fileUrl,
   launch,
@@ -27,11 +29,20 @@ import {
   waitForWait,
   waits,
 } from '../support/browser.mjs';
+import { Unsupported } from '../support/webdriver.mjs';
 
 const [webDir, framesDir, traceFile, kind = 'chromium', share = '1/1'] = process.argv.slice(2);
 const [part, parts] = share.split('/').map(Number);
 let tests = 0;
-const it = (name, body) => (tests++ % parts === part - 1 ? nodeIt(name, body) : undefined);
+// What a browser's driver cannot do makes the test skipped, saying why.
+const it = (name, body) => (tests++ % parts === part - 1 ? nodeIt(name, async (t) => {
+  try {
+    await body(t);
+  } catch (error) {
+    if (!(error instanceof Unsupported)) throw error;
+    t.skip(error.message);
+  }
+}) : undefined);
 const programPage = path.join(webDir, 'percept.html');
 const probePage = path.join(webDir, 'web_probe.html');
 
@@ -95,6 +106,11 @@ async function advance(page, from, to) {
   }
   await atPause(page, to);
 }
+
+// Resolves once the page has drawn a frame and fitted the picture to it
+// (the layout is seen then: WebKit's first frame may come after a pause).
+const drawn = (page) => page.evaluate(() => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
 // In one trip to the page each: Firefox's $$ makes a handle of each row.
 const historyRows = (page) => page.evaluate(() => document.querySelectorAll('#history tbody tr').length);
@@ -187,7 +203,9 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
 
   it('shows every pause by all kinds of keys, offline from file://, and ends in words', async () => {
     const requests = [];
+    // WebKit's driver sees no requests: there the keys alone.
     const page = await open(programPage, '', async (page) => {
+      if (kind === 'webkit') return;
       await page.setOfflineMode(true);
       page.on('request', (request) => requests.push(request.url()));
     });
@@ -432,6 +450,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       await atPause(page, 1);
       await page.click('#step');
       await atPause(page, 2);
+      await drawn(page);
       const [picture, panel] = await page.evaluate(() =>
         ['#picture', '#panel'].map((s) => document.querySelector(s).getBoundingClientRect().toJSON()));
       const got = picture[side] / (side === 'width' ? width : height);
@@ -466,6 +485,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     it(`shows ${what} (${view.width} x ${view.height}) the whole picture and what goes with it`, async () => {
       const page = await open(programPage, '', (page) => page.setViewport(view));
       await advance(page, 1, 3);  // correction 1 made
+      await drawn(page);
       const seen = await page.evaluate((controls) => {
         const inView = (e) => {
           const r = e.getBoundingClientRect();
@@ -781,6 +801,43 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     assert.equal(difference(await canvasIndices(page, palette), narrow[narrow.length - 1].indices), null);
     // A pause before training, one for the starting line, one a correction.
     assert.equal(await historyRows(page), narrow.length - 3, 'every correction is in the table');
+  });
+
+  // [control, what must be seen of it on the screen]
+  const legible = [
+    ['#preset', 'its words'],
+    ['#rate', 'its words'],
+    ['#speed', 'its track, end to end'],
+  ];
+  it('draws the choosers\' words and the slider\'s track so that they stand out, as the system would not', async () => {
+    const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
+    await waitForWait(page, 1);
+    for (const [selector, what] of legible) {
+      const { width, height, at } = await elementPixels(page, selector);
+      if (what === 'its words') {
+        // Inside the border, left of a chooser's arrow: the ground is its
+        // commonest colour, the words what stands out most from it.
+        const counts = new Map();
+        const pixels = [];
+        for (let y = 4; y < height - 4; y++) {
+          for (let x = 4; x < width - 32; x++) {
+            const colour = at(x, y);
+            pixels.push(colour);
+            counts.set(String(colour), (counts.get(String(colour)) || 0) + 1);
+          }
+        }
+        const ground = [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+        const most = Math.max(...pixels.map((colour) => contrast(colour, ground)));
+        assert.ok(most >= 4.5, `${selector}: ${what} stand out ${most.toFixed(2)}:1 from ${ground}`);
+      } else {
+        // Every column of the box shows something apart from the page's black.
+        for (let x = 2; x < width - 2; x++) {
+          let most = 1;
+          for (let y = 0; y < height; y++) most = Math.max(most, contrast(at(x, y), [0, 0, 0]));
+          assert.ok(most >= 3, `${selector}: ${what}: column ${x} of ${width} is ${most.toFixed(2)}:1 to black`);
+        }
+      }
+    }
   });
 
   it('takes a preset and a rate from its controls into the address, and starts on them', async () => {

@@ -1,6 +1,7 @@
 // Debian's Chromium or Firefox ESR, headless, driven by puppeteer-core
 // (Chromium through its DevTools protocol, Firefox through WebDriver
-// BiDi); and what the web tests and the benchmark read from the page and
+// BiDi), or WebKitGTK's MiniBrowser through W3C WebDriver (webdriver.mjs,
+// with as much of puppeteer's page as the tests use); and what the web tests and the benchmark read from the page and
 // from frame and log files.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -8,15 +9,17 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { launchWebKit } from './webdriver.mjs';
 
 export const kWidth = 640;
 export const kHeight = 480;
-export const kBrowsers = ['chromium', 'firefox'];
+export const kBrowsers = ['chromium', 'firefox', 'webkit'];
 
 // A browser of the kind named, with a profile of its own, removed again by
 // close().
 export async function launch(kind = 'chromium') {
   if (!kBrowsers.includes(kind)) throw new Error(`no browser "${kind}": ${kBrowsers.join(' or ')}`);
+  if (kind === 'webkit') return launchWebKit();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `percept-${kind}-`));
   let browser;
   if (kind === 'firefox') {
@@ -205,9 +208,8 @@ export async function seriousViolations(page) {
     .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
-// An indexed-colour PNG as its palette and one hex digit per pixel.
-export function readIndexedPng(file) {
-  const data = fs.readFileSync(file);
+// A PNG's header, palette and unfiltered rows (no interlace).
+function pngRows(data, what) {
   let pos = 8;
   let header = null;
   let palette = [];
@@ -226,12 +228,13 @@ export function readIndexedPng(file) {
     }
     pos += 12 + length;
   }
-  if (!header || header.color !== 3 || header.interlace !== 0) throw new Error(`${file}: not a plain indexed PNG`);
-  const { width, height, depth } = header;
+  if (!header || header.interlace !== 0) throw new Error(`${what}: not a plain PNG`);
+  const { width, height, depth, color } = header;
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[color];
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = Math.ceil((width * depth) / 8);
+  const stride = Math.ceil((width * depth * channels) / 8);
   const rows = Buffer.alloc(stride * height);
-  const bpp = Math.max(1, depth / 8);
+  const bpp = Math.max(1, (depth * channels) / 8);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
@@ -251,6 +254,14 @@ export function readIndexedPng(file) {
       rows[y * stride + x] = v & 0xff;
     }
   }
+  return { header, palette, rows, stride };
+}
+
+// An indexed-colour PNG as its palette and one hex digit per pixel.
+export function readIndexedPng(file) {
+  const { header, palette, rows, stride } = pngRows(fs.readFileSync(file), file);
+  if (header.color !== 3) throw new Error(`${file}: not an indexed PNG`);
+  const { width, height, depth } = header;
   const out = new Array(width * height);
   const perByte = 8 / depth;
   for (let y = 0; y < height; y++) {
@@ -261,6 +272,46 @@ export function readIndexedPng(file) {
     }
   }
   return { width, height, palette, indices: out.join('') };
+}
+
+// An 8-bit RGB or RGBA PNG (a screenshot) as its pixels' [r, g, b].
+export function readColourPng(data) {
+  const { header, rows, stride } = pngRows(data, 'the screenshot');
+  const { width, height, depth, color } = header;
+  if (depth !== 8 || (color !== 2 && color !== 6)) throw new Error('the screenshot is not 8-bit RGB');
+  const channels = color === 6 ? 4 : 3;
+  const at = (x, y) => {
+    const i = y * stride + x * channels;
+    return [rows[i], rows[i + 1], rows[i + 2]];
+  };
+  return { width, height, at };
+}
+
+// What an element looks like on the screen: its box's pixels, cut from a
+// screenshot of the window.
+export async function elementPixels(page, selector) {
+  const [box, scale] = await page.$eval(selector, async (e) => {
+    e.scrollIntoView({ block: 'center' });
+    // Once a frame has been drawn with it there.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    return [e.getBoundingClientRect().toJSON(), devicePixelRatio];
+  });
+  const shot = readColourPng(await page.screenshot());
+  const left = Math.ceil(box.left * scale);
+  const top = Math.ceil(box.top * scale);
+  const width = Math.floor(box.right * scale) - left;
+  const height = Math.floor(box.bottom * scale) - top;
+  return { width, height, at: (x, y) => shot.at(left + x, top + y) };
+}
+
+// The contrast of two colours, as WCAG reckons it: 1 to 21.
+export function contrast(a, b) {
+  const luminance = ([r, g, b]) => {
+    const linear = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
 }
 
 // Where two index strings first differ and in how many pixels.

@@ -425,7 +425,7 @@ TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
   // Every correction names its point among the four.
   ASSERT_FALSE(taught.corrections.empty());
   for (const std::string& c : taught.corrections)
-    EXPECT_NE(c.find(" of 4 (ringed)"), std::string::npos) << c;
+    EXPECT_NE(c.find(" of 4 (yellow)"), std::string::npos) << c;
   // The best line is drawn, in its own colour, inside the panel.
   int best = 0;
   for (int y = graph.top + 1; y < graph.bottom; ++y)
