@@ -343,9 +343,13 @@ async function backTimes(within, query) {
 // picture and at most on the way, sampled every 100 ms; the longest the
 // page went without running a timer of 10 ms; how long it took.
 async function longRun() {
-  // 100 points no line separates: a checkerboard.
+  // 100 points strewn and classed at random, by a fixed rule, that no line
+  // separates and whose weights never come round (tests/e2e/web_test.sh
+  // trains on the same).
   const points = [];
-  for (let x = -45; x <= 45; x += 10) for (let y = -45; y <= 45; y += 10) points.push(`${x},${y},${(x + y) % 20 ? 1 : -1}`);
+  for (let i = 0; i < 100; i++) {
+    points.push(`${((i * 37) % 121) - 60},${((i * 71 + 29) % 121) - 60},${(i * i) % 11 < 5 ? 1 : -1}`);
+  }
   const own = await launch();
   try {
     const session = await own.target().createCDPSession();

@@ -36,7 +36,7 @@ fi
 
 # Two experiments' frames, from their files, for the page's ?points= and
 # To the end.
-for set in "xor --passes=3" narrow; do
+for set in "xor --passes=2" narrow; do
   # shellcheck disable=SC2086 # the set's name and its options
   set -- $set
   if ! printf '%0500d' 0 | PERCEPT_VIDEO=headless "$percept" --lesson=0 --points="$root/examples/$1.csv" \
@@ -48,12 +48,11 @@ done
 export PERCEPT_EXPERIMENT_FRAMES="$tmp/experiments"
 
 # A long run for To the end, the chart and the corrections table: 100
-# points that no line separates (a checkerboard), 100 passes, and its log.
+# points strewn and classed at random (by a fixed rule) that no line
+# separates and whose weights never come round, 100 passes, and its log.
 mkdir -p "$tmp/long"
-for x in -45 -35 -25 -15 -5 5 15 25 35 45; do
-  for y in -45 -35 -25 -15 -5 5 15 25 35 45; do
-    echo "$x,$y,$(((x + y) / 10 % 2 ? 1 : -1))"
-  done
+for i in $(seq 0 99); do
+  echo "$(((i * 37) % 121 - 60)),$(((i * 71 + 29) % 121 - 60)),$(((i * i) % 11 < 5 ? 1 : -1))"
 done >"$tmp/long/points.csv"
 if ! head -c 20000 /dev/zero | tr '\0' ' ' | PERCEPT_VIDEO=headless "$percept" --points="$tmp/long/points.csv" \
   --passes=100 --trace="$tmp/long/trace.csv" 2>/dev/null; then
