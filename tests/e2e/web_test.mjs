@@ -921,7 +921,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   const moments = [
     ['?at=7', null, 7, '7 of 7'],
     ['?at=17', null, 17, '17 of 17, the end'],
-    ['?lesson=0&preset=xor&passes=3&at=5', 'xor', 5, '5 of 5'],
+    ['?lesson=0&preset=xor&passes=2&at=5', 'xor', 5, '5 of 5'],
   ];
   for (const [query, set, n, words] of moments) {
     it(`opens ${query} at that moment of the run the address names`, async () => {
