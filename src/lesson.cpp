@@ -66,14 +66,9 @@ void NoteStart(Perceptron& unit) {
   TellAnswers(unit, RunSet());
 }
 
-// Whether the run ended by its most passes, unlearned.
+// Whether the run ended with a point still wrong.
 bool NotLearned() {
-  return RunVerdict().judged && !RunVerdict().end.learned;
-}
-
-// The pass that made no correction is the one after the last correction's.
-int LearnedPass(const LessonRun& run) {
-  return run.corrections > 0 ? run.last.pass + 1 : 1;
+  return RunVerdict().judged && !RunVerdict().learned;
 }
 
 // --- The layer. ---
@@ -97,6 +92,10 @@ constexpr int kPitch = 12;
 constexpr int kDot = 4;
 // The data square's edge, as the axes show it.
 constexpr float kEdge = 60.0f;
+// The scale: a tick every kStep data units, kTick pixels either side of
+// its axis.
+constexpr int kStep = 20;
+constexpr int kTick = 3;
 
 // Two decimals, an ASCII minus, and no minus on a zero.
 std::string TwoDecimals(double value) {
@@ -326,6 +325,95 @@ void Ring(const Panel& p, float x, float y) {
   }
 }
 
+// --- The scale and the points the screen hides. ---
+
+// Text on a patch of the layer cleared for it, so that no dot runs through.
+void Label(int x, int y, const std::string& text) {
+  setfillstyle(SOLID_FILL, 0);
+  bar(x - 1, y - 1, x + textwidth(text.c_str()), y + textheight(text.c_str()));
+  outtextxy(x, y, text.c_str());
+}
+
+// Ticks across the axes every kStep units inside their ends, and the
+// numbers, x's along the panel's bottom edge and y's along its left,
+// inside the margin the mapping leaves; the two -60s, which would meet in
+// the corner, apart.
+void DrawScale(const Panel& p) {
+  const int ax = p.width / 2, ay = p.height / 2;  // the axes, as DrawAxis draws them
+  setcolor(kText);
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+  const int high = textheight("0");
+  for (int v = -static_cast<int>(kEdge); v <= kEdge; v += kStep) {
+    const int px = p.X(static_cast<float>(v)), py = p.Y(static_cast<float>(v));
+    const std::string number = std::to_string(v);
+    const int wide = textwidth(number.c_str());
+    Label(std::clamp(px - wide / 2, 1, p.width - wide), p.height - high - 1, number);
+    if (v == 0) continue;  // the origin's is the x axis's
+    Label(2, std::clamp(py - high / 2, 1, p.height - 2 * high - 3), number);
+  }
+  // Over the numbers' patches; the axes' own ends mark -60 and 60.
+  for (int v = kStep - static_cast<int>(kEdge); v < kEdge; v += kStep) {
+    if (v == 0) continue;
+    const int px = p.X(static_cast<float>(v)), py = p.Y(static_cast<float>(v));
+    line(px, ay - kTick, px, ay + kTick);
+    line(ax - kTick, py, ax + kTick, py);
+  }
+}
+
+// A point's letter as the panel draws it (centred, the small font at 2):
+// its box in panel pixels.
+struct Box {
+  int left, top, right, bottom;
+  bool Meets(const Box& o) const {
+    return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+  }
+};
+
+std::vector<Box> LetterBoxes(const Panel& p) {
+  settextstyle(SMALL_FONT, HORIZ_DIR, 2);
+  std::vector<Box> boxes;
+  for (int i = 0; i < NoPoints; i++) {
+    const points& at = ShownPoints[i];
+    const char letter[2] = {at.z > 0 ? 'O' : 'X', '\0'};
+    const int wide = textwidth(letter), high = textheight(letter);
+    const int x = p.X(at.x) - wide / 2, y = p.Y(at.y) - high / 2;
+    boxes.push_back({x, y, x + wide - 1, y + high - 1});
+  }
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  return boxes;
+}
+
+// Each point whose letter the screen draws over an axis or over another's
+// gets a box round it; where several share one place, their number beside
+// it. True when any point is so marked.
+bool MarkHiddenPoints(const Panel& p) {
+  const std::vector<Box> boxes = LetterBoxes(p);
+  const int ax = p.width / 2, ay = p.height / 2, margin = 10;
+  const Box x_axis{margin, ay, p.width - margin, ay}, y_axis{ax, margin, ax, p.height - margin};
+  setcolor(kText);
+  bool any = false;
+  for (size_t i = 0; i < boxes.size(); i++) {
+    const Box& b = boxes[i];
+    int same = 0, first = -1;
+    bool hidden = b.Meets(x_axis) || b.Meets(y_axis);
+    for (size_t j = 0; j < boxes.size(); j++) {
+      if (j == i || !b.Meets(boxes[j])) continue;
+      hidden = true;
+      if (ShownPoints[j].x != ShownPoints[i].x || ShownPoints[j].y != ShownPoints[i].y) continue;
+      same++;
+      if (first < 0) first = static_cast<int>(j);
+    }
+    if (!hidden) continue;
+    any = true;
+    rectangle(b.left - 2, b.top - 2, b.right + 2, b.bottom + 2);
+    // The count once for a shared place, by its first point.
+    if (same > 0 && first > static_cast<int>(i))
+      outtextxy(b.right + 4, b.top - 4, std::to_string(same + 1).c_str());
+  }
+  return any;
+}
+
 // "w0   0.46 -> 4.46": a weight before and after a correction.
 std::string WeightChange(const char* name, float before, float after) {
   char text[80];
@@ -352,11 +440,26 @@ struct Shown {
   bool boundary_apart;  // ... and is drawn, the line drawn being off it
   const Dots* now;
   bool flipped;
+  bool hidden_points;  // points the screen hides are marked
 };
 
-// The line drawn, and the boundary beside it where it is drawn too.
-void SayLines(Lines* story, float m, float b, const Shown& shown) {
-  const std::string drawn = "y = " + TwoDecimals(m) + " x" + SignedTerm(b);
+// The line drawn, and the boundary beside it where it is drawn too. A line
+// with no slope is drawn as the boundary itself.
+void SayLines(Lines* story, const UnitLine& line, const Shown& shown) {
+  if (line.form == UnitLine::kUpright) {
+    story->Say(kText, "Line drawn: x = " + TwoDecimals(line.x) + ", vertical");
+    return;
+  }
+  if (line.form == UnitLine::kNone) {
+    story->Say(kText, std::string("No line: w0 and w1 are 0, so the unit answers ") +
+                          (shown.w[2] > 0 ? "+1" : "-1") + " everywhere");
+    return;
+  }
+  if (line.form == UnitLine::kFarOff) {
+    story->Say(kText, "No line drawn: the unit's line lies far off the panel");
+    return;
+  }
+  const std::string drawn = "y = " + TwoDecimals(line.slope) + " x" + SignedTerm(line.intercept);
   if (!shown.boundary_apart) {
     story->Say(kText, "Line drawn: " + drawn);
     return;
@@ -383,50 +486,83 @@ std::string PlusSide(const Panel& p, const Shown& shown) {
 }
 
 void SayPlusSide(Lines* story, const Panel& p, const Shown& shown) {
-  story->Say(kPlusSide, "+1 side (dots): " + PlusSide(p, shown));
+  story->Say(kPlusSide, "+1 side (green): " + PlusSide(p, shown));
 }
 
-// A class's letter as the panel draws the points, and what it means.
-void SayClass(Lines* legend, const char* letter, const char* meaning) {
+// A class's letter as the panel draws the points at (x, y), and what it
+// means after it.
+void SayClass(int x, int y, const char* letter, const char* meaning) {
   settextstyle(SMALL_FONT, HORIZ_DIR, 2);
   settextjustify(CENTER_TEXT, CENTER_TEXT);
   setcolor(kPoint);
-  outtextxy(legend->x + 4, legend->y + 4, letter);
+  outtextxy(x + 4, y + 4, letter);
   settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
   settextjustify(LEFT_TEXT, TOP_TEXT);
-  Lines after{legend->x + 16, legend->y};
+  Lines after{x + 12, y};
   after.Say(kText, meaning);
-  legend->Skip();
 }
 
-// The legend, left of the panel under the counters.
-void SayLegend(bool started, bool correcting, bool end, const Shown& shown) {
-  const int lines = 2 + started + (correcting || end) + shown.boundary_apart;
+// A mark of the layer, named in the legend by its colour as every surface
+// shows it: a window's dots are a terminal's tinted cells, a ring its
+// letter on that colour.
+struct LegendEntry {
+  int color;
+  std::string words;
+};
+
+// The marks the picture shows, in the legend's order.
+std::vector<LegendEntry> LegendMarks(bool started, bool correcting, bool end, const Shown& shown) {
+  std::vector<LegendEntry> marks;
+  if (started) marks.push_back({kPlusSide, "green: answers +1"});
+  if (correcting) marks.push_back({kCorrected, "yellow: corrected"});
+  if (end && !NotLearned()) marks.push_back({kLearned, "cyan: learned line"});
+  if (end && NotLearned()) marks.push_back({kBest, "blue: best line seen"});
+  if (shown.boundary_apart) marks.push_back({kBoundary, "magenta: boundary"});
+  if (shown.hidden_points) marks.push_back({kText, "grey: hidden points"});
+  return marks;
+}
+
+// The legend, left of the panel under the counters: the letters, then the
+// marks, its last line at the panel's bottom.
+void SayLegend(const std::vector<LegendEntry>& marks) {
+  const int lines = 1 + static_cast<int>(marks.size());
   Lines legend{vp.left + 8, (graph.bottom / kPitch - std::max(4, lines)) * kPitch};
-  SayClass(&legend, "O", "= class +1");
-  SayClass(&legend, "X", "= class -1");
-  if (started) legend.Say(kPlusSide, "dots: answers +1");
-  if (correcting) legend.Say(kCorrected, "ring: corrected");
-  if (end && !NotLearned()) legend.Say(kLearned, "line: learned");
-  if (end && NotLearned()) legend.Say(kBest, "blue: best line seen");
-  if (shown.boundary_apart) legend.Say(kBoundary, "magenta: boundary");
+  // The classes share a line: a terminal of 24 rows has five beside the
+  // panel.
+  SayClass(legend.x, legend.y, "O", "= +1");
+  SayClass(legend.x + 56, legend.y, "X", "= -1");
+  legend.Skip();
+  for (const LegendEntry& mark : marks) legend.Say(mark.color, mark.words);
 }
 
-// What the pass counter shows at the end: it moves on as each pass ends,
-// the last one too.
-void SayCounter(Lines* story, int last_pass) {
-  char text[96];
-  std::snprintf(text, sizeof text, "#of Itterations shows %d: it counted on as pass %d ended",
-                last_pass + 1, last_pass);
-  story->Say(kText, text);
+// A text in lines that fit the screen's width, broken after a clause where
+// one ends far enough in, else at a space.
+void SayWrapped(Lines* story, int color, std::string text) {
+  constexpr size_t kWidest = 78;
+  while (text.size() > kWidest) {
+    size_t cut = text.rfind("; ", kWidest - 1);
+    if (cut == std::string::npos || cut < kWidest / 2)
+      cut = text.rfind(' ', kWidest);
+    else
+      ++cut;
+    if (cut == std::string::npos || cut == 0) break;
+    story->Say(color, text.substr(0, cut));
+    text.erase(0, text[cut] == ' ' ? cut + 1 : cut);
+  }
+  story->Say(color, text);
 }
 
-void SayEnd(Lines* story, const Panel& p, const Shown& shown, const LessonRun& run) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Learned: all %d points right on pass %d, after %d corrections",
-                NoPoints, LearnedPass(run), run.corrections);
-  story->Say(kLearned, text);
-  SayCounter(story, LearnedPass(run));
+// The end's words, as the run's verdict has them, each in its colour.
+void SayVerdict(Lines* story) {
+  const Verdict& v = RunVerdict();
+  for (const EndLine& line : v.words) {
+    const bool verdict = line.kind == EndLine::kVerdict || line.kind == EndLine::kNoLine;
+    SayWrapped(story, !verdict ? kText : v.learned ? kLearned : kVerdict, line.text);
+  }
+}
+
+void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
+  SayVerdict(story);
   story->Say(kLearned, "Learned boundary: " + BoundaryEquation(shown.w));
   story->Say(kText, Weights(shown.w));
   SayPlusSide(story, p, shown);
@@ -446,9 +582,7 @@ bool BestEnds(Perceptron& unit, const Panel& p, double ends[2][2]) {
 
 void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
   const Verdict& v = RunVerdict();
-  story->Say(kVerdict, NotLearnedText());
-  if (v.inseparable) story->Say(kVerdict, kNoLine);
-  SayCounter(story, v.end.passes);
+  SayVerdict(story);
   char text[96];
   std::snprintf(text, sizeof text, "Best line seen (blue): %d of %d points right, ", v.best_right,
                 static_cast<int>(NoPoints));
@@ -461,7 +595,7 @@ void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
 // no line (1 or 0);w0,w1,threshold of the best line".
 void NoteNotLearned() {
   const Verdict& v = RunVerdict();
-  const std::string text = std::to_string(v.end.passes) + "," + std::to_string(v.wrong) + "," +
+  const std::string text = std::to_string(v.end.pass) + "," + std::to_string(v.wrong) + "," +
                            std::to_string(RunSet().count) + "," + std::to_string(v.best_right) +
                            "," + (v.inseparable ? "1" : "0") + ";" +
                            Numbers({v.best[0], v.best[1], v.best[2]});
@@ -471,7 +605,7 @@ void NoteNotLearned() {
 void SayStart(Lines* story, const Panel& p, const Shown& shown, const Perceptron& unit) {
   story->Say(kCorrected, "The starting line");
   story->Say(kText, "Starting weights: " + Weights(shown.w));
-  SayLines(story, Slope(unit), Intercept(unit), shown);
+  SayLines(story, LineOf(unit), shown);
   SayPlusSide(story, p, shown);
 }
 
@@ -479,13 +613,13 @@ void SayCorrection(Lines* story, const Panel& p, const Shown& shown, const Lesso
   const Correction& c = run.last;
   story->Say(kCorrected, "Correction " + std::to_string(run.corrections) + ", pass " +
                              std::to_string(c.pass) + ": point " + std::to_string(c.row + 1) +
-                             " of " + std::to_string(NoPoints) + " (ringed)");
+                             " of " + std::to_string(NoPoints) + " (yellow)");
   story->Say(kText, "x = " + Compact(c.x) + ", y = " + Compact(c.y) + ", class " +
                         ClassText(c.cls) + "; the unit answered " + ClassText(c.output));
   story->Say(kText, WeightChange("w0", c.before[0], c.after[0]));
   story->Say(kText, WeightChange("w1", c.before[1], c.after[1]));
   story->Say(kText, WeightChange("threshold", c.before[2], c.after[2]));
-  SayLines(story, c.slope, c.intercept, shown);
+  SayLines(story, c.line, shown);
   SayPlusSide(story, p, shown);
 }
 
@@ -508,18 +642,16 @@ void Draw(LessonRun& run, int moment) {
   const bool correcting = started && !end && run.corrections > 0;
 
   // The marks: the dots, the ring, the boundary where it is to be seen.
-  Shown shown{w, false, false, nullptr, false};
+  Shown shown{w, false, false, nullptr, false, false};
   double ends[2][2];
   if (started) {
     shown.now = &DotsNow(run, panel);
     shown.crosses = BoundaryEnds(unit, panel, ends);
     shown.flipped = correcting && Flipped(run.before, *shown.now);
     // The screen draws no line at the end; elsewhere it draws y = m x + b.
-    if (shown.crosses && !end) {
-      const float m = correcting ? run.last.slope : Slope(unit);
-      const float b = correcting ? run.last.intercept : Intercept(unit);
-      shown.boundary_apart = ApartFromBoundary(panel, m, b, ends) > 1;
-    }
+    const UnitLine line = correcting ? run.last.line : LineOf(unit);
+    if (shown.crosses && !end && line.form == UnitLine::kSloped)
+      shown.boundary_apart = ApartFromBoundary(panel, line.slope, line.intercept, ends) > 1;
     panel.Enter();
     ShadePlusSide(panel, *shown.now);
     if (correcting) Ring(panel, run.last.x, run.last.y);
@@ -527,11 +659,16 @@ void Draw(LessonRun& run, int moment) {
     double best[2][2];
     if (end && NotLearned() && BestEnds(unit, panel, best)) DrawBoundary(best, kBest);
     if (shown.boundary_apart) DrawBoundary(ends, kBoundary);
+  }
+  if (panel.exists()) {
+    panel.Enter();
+    DrawScale(panel);
+    shown.hidden_points = MarkHiddenPoints(panel);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
   }
 
   // The words.
-  SayLegend(started, correcting, end, shown);
+  SayLegend(LegendMarks(started, correcting, end, shown));
   Lines story{vp.left + 8, (graph.bottom + 8 + kPitch - 1) / kPitch * kPitch};
   story.Say(kText,
             "Rule at a wrong answer: w <- w + " + Compact(2 * unit.nu) + " * class * (x, y, 1)");
@@ -544,7 +681,7 @@ void Draw(LessonRun& run, int moment) {
   } else if (end && NotLearned()) {
     SayNotLearned(&story, panel, shown);
   } else if (end) {
-    SayEnd(&story, panel, shown, run);
+    SayEnd(&story, panel, shown);
   } else if (!correcting) {
     SayStart(&story, panel, shown, unit);
   } else {
@@ -552,7 +689,8 @@ void Draw(LessonRun& run, int moment) {
   }
   if (moment == PICTURE_STOPPED)
     story.Say(kText, "Stopped after " + std::to_string(run.corrections) +
-                         " corrections, before a whole pass was right");
+                         (run.corrections == 1 ? " correction" : " corrections") +
+                         ", before a whole pass was right");
 
   setlayer(SCREEN_LAYER);
 }
@@ -586,9 +724,11 @@ void LessonPicture(int moment) {
   if (moment == PICTURE_END && graph_notes_shown() && NotLearned()) {
     NoteNotLearned();
   } else if (moment == PICTURE_END && graph_notes_shown()) {
+    const TrainEnd& end = RunVerdict().end;
     graph_note("learned",
-               (std::to_string(LearnedPass(run)) + "," + std::to_string(run.corrections)).c_str());
+               (std::to_string(end.pass) + "," + std::to_string(end.corrections)).c_str());
   }
+  if (moment == PICTURE_END && graph_notes_shown()) graph_note("end", EndText().c_str());
   if (moment == PICTURE_STOPPED && graph_notes_shown()) graph_note("stopped", "");
   if (graph_lesson_shown()) Draw(run, moment);
   run.pictures++;

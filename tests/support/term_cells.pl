@@ -97,7 +97,10 @@ sub panel {
         $right++ while $right <= $#{$chars[$top]} && char_at($top, $right) ne "\x{2510}";
         next if $right <= $at;
         my $bottom = $top + 1;
-        $bottom++ while $bottom <= $#chars && char_at($bottom, $left) ne "\x{2514}";
+        # Either bottom corner: the lesson's numbers may stand on the other.
+        $bottom++
+          while $bottom <= $#chars && char_at($bottom, $left) ne "\x{2514}"
+          && char_at($bottom, $right) ne "\x{2518}";
         return ($top + 1, $bottom - 1, $left + 1, $right - 1);
       }
     }

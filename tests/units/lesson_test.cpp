@@ -11,10 +11,12 @@
 #include <cstring>
 #include <deque>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/terminal/term_picture.h"
 #include "graphic.h"
 #include "percept.h"
 #include "run/run.h"
@@ -25,6 +27,7 @@
 #include "support/png_io.h"
 #include "support/program_run.h"
 #include "support/run_program.h"
+#include "support/term_screen.h"
 
 namespace {
 
@@ -39,6 +42,7 @@ constexpr int kBoundary = 13;  // light magenta: the boundary beside a line draw
 constexpr int kRing = 14;      // yellow: the corrected point
 constexpr int kLearned = 11;   // light cyan: the learned boundary and the claim
 constexpr int kWhite = 15;
+constexpr int kScale = 7;  // light grey: the scale and the marks of hidden points
 
 // A frame file of the screen's size as palette indices.
 std::vector<int> Indices(const std::string& path) {
@@ -338,7 +342,7 @@ TEST_F(Lesson, TheLegendShowsTheLettersAsThePanelDrawsThem) {
   for (int n : {1, 2, 9, 17}) {
     SCOPED_TRACE("frame " + std::to_string(n));
     const std::vector<int> taught = Taught(n), screen = Plain(n);
-    // The legend's white, its rows from the top: first the O's, then the X's.
+    // The legend's white, in its first row: the O, then the X after it.
     int first = -1;
     for (int y = panel.bottom - 6 * 12; y <= panel.bottom + 8 && first < 0; y++)
       for (int px = 0; px < panel.left && first < 0; px++)
@@ -346,8 +350,8 @@ TEST_F(Lesson, TheLegendShowsTheLettersAsThePanelDrawsThem) {
             screen[static_cast<size_t>(y) * kScreenWidth + px] != kWhite)
           first = y;
     ASSERT_GE(first, 0) << "no white letter in the legend";
-    EXPECT_EQ(shape(taught, 0, first, panel.left - 1, first + 11, &screen), o);
-    EXPECT_EQ(shape(taught, 0, first + 12, panel.left - 1, first + 23, &screen), x);
+    EXPECT_EQ(shape(taught, 0, first, 40, first + 11, &screen), o);
+    EXPECT_EQ(shape(taught, 41, first, panel.left - 1, first + 11, &screen), x);
   }
 }
 
@@ -399,7 +403,7 @@ std::string SideSeen(const std::vector<Px>& dots, const Fit& line) {
   return right > half ? "right of" : "left of";
 }
 
-// The sentence "+1 side (dots): ..." at every pause and at the end names the
+// The sentence "+1 side (green): ..." at every pause and at the end names the
 // side where the dots are, as seen against the line it names; it says
 // "flipped" exactly where less than half of the dots were there before.
 // The corrections are the log's.
@@ -422,7 +426,7 @@ TEST_F(Lesson, TheSideIsNamedAsSeenAndFlippedOnlyWhereItMovedOver) {
                 shot.Text("Correction "))
           << "the log's correction";
     }
-    const std::string said = shot.Text("+1 side (dots): ");
+    const std::string said = shot.Text("+1 side (green): ");
     ASSERT_FALSE(said.empty());
     const bool of_boundary = said.find("the boundary") != std::string::npos;
     const std::vector<Px> line = of_boundary ? Inside(panel, shot.seen, kBoundary)
@@ -440,7 +444,7 @@ TEST_F(Lesson, TheSideIsNamedAsSeenAndFlippedOnlyWhereItMovedOver) {
       flipped = 2 * both < static_cast<int>(dots.size());
     }
     flips += flipped;
-    EXPECT_EQ(said, "+1 side (dots): " + side + (of_boundary ? " the boundary" : " the line") +
+    EXPECT_EQ(said, "+1 side (green): " + side + (of_boundary ? " the boundary" : " the line") +
                         (flipped ? ", flipped" : ""));
   }
   // The README's figures: how often w1 changes sign (the log's count) and
@@ -564,6 +568,162 @@ TEST_F(Lesson, EscEndsOnThePictureItWasPressedAt) {
     ASSERT_GE(bottom, 0) << "no line added";
     EXPECT_LT(bottom - top, 8) << "more than one line of text changed";
     EXPECT_EQ(over, 0) << "drawn over what the picture showed";
+  }
+}
+
+// What a terminal of 80 x 24 shows of a picture in symbols, its texts as
+// characters: each row as text, a symbol as '~'.
+std::vector<std::string> TerminalRows(const Shot& shot) {
+  const platform::TermSize size{80, 24};
+  platform::Picture picture(platform::PictureMode::kSymbols);
+  picture.set_geometry(platform::fit_picture(size, platform::PictureMode::kSymbols));
+  const std::vector<uint8_t> seen(shot.seen.begin(), shot.seen.end());
+  std::string out;
+  picture.update(seen.data(), true, &out, &shot.texts);
+  testing_support::TermScreen term(size.cols, size.rows);
+  term.play(out);
+  std::vector<std::string> rows(size.rows);
+  for (int r = 0; r < size.rows; ++r)
+    for (int c = 0; c < size.cols; ++c) {
+      const uint32_t g = term.cells().at(c, r).glyph;
+      rows[r] += g < 0x80 ? static_cast<char>(g) : '~';
+    }
+  return rows;
+}
+
+// The legend names each mark by the colour it is drawn in, the way every
+// surface shows it (a window's dots are a terminal's tinted cells, a ring
+// its letter on that colour), and each of its lines reads whole in a
+// terminal of 80 x 24: through a run that learns and at the end of one
+// that does not.
+TEST(LessonLegend, NamesEachMarkByItsColourAndReadsWholeInATerminal) {
+  const Panel panel = LaidOut();
+  const char* const names[15] = {"",     "blue", "green", "cyan", "red", "magenta", "brown", "grey",
+                                 "grey", "blue", "green", "cyan", "red", "magenta", "yellow"};
+  Training xor_set;
+  const int places[4][3] = {{-30, -30, -1}, {30, 30, -1}, {-30, 30, 1}, {30, -30, 1}};
+  for (const auto& p : places) xor_set.points.push_back({p[0], p[1], p[2]});
+  xor_set.passes = 5;
+  std::vector<Shot> shots = SeenRun();
+  shots.push_back(SeenRun(xor_set, 100).back());
+  std::set<std::string> said;
+  for (size_t n = 0; n < shots.size(); n++) {
+    SCOPED_TRACE("picture " + std::to_string(n + 1));
+    std::string rows;
+    for (const std::string& row : TerminalRows(shots[n])) rows += row + "\n";
+    for (const auto& t : shots[n].texts) {
+      // The legend's lines: the layer's words left of the panel.
+      if (t.x >= panel.left || t.y >= panel.bottom || t.color < 1 || t.color > 14) continue;
+      said.insert(t.text);
+      if (t.text.rfind("= ", 0) != 0) {
+        EXPECT_EQ(t.text.substr(0, t.text.find(':')), names[t.color]) << t.text;
+      }
+      EXPECT_NE(rows.find(t.text), std::string::npos) << t.text << " in\n" << rows;
+    }
+  }
+  for (const char* mark : {"green: ", "yellow: ", "cyan: ", "blue: ", "magenta: "})
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [&](const std::string& s) { return s.rfind(mark, 0) == 0; }))
+        << "no " << mark << "mark in the legend";
+}
+
+// The panel's scale: at every picture a tick across each axis every 20
+// units (the axes' ends at -60 and 60); the numbers -60 ... 60 along the panel's bottom edge under
+// the x ticks and along its left edge beside the y ones, whole where the screen draws no line over
+// them (before training and at the end).
+TEST_F(Lesson, ThePanelHasAScaleEveryTwentyUnits) {
+  const Panel panel = LaidOut();
+  const int ax = panel.left + (panel.right - panel.left) / 2;
+  const int ay = panel.top + (panel.bottom - panel.top) / 2;
+  const std::vector<Shot> shots = SeenRun();
+  ASSERT_EQ(shots.size(), 17u);
+  for (size_t n = 0; n < shots.size(); n++) {
+    SCOPED_TRACE("picture " + std::to_string(n + 1));
+    const Shot& shot = shots[n];
+    const std::vector<int> plain = Plain(static_cast<int>(n) + 1);
+    // A tick's pixel beside its axis, where the screen leaves it to it.
+    auto ticked = [&](int x, int y) {
+      const size_t i = static_cast<size_t>(y) * kScreenWidth + x;
+      return plain[i] != 0 || shot.seen[i] == kScale;
+    };
+    for (int v = -60; v <= 60; v += 20) {
+      SCOPED_TRACE(v);
+      const int tick_x = panel.X(static_cast<float>(v)), tick_y = panel.Y(static_cast<float>(v));
+      for (int d = 1; d <= 3 && v != 0 && std::abs(v) != 60; d++) {
+        EXPECT_TRUE(ticked(tick_x, ay - d) && ticked(tick_x, ay + d)) << "x tick";
+        EXPECT_TRUE(ticked(ax - d, tick_y) && ticked(ax + d, tick_y)) << "y tick";
+      }
+      if (n != 0 && n != shots.size() - 1) continue;
+      std::vector<const platform::ScreenText*> numbers;
+      for (const auto& t : shot.texts)
+        if (t.text == std::to_string(v) && t.color == kScale) numbers.push_back(&t);
+      // Along the bottom edge, centred under the tick but inside the panel.
+      const auto under = std::find_if(numbers.begin(), numbers.end(), [&](const auto* t) {
+        return t->y + t->height >= panel.bottom - 2 && t->y + t->height < panel.bottom;
+      });
+      ASSERT_NE(under, numbers.end()) << "no number along the bottom";
+      EXPECT_LE(std::abs((*under)->x + (*under)->width / 2 - tick_x), std::abs(v) == 60 ? 14 : 1);
+      EXPECT_GT((*under)->x, panel.left);
+      EXPECT_LT((*under)->x + (*under)->width, panel.right);
+      if (v == 0) continue;
+      // Along the left edge, beside the tick (the -60 clear of the corner).
+      const auto beside = std::find_if(numbers.begin(), numbers.end(), [&](const auto* t) {
+        return t->x > panel.left && t->x <= panel.left + 4;
+      });
+      ASSERT_NE(beside, numbers.end()) << "no number along the left edge";
+      EXPECT_LE(std::abs((*beside)->y + (*beside)->height / 2 - tick_y), v == -60 ? 10 : 1);
+    }
+  }
+}
+
+// A point whose letter the screen draws over an axis or over another
+// point's keeps a mark of its own, a box round it, and where points share
+// a place their number stands beside it; the legend says what the boxes
+// are. A point clear of both has none.
+TEST(LessonPoints, HiddenPointsKeepAMark) {
+  const Panel panel = LaidOut();
+  struct Case {
+    int x, y;
+    bool marked;
+    const char* count;  // the number beside a shared place, or ""
+  };
+  const Case cases[] = {{0, 30, true, ""},   {20, 20, true, "2"}, {-30, -30, true, "2"},
+                        {30, -40, true, ""}, {32, -40, true, ""}, {-40, 20, false, ""},
+                        {40, 40, false, ""}};
+  // Two points at (20, 20) of one class, two at (-30, -30) of both, and two
+  // so close their letters meet.
+  Training training;
+  training.points = {{0, 30, 1},    {20, 20, 1},  {20, 20, 1},   {-30, -30, -1}, {-30, -30, 1},
+                     {30, -40, -1}, {31, -40, 1}, {-40, 20, -1}, {40, 40, 1}};
+  training.passes = 1;
+  const std::vector<Shot> shots = SeenRun(training, 100);
+  ASSERT_GE(shots.size(), 2u);
+  for (const Shot* shot : {&shots.front(), &shots.back()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
+      const int cx = panel.X(static_cast<float>(c.x)), cy = panel.Y(static_cast<float>(c.y));
+      // The box: grey 5 to 9 pixels out from the letter's centre, on two
+      // sides at least (an axis runs through the other two).
+      int sides = 0;
+      for (const auto& d : {std::array<int, 2>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        bool grey = false;
+        for (int r = 5; r <= 9; r++)
+          grey = grey ||
+                 shot->seen[static_cast<size_t>(cy + d[1] * r) * kScreenWidth + cx + d[0] * r] ==
+                     kScale;
+        sides += grey;
+      }
+      if (c.marked)
+        EXPECT_GE(sides, 2) << "no box round it";
+      else
+        EXPECT_EQ(sides, 0) << "a box round a point in plain sight";
+      bool counted = false;
+      for (const auto& t : shot->texts)
+        counted = counted || (t.text == std::string(c.count) && t.color == kScale &&
+                              std::abs(t.x - cx) < 16 && std::abs(t.y - cy) < 16);
+      EXPECT_EQ(counted, *c.count != 0) << "the number of points at the place";
+    }
+    EXPECT_EQ(shot->Text("grey: "), "grey: hidden points");
   }
 }
 
