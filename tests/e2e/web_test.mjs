@@ -878,6 +878,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['start', '#start-w0', '-100', '-100,0.3,0.82'],
     ['start', '#start-threshold', '+100', '-100,0.3,+100'],
     ['start', '#start-w1', '.25', '-100,.25,+100'],
+    ['start', '#start-w1', '0', '-100,0,+100'],
     ['start', '#start-w1', '100.5', null],
     ['start', '#start-w0', '1e2', null],
     ['start', '#start-threshold', '-', null],
