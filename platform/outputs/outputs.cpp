@@ -21,131 +21,142 @@
 
 namespace platform {
 namespace outputs {
-namespace {
 
-FrameDir g_frames;
-GifRecording g_recording;
-AtomicFile g_log;
-bool g_started = false;
+struct RunOutputs::Files {
+  FrameDir frames;
+  GifRecording recording;
+  AtomicFile log;
+  bool started = false;
 
-bool records() {
-  return g_recording.file()->in_use();
-}
+  bool records() const { return recording.file()->in_use(); }
+};
 
-}  // namespace
+RunOutputs::RunOutputs() : files_(std::make_unique<Files>()) {}
+RunOutputs::~RunOutputs() = default;
+RunOutputs::RunOutputs(RunOutputs&&) noexcept = default;
+RunOutputs& RunOutputs::operator=(RunOutputs&&) noexcept = default;
 
-bool open(const Settings& settings, std::string* error, AtomicFile::Temporary temporary) {
+bool RunOutputs::open(const Settings& settings, std::string* error,
+                      AtomicFile::Temporary temporary) {
   drop();
-  if (!settings.frames.empty() && !g_frames.lock(settings.frames, settings.scale, error)) {
+  Files& f = *files_;
+  if (!settings.frames.empty() && !f.frames.lock(settings.frames, settings.scale, error)) {
     drop();
     return false;
   }
   if (!settings.record.empty()) {
     // Each frame stands for one pause.
     const int delay_cs = gif_delay_cs(settings.auto_ms);
-    if (!g_recording.prepare(settings.record,
+    if (!f.recording.prepare(settings.record,
                              delay_cs < kGifLongestDelayCs ? delay_cs : kGifLongestDelayCs,
                              settings.scale, error, temporary)) {
       drop();
       return false;
     }
-    if (g_recording.to_terminal()) {
+    if (f.recording.to_terminal()) {
       *error = "Cannot write the GIF to a terminal: name a file, or send it through a pipe";
       drop();
       return false;
     }
   }
   if (!settings.trace.empty() &&
-      !g_log.prepare(settings.trace, AtomicFile::kAsWritten, error, temporary)) {
+      !f.log.prepare(settings.trace, AtomicFile::kAsWritten, error, temporary)) {
     drop();
     return false;
   }
   return true;
 }
 
-bool start(std::string* error) {
-  if (g_started) return true;
+bool RunOutputs::start(std::string* error) {
+  Files& f = *files_;
+  if (f.started) return true;
   // The temporary files first: until the earlier frames go, a failure here
   // still leaves everything as it was.
-  if ((records() && !g_recording.open(error)) || (keeps_log() && !g_log.begin(error)) ||
-      (g_frames.locked() && !g_frames.start(error))) {
+  if ((f.records() && !f.recording.open(error)) || (keeps_log() && !f.log.begin(error)) ||
+      (f.frames.locked() && !f.frames.start(error))) {
     drop();
     return false;
   }
-  g_started = true;
+  f.started = true;
   return true;
 }
 
-bool streams_into(int fd) {
-  return streams_into(fd, {&g_log, g_recording.file()});
+bool RunOutputs::streams_into(int fd) const {
+  return outputs::streams_into(fd, {&files_->log, files_->recording.file()});
 }
 
-bool keeps_log() {
-  return g_log.in_use();
+bool RunOutputs::keeps_log() const {
+  return files_->log.in_use();
 }
 
-bool add_picture(const uint8_t* pixels, std::string* error) {
+bool RunOutputs::add_picture(const uint8_t* pixels, std::string* error) {
   if (!start(error)) return false;
-  if (g_frames.locked() && !g_frames.add(pixels, error)) return false;
-  return !g_recording.is_open() || g_recording.add(pixels, error);
+  Files& f = *files_;
+  if (f.frames.locked() && !f.frames.add(pixels, error)) return false;
+  return !f.recording.is_open() || f.recording.add(pixels, error);
 }
 
-bool add_correction(const char* header, const char* line, std::string* error) {
+bool RunOutputs::add_correction(const char* header, const char* line, std::string* error) {
   if (!keeps_log()) return true;
   if (!start(error)) return false;
+  AtomicFile& log = files_->log;
   std::string text;
-  if (g_log.size() == 0) text = std::string(header) + "\n";
+  if (log.size() == 0) text = std::string(header) + "\n";
   text += line;
   text += "\n";
-  if (!g_log.write(text.data(), text.size(), error)) {
-    g_log.discard();
+  if (!log.write(text.data(), text.size(), error)) {
+    log.discard();
     return false;
   }
   return true;
 }
 
-bool finish(std::string* error) {
-  if (!g_started) {
+bool RunOutputs::finish(std::string* error) {
+  Files& f = *files_;
+  if (!f.started) {
     drop();
     return true;
   }
-  g_started = false;
-  g_frames.release();
+  f.started = false;
+  f.frames.release();
   // A GIF that fails still leaves the log kept; the first failure is told.
   std::string later;
-  bool ok = !g_recording.is_open() || g_recording.finish(error);
-  if (g_log.is_open() && !g_log.commit(ok ? error : &later)) ok = false;
+  bool ok = !f.recording.is_open() || f.recording.finish(error);
+  if (f.log.is_open() && !f.log.commit(ok ? error : &later)) ok = false;
   return ok;
 }
 
-void keep_what_can_be_kept() {
-  if (!g_started) {
+void RunOutputs::keep_what_can_be_kept() {
+  Files& f = *files_;
+  if (!f.started) {
     drop();
     return;
   }
-  g_started = false;
+  f.started = false;
   // Only what holds something of this run replaces the last run's.
   std::string ignored;
-  if (g_recording.is_open() && g_recording.has_pictures())
-    g_recording.finish(&ignored);
+  if (f.recording.is_open() && f.recording.has_pictures())
+    f.recording.finish(&ignored);
   else
-    g_recording.discard();
-  if (g_log.is_open() && g_log.size() > 0)
-    g_log.commit(&ignored);
+    f.recording.discard();
+  if (f.log.is_open() && f.log.size() > 0)
+    f.log.commit(&ignored);
   else
-    g_log.discard();
-  g_frames.release();
+    f.log.discard();
+  f.frames.release();
 }
 
-void drop() {
-  g_started = false;
-  g_recording.discard();
-  g_log.discard();
-  g_frames.release();
+void RunOutputs::drop() {
+  Files& f = *files_;
+  f.started = false;
+  f.recording.discard();
+  f.log.discard();
+  f.frames.release();
 }
 
 namespace {
 
+// Standard output's buffer: the process's, not a run's, and read at exit.
 char g_out_buffer[BUFSIZ];
 
 void say_unwritten() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "settings/settings.h"
@@ -12,42 +13,56 @@
 namespace platform {
 namespace outputs {
 
-// Finds and checks what the settings ask for (frames, record, trace,
-// auto_ms for the GIF's delays), takes the frames directory for this run,
-// opens the streams, and writes nothing. False with *error, nothing left
-// open, on failure. The temporary files are made as `temporary` says.
-bool open(const Settings& settings, std::string* error,
-          AtomicFile::Temporary temporary = AtomicFile::kUnnamedWhereAllowed);
+// The outputs of one run, from initgraph to closegraph; a run that ends
+// without finish (or keep_what_can_be_kept) leaves the files as they were.
+class RunOutputs {
+ public:
+  RunOutputs();
+  ~RunOutputs();
+  RunOutputs(RunOutputs&&) noexcept;
+  RunOutputs& operator=(RunOutputs&&) noexcept;
 
-// The run is under way: the temporary files are made, and earlier runs'
-// frames, which would read as part of this one, go. Done by the first
-// picture or correction; false with *error, all dropped, on failure.
-bool start(std::string* error);
+  // Finds and checks what the settings ask for (frames, record, trace,
+  // auto_ms for the GIF's delays), takes the frames directory for this run,
+  // opens the streams, and writes nothing. False with *error, nothing left
+  // open, on failure. The temporary files are made as `temporary` says.
+  bool open(const Settings& settings, std::string* error,
+            AtomicFile::Temporary temporary = AtomicFile::kUnnamedWhereAllowed);
 
-// Whether the log or the GIF goes to what descriptor fd is (a terminal the
-// picture is drawn on, say).
-bool streams_into(int fd);
+  // The run is under way: the temporary files are made, and earlier runs'
+  // frames, which would read as part of this one, go. Done by the first
+  // picture or correction; false with *error, all dropped, on failure.
+  bool start(std::string* error);
 
-// Whether a log is kept (--trace).
-bool keeps_log();
+  // Whether the log or the GIF goes to what descriptor fd is (a terminal the
+  // picture is drawn on, say).
+  bool streams_into(int fd) const;
 
-// One picture of the run: kScreenWidth * kScreenHeight palette indices, as
-// a frame file and a frame of the GIF.
-bool add_picture(const uint8_t* pixels, std::string* error);
+  // Whether a log is kept (--trace).
+  bool keeps_log() const;
 
-// One correction's line, after the header when it is the log's first;
-// written at once, unbuffered.
-bool add_correction(const char* header, const char* line, std::string* error);
+  // One picture of the run: kScreenWidth * kScreenHeight palette indices, as
+  // a frame file and a frame of the GIF.
+  bool add_picture(const uint8_t* pixels, std::string* error);
 
-// The GIF and the log renamed into place. On failure, what could still be
-// kept is kept. A run that never started is dropped.
-bool finish(std::string* error);
+  // One correction's line, after the header when it is the log's first;
+  // written at once, unbuffered.
+  bool add_correction(const char* header, const char* line, std::string* error);
 
-// After a failure: whatever can still be kept is, the rest is removed.
-void keep_what_can_be_kept();
+  // The GIF and the log renamed into place. On failure, what could still be
+  // kept is kept. A run that never started is dropped.
+  bool finish(std::string* error);
 
-// The files of a run that did not end: left as they were before it.
-void drop();
+  // After a failure: whatever can still be kept is, the rest is removed.
+  void keep_what_can_be_kept();
+
+  // The files of a run that did not end: left as they were before it.
+  void drop();
+
+ private:
+  struct Files;
+  std::unique_ptr<Files> files_;
+};
 
 // Before anything is written on standard output: what it cannot take when
 // the program ends (a failure's line, when standard output is closed, full

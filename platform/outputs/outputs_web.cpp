@@ -5,31 +5,38 @@
 namespace platform {
 namespace outputs {
 
-bool open(const Settings& settings, std::string* error, AtomicFile::Temporary) {
+struct RunOutputs::Files {};
+
+RunOutputs::RunOutputs() : files_(std::make_unique<Files>()) {}
+RunOutputs::~RunOutputs() = default;
+RunOutputs::RunOutputs(RunOutputs&&) noexcept = default;
+RunOutputs& RunOutputs::operator=(RunOutputs&&) noexcept = default;
+
+bool RunOutputs::open(const Settings& settings, std::string* error, AtomicFile::Temporary) {
   if (settings.frames.empty() && settings.record.empty() && settings.trace.empty()) return true;
   *error = "Files are not written in the web page";
   return false;
 }
-bool start(std::string*) {
+bool RunOutputs::start(std::string*) {
   return true;
 }
-bool streams_into(int) {
+bool RunOutputs::streams_into(int) const {
   return false;
 }
-bool keeps_log() {
+bool RunOutputs::keeps_log() const {
   return false;
 }
-bool add_picture(const uint8_t*, std::string*) {
+bool RunOutputs::add_picture(const uint8_t*, std::string*) {
   return true;
 }
-bool add_correction(const char*, const char*, std::string*) {
+bool RunOutputs::add_correction(const char*, const char*, std::string*) {
   return true;
 }
-bool finish(std::string*) {
+bool RunOutputs::finish(std::string*) {
   return true;
 }
-void keep_what_can_be_kept() {}
-void drop() {}
+void RunOutputs::keep_what_can_be_kept() {}
+void RunOutputs::drop() {}
 void keep_standard_output() {}
 void emergency() {}
 

@@ -29,10 +29,16 @@ namespace {
 
 // One run, from initgraph to closegraph. initgraph makes it fresh; what the
 // program gives before the screen opens (the settings, the caption, what
-// draws the layer) is carried into the new one.
+// draws the layer, and what tests give instead of what the settings name)
+// is carried into the new one.
 struct Run {
   Settings settings;
   std::unique_ptr<Device> device;
+  outputs::RunOutputs outputs;
+  // Tests: the device the next run shows the screen on, and how its
+  // temporary files are made.
+  std::unique_ptr<Device> given_device;
+  AtomicFile::Temporary temporaries = AtomicFile::kUnnamedWhereAllowed;
   // Kept for a device opened after it is given.
   std::string caption;
   // What draws the lesson's layer before each picture, if anything.
@@ -47,12 +53,11 @@ struct Run {
   int input_ended_at = 0;
 };
 
+// The run: the drawing interface is stateful by its contract (initgraph to
+// closegraph, no handle between).
 Run g_run;
-// What tests give the runs instead of what the settings name: a device for
-// the next one, and how temporary files are made.
-std::unique_ptr<Device> g_given_device;
-AtomicFile::Temporary g_given_temporaries = AtomicFile::kUnnamedWhereAllowed;
-// The run's device, for the fault path, which may not touch the run.
+// The run's device, for the fault path (a signal handler), which may not
+// touch the run.
 std::atomic<Device*> g_emergency_device{nullptr};
 
 // The frame as it stands. Without a lesson what is seen is the screen itself.
@@ -90,7 +95,7 @@ void release_device() {
 // error line on standard output, status 1. What was recorded up to then is
 // kept where it still can be.
 [[noreturn]] void end_run(const std::string& reason) {
-  outputs::keep_what_can_be_kept();
+  g_run.outputs.keep_what_can_be_kept();
   release_device();
   exit_with_graphics_error(reason);
 }
@@ -98,7 +103,7 @@ void release_device() {
 // One picture of the run, for each of its outputs.
 void add_picture(const Frame& frame) {
   std::string error;
-  if (!outputs::add_picture(frame.seen, &error)) end_run(error);
+  if (!g_run.outputs.add_picture(frame.seen, &error)) end_run(error);
 }
 
 // A timed blocking wait; signals do not cut it short.
@@ -113,14 +118,14 @@ void wait_ms(int ms) {
 
 // initgraph failed: nothing of the run is left open, and graphresult tells.
 void fail_to_open(int code, const std::string& error, int* graphdriver) {
-  outputs::drop();
+  g_run.outputs.drop();
   put_back_ending_handlers();
   set_error(code, error);
   *graphdriver = code;
 }
 
 std::unique_ptr<Device> open_the_device(const Settings& settings, std::string* error) {
-  if (g_given_device) return std::move(g_given_device);
+  if (g_run.given_device) return std::move(g_run.given_device);
   std::unique_ptr<Device> device;
   with_found_pipe_action([&] { device = open_device(settings.video, settings.terminal, error); });
   return device;
@@ -155,11 +160,11 @@ const Settings& run_settings() {
 }
 
 void use_temporaries(AtomicFile::Temporary temporary) {
-  g_given_temporaries = temporary;
+  g_run.temporaries = temporary;
 }
 
 void use_device(std::unique_ptr<Device> device) {
-  g_given_device = std::move(device);
+  g_run.given_device = std::move(device);
 }
 
 }  // namespace platform
@@ -169,13 +174,15 @@ using platform::g_run;
 void initgraph(int* graphdriver, int* graphmode, const char*) {
   platform::ignore_broken_pipes();
   platform::release_device();
-  platform::outputs::drop();
   graphresult();
   {
+    // The last run's outputs, if any were left open, are dropped with it.
     platform::Run fresh;
     fresh.settings = g_run.settings;
     fresh.caption = g_run.caption;
     fresh.before_picture = g_run.before_picture;
+    fresh.given_device = std::move(g_run.given_device);
+    fresh.temporaries = g_run.temporaries;
     g_run = std::move(fresh);
   }
 
@@ -183,11 +190,11 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::string error;
   platform::hand_exit_release(platform::emergency_release);
   platform::install_ending_handlers();
-  if (!platform::outputs::open(g_run.settings, &error, platform::g_given_temporaries))
+  if (!g_run.outputs.open(g_run.settings, &error, g_run.temporaries))
     return platform::fail_to_open(grIOerror, error, graphdriver);
   std::unique_ptr<platform::Device> device = platform::open_the_device(g_run.settings, &error);
   if (!device) return platform::fail_to_open(grNotDetected, error, graphdriver);
-  if (device->draws_on_standard_output() && platform::outputs::streams_into(STDOUT_FILENO)) {
+  if (device->draws_on_standard_output() && g_run.outputs.streams_into(STDOUT_FILENO)) {
     device.reset();
     return platform::fail_to_open(
         grIOerror,
@@ -222,7 +229,7 @@ void closegraph(void) {
   const platform::Frame frame = platform::current_frame();
   if (started) platform::add_picture(frame);
   std::string error;
-  if (!platform::outputs::finish(&error)) platform::end_run(error);
+  if (!g_run.outputs.finish(&error)) platform::end_run(error);
   // The device may keep the last picture (the web page does). A run that
   // continued by itself, or that teaches, ends on it until someone has seen
   // it; not after Esc, and not where nothing is shown.
@@ -280,7 +287,7 @@ void setcaption(const char* caption) {
 }
 
 int graph_corrections_used(void) {
-  return platform::outputs::keeps_log() || g_run.settings.lesson || graph_notes_shown();
+  return g_run.outputs.keeps_log() || g_run.settings.lesson || graph_notes_shown();
 }
 
 int graph_lesson_shown(void) {
@@ -304,10 +311,10 @@ void graph_note(const char* kind, const char* text) {
 }
 
 int graph_log_kept(void) {
-  return platform::outputs::keeps_log() ? 1 : 0;
+  return g_run.outputs.keeps_log() ? 1 : 0;
 }
 
 void graph_log(const char* header, const char* line) {
   std::string error;
-  if (!platform::outputs::add_correction(header, line, &error)) platform::end_run(error);
+  if (!g_run.outputs.add_correction(header, line, &error)) platform::end_run(error);
 }

@@ -14,7 +14,8 @@
 namespace platform {
 namespace {
 
-// The screen, and the lesson's layer above it; drawing goes to one of them.
+// The drawing interface's own state, as its operations take no handle: the
+// screen, and the lesson's layer above it; drawing goes to one of them.
 Surface g_surfaces[2];
 Surface* g_drawn = &g_surfaces[kScreenSurface];
 
@@ -24,8 +25,9 @@ uint8_t g_screen_over_layer[kScreenWidth * kScreenHeight];
 // Where set pixels are noted, if anywhere.
 LitPixels* g_lit = nullptr;
 
-// graphresult clears the code, but grapherrormsg(code) still has to give the
-// reason afterwards, so the message lives apart from the code.
+// The interface's result: graphresult clears the code, but
+// grapherrormsg(code) still has to give the reason afterwards, so the
+// message lives apart from the code.
 int g_result = grOk;
 int g_message_code = grOk;
 std::string g_message;

@@ -44,55 +44,60 @@ bool read_field(const uint8_t* p, size_t width, unsigned* value) {
   return true;
 }
 
-}  // namespace
+// A JHF file read record by record into a font; a fault in a record
+// names its line.
+class JhfReader {
+ public:
+  JhfReader(const uint8_t* data, size_t size, std::string* why)
+      : data_(data), size_(size), why_(why) {}
 
-bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* why) {
-  int line = 1;
-  // A fault in a record names its line; one of the whole file does not.
-  auto fail = [&](const char* what) {
-    if (why) *why = "line " + std::to_string(line) + ": " + what;
-    return false;
-  };
-  auto fail_file = [&](const std::string& what) {
-    if (why) *why = what;
-    return false;
-  };
-  if (data == nullptr || size == 0) return fail_file("empty");
-
-  StrokeFont font;
-  bool any_vertex = false;
-  size_t pos = 0;
-  while (pos < size) {
-    // Blank lines between records are allowed.
-    size_t p = pos;
-    while (p < size && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r')) ++p;
-    if (p == size) break;
-    if (data[p] == '\n') {
-      pos = p + 1;
-      ++line;
-      continue;
+  bool read(StrokeFont* font) {
+    while (next_record()) {
+      if (size_ - pos_ < kHeaderChars) return fail("truncated record header");
+      unsigned number, count;
+      if (!read_field(data_ + pos_, 5, &number)) return fail("bad glyph number");
+      if (!read_field(data_ + pos_ + 5, 3, &count)) return fail("bad vertex count");
+      if (count == 0) return fail("glyph without side bearings");
+      if (font->glyphs.size() == kMaxGlyphs) return fail("too many glyphs");
+      pos_ += kHeaderChars;
+      if (!read_glyph(count, font)) return false;
+      // The record must end here, at the end of its line.
+      while (pos_ < size_ && is_blank(data_[pos_])) ++pos_;
+      if (pos_ < size_ && data_[pos_] != '\n') return fail("unexpected text after glyph");
     }
+    return true;
+  }
 
-    if (size - pos < kHeaderChars) return fail("truncated record header");
-    unsigned number, count;
-    if (!read_field(data + pos, 5, &number)) return fail("bad glyph number");
-    if (!read_field(data + pos + 5, 3, &count)) return fail("bad vertex count");
-    if (count == 0) return fail("glyph without side bearings");
-    if (font.glyphs.size() == kMaxGlyphs) return fail("too many glyphs");
-    pos += kHeaderChars;
+  bool any_vertex() const { return any_vertex_; }
 
+ private:
+  static bool is_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+  bool fail(const char* what) {
+    if (why_) *why_ = "line " + std::to_string(line_) + ": " + what;
+    return false;
+  }
+
+  // Past the blank lines between records: false at the end.
+  bool next_record() {
+    for (;;) {
+      size_t p = pos_;
+      while (p < size_ && is_blank(data_[p])) ++p;
+      if (p == size_) return false;
+      if (data_[p] != '\n') return true;
+      pos_ = p + 1;
+      ++line_;
+    }
+  }
+
+  // The glyph's side bearings and its count - 1 vertices, which may wrap
+  // onto further lines.
+  bool read_glyph(unsigned count, StrokeFont* font) {
     StrokeGlyph glyph;
-    glyph.first = uint32_t(font.vertices.size());
+    glyph.first = uint32_t(font->vertices.size());
     for (unsigned v = 0; v < count; ++v) {
       uint8_t pair[2];
-      for (uint8_t& c : pair) {
-        while (pos < size && (data[pos] == '\n' || data[pos] == '\r')) {
-          if (data[pos] == '\n') ++line;
-          ++pos;
-        }
-        if (pos == size) return fail("truncated glyph");
-        c = data[pos++];
-      }
+      if (!read_pair(pair)) return false;
       const bool pen_up = pair[0] == ' ' && pair[1] == 'R';
       if (!pen_up && !(is_coordinate(pair[0]) && is_coordinate(pair[1])))
         return fail("bad coordinate");
@@ -101,28 +106,57 @@ bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* w
         if (pen_up || x > y) return fail("bad side bearings");
         glyph.left = int8_t(x);
         glyph.right = int8_t(y);
-        continue;
+      } else if (pen_up) {
+        font->vertices.push_back({kPenUp, 0});
+      } else {
+        font->vertices.push_back({int8_t(x), int8_t(y)});
+        font->top = any_vertex_ ? std::min(font->top, y) : y;
+        font->bottom = any_vertex_ ? std::max(font->bottom, y) : y;
+        any_vertex_ = true;
       }
-      if (pen_up) {
-        font.vertices.push_back({kPenUp, 0});
-        continue;
-      }
-      font.vertices.push_back({int8_t(x), int8_t(y)});
-      font.top = any_vertex ? std::min(font.top, y) : y;
-      font.bottom = any_vertex ? std::max(font.bottom, y) : y;
-      any_vertex = true;
     }
-    glyph.count = uint32_t(font.vertices.size()) - glyph.first;
-    font.glyphs.push_back(glyph);
-
-    // The record must end here, at the end of its line.
-    while (pos < size && (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '\r')) ++pos;
-    if (pos < size && data[pos] != '\n') return fail("unexpected text after glyph");
+    glyph.count = uint32_t(font->vertices.size()) - glyph.first;
+    font->glyphs.push_back(glyph);
+    return true;
   }
+
+  // A coordinate pair, over line ends.
+  bool read_pair(uint8_t* pair) {
+    for (int k = 0; k < 2; ++k) {
+      while (pos_ < size_ && (data_[pos_] == '\n' || data_[pos_] == '\r')) {
+        if (data_[pos_] == '\n') ++line_;
+        ++pos_;
+      }
+      if (pos_ == size_) return fail("truncated glyph");
+      pair[k] = data_[pos_++];
+    }
+    return true;
+  }
+
+  const uint8_t* data_;
+  const size_t size_;
+  std::string* why_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  bool any_vertex_ = false;
+};
+
+}  // namespace
+
+bool parse_jhf(const uint8_t* data, size_t size, StrokeFont* out, std::string* why) {
+  // A fault of the whole file names no line.
+  auto fail_file = [&](const std::string& what) {
+    if (why) *why = what;
+    return false;
+  };
+  if (data == nullptr || size == 0) return fail_file("empty");
+  StrokeFont font;
+  JhfReader reader(data, size, why);
+  if (!reader.read(&font)) return false;
   if (font.glyphs.size() < kRequiredGlyphs)
     return fail_file(std::to_string(font.glyphs.size()) + " glyphs, fewer than the " +
                      std::to_string(kRequiredGlyphs) + " printable characters");
-  if (!any_vertex) return fail_file("no strokes");
+  if (!reader.any_vertex()) return fail_file("no strokes");
   *out = std::move(font);
   return true;
 }
@@ -237,8 +271,9 @@ bool fit_role(const Role& role, StrokeFont* font, std::string* why) {
   return true;
 }
 
+// settextstyle's fonts, loaded once and kept as the interface's own state
+// (its operations take no handle); the font path they were found along.
 std::unique_ptr<StrokeFont> g_fonts[3];
-// The font path the kept fonts were found along.
 std::string g_found_along;
 
 }  // namespace
@@ -303,7 +338,7 @@ void forget_stroke_fonts() {
 }
 
 namespace {
-std::string g_font_path;  // settextstyle's, as the settings give it
+std::string g_font_path;  // settextstyle's, as the settings give it: the interface's state
 }  // namespace
 
 void use_font_path(const std::string& dirs) {

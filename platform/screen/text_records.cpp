@@ -20,6 +20,8 @@ struct Record {
   int anchor_x = 0, anchor_y = 0;  // where it was drawn, absolute
 };
 
+// The texts drawn on the screen, kept beside it as the interface's own
+// state (its operations take no handle).
 std::vector<Record> g_records;
 std::vector<ScreenText> g_shown;  // the last texts_shown()
 bool g_recorded = false;          // the run's device writes texts itself

@@ -119,48 +119,11 @@ bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* er
   given_ = stream;
   temporary_ = temporary;
   int given;
-  if (names_a_descriptor(path, &given)) {
-    const int flags = ::fcntl(given, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF, error);
-    fd_ = ::fcntl(given, F_DUPFD_CLOEXEC, 3);
-    if (fd_ < 0) return fail(errno, error);
-    state_ = State::kStream;
-    return true;
-  }
+  if (names_a_descriptor(path, &given)) return take_descriptor(given, error);
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
-    struct stat target;
-    if (S_ISLNK(st.st_mode)) {
-      // A link planted in a shared directory must not lead a run onto a disk
-      // or a terminal; one to a file (or to nothing) is replaced as ever.
-      if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
-          !S_ISDIR(target.st_mode)) {
-        if (error)
-          *error = "Cannot write " + printable_whole(path) +
-                   ": a link to a device or FIFO is neither followed nor replaced (name the "
-                   "device itself, or - for standard output)";
-        return false;
-      }
-    } else if (S_ISDIR(st.st_mode)) {
-      return fail(EISDIR, error);
-    } else if (is_stream_node(st.st_mode)) {
-      int fd;
-      do fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-      while (fd < 0 && errno == EINTR);
-      if (fd < 0) return fail(errno, error);
-      if (::fstat(fd, &target) == 0 && is_stream_node(target.st_mode)) {
-        fd_ = fd;
-        state_ = State::kStream;
-        return true;
-      }
-      // Swapped for something else meanwhile: written as a file, as any.
-      ::close(fd);
-    } else if (!S_ISREG(st.st_mode)) {
-      if (error)
-        *error =
-            "Cannot write " + printable_whole(path) + ": not a file, a FIFO or a character device";
-      return false;
-    }
+    const Found found = take_what_is_there(st, error);
+    if (found != Found::kFileToReplace) return found == Found::kStream;
   } else if (errno != ENOENT) {
     return fail(errno, error);
   }
@@ -169,6 +132,54 @@ bool AtomicFile::prepare(const std::string& path, Stream stream, std::string* er
   discard_temp();
   state_ = State::kChecked;
   return true;
+}
+
+bool AtomicFile::take_descriptor(int given, std::string* error) {
+  const int flags = ::fcntl(given, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF, error);
+  fd_ = ::fcntl(given, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) return fail(errno, error);
+  state_ = State::kStream;
+  return true;
+}
+
+AtomicFile::Found AtomicFile::take_what_is_there(const struct stat& st, std::string* error) {
+  struct stat target;
+  if (S_ISLNK(st.st_mode)) {
+    // A link planted in a shared directory must not lead a run onto a disk
+    // or a terminal; one to a file (or to nothing) is replaced as ever.
+    if (::stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+        !S_ISDIR(target.st_mode)) {
+      if (error)
+        *error = "Cannot write " + printable_whole(path_) +
+                 ": a link to a device or FIFO is neither followed nor replaced (name the "
+                 "device itself, or - for standard output)";
+      return Found::kRefused;
+    }
+    return Found::kFileToReplace;
+  }
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR, error), Found::kRefused;
+  if (is_stream_node(st.st_mode)) {
+    int fd;
+    do fd = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fail(errno, error), Found::kRefused;
+    if (::fstat(fd, &target) == 0 && is_stream_node(target.st_mode)) {
+      fd_ = fd;
+      state_ = State::kStream;
+      return Found::kStream;
+    }
+    // Swapped for something else meanwhile: written as a file, as any.
+    ::close(fd);
+    return Found::kFileToReplace;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (error)
+      *error =
+          "Cannot write " + printable_whole(path_) + ": not a file, a FIFO or a character device";
+    return Found::kRefused;
+  }
+  return Found::kFileToReplace;
 }
 
 bool AtomicFile::begin(std::string* error) {
@@ -224,56 +235,64 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
 
 bool AtomicFile::commit(std::string* error) {
   if (!is_open()) return fail(EBADF, error);
-  if (state_ == State::kStream) {
-    const int err = write_all(fd_, held_.data(), held_.size());
-    held_.clear();
-    ::close(fd_);
-    fd_ = -1;
-    state_ = State::kNone;
-    return err == 0 || fail(err, error);
-  }
-  int err = 0;
+  if (state_ == State::kStream) return commit_stream(error);
   if (state_ == State::kUnnamed) {
-    // Where nothing is there yet the file takes its name at once and never
-    // has another.
-    const std::string self = proc_fd(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      state_ = State::kNone;
-      const int fd = fd_;
-      fd_ = -1;
-      if (::close(fd) != 0 && errno != EINTR) {
-        err = errno;
-        ::unlinkat(dir_, name_.c_str(), 0);
-        return fail(err, error);
-      }
-      return true;
+    const Linked linked = link_unnamed(error);
+    if (linked != Linked::kHidden) return linked == Linked::kInPlace;
+  }
+  return rename_named(error);
+}
+
+bool AtomicFile::commit_stream(std::string* error) {
+  const int err = write_all(fd_, held_.data(), held_.size());
+  held_.clear();
+  ::close(fd_);
+  fd_ = -1;
+  state_ = State::kNone;
+  return err == 0 || fail(err, error);
+}
+
+AtomicFile::Linked AtomicFile::link_unnamed(std::string* error) {
+  // Where nothing is there yet the file takes its name at once and never
+  // has another.
+  const std::string self = proc_fd(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    state_ = State::kNone;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      const int err = errno;
+      ::unlinkat(dir_, name_.c_str(), 0);
+      return fail(err, error), Linked::kFailed;
     }
-    if (errno != EEXIST) {
-      err = errno;
-      discard_temp();
-      return fail(err, error);
-    }
+    return Linked::kInPlace;
+  }
+  int err = errno;
+  if (err == EEXIST) {
     // linkat cannot replace: a hidden name first, then the rename over path.
     err = claim_hidden_name(dir_, name_, &temp_, &slot_, [&](const std::string& temp) {
       return ::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
                                                                                           : errno;
     });
-    if (err != 0) {
-      discard_temp();
-      return fail(err, error);
-    }
-    state_ = State::kNamed;
   }
+  if (err != 0) {
+    discard_temp();
+    return fail(err, error), Linked::kFailed;
+  }
+  state_ = State::kNamed;
+  return Linked::kHidden;
+}
+
+bool AtomicFile::rename_named(std::string* error) {
   const int fd = fd_;
   fd_ = -1;
   // Space that a file system only reserves at close (NFS, quotas) fails there.
-  if (::close(fd) != 0 && errno != EINTR) {
+  int err = 0;
+  if (::close(fd) != 0 && errno != EINTR)
     err = errno;
-    discard_temp();
-    return fail(err, error);
-  }
-  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
+  else if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
     err = errno;
+  if (err != 0) {
     discard_temp();
     return fail(err, error);
   }

@@ -133,6 +133,16 @@ class AtomicFile {
 
  private:
   bool fail(int err, std::string* error);
+  // The phases of prepare: a descriptor named, or what is there already.
+  enum class Found { kRefused, kStream, kFileToReplace };
+  bool take_descriptor(int given, std::string* error);
+  Found take_what_is_there(const struct stat& st, std::string* error);
+  // The phases of commit: a stream given what was held; an unnamed file
+  // linked in place, or under a hidden name to rename; a named one renamed.
+  enum class Linked { kFailed, kInPlace, kHidden };
+  bool commit_stream(std::string* error);
+  Linked link_unnamed(std::string* error);
+  bool rename_named(std::string* error);
   // The temporary file: unnamed where it can be, else under a hidden name.
   bool create(std::string* error);
   // Closes and removes it.

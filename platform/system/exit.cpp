@@ -16,12 +16,15 @@
 namespace platform {
 namespace {
 
+// The release the handlers and the fault path call: signal-handler state.
 std::atomic<void (*)()> g_release{nullptr};
 
 void release() {
   if (void (*f)() = g_release.load()) f();
 }
 
+// SIGPIPE's action as the process was started with: the process's, kept
+// from the first time it is put aside.
 struct sigaction g_pipe_found;
 bool g_pipe_saved = false;
 
@@ -37,6 +40,8 @@ constexpr int kEndingSignals[] = {
     SIGPWR,
 #endif
 };
+// Each ending signal's action before ours, which the handler passes the
+// signal on to: signal-handler state.
 struct sigaction g_ending_old[NSIG];
 bool g_ending_installed[NSIG];
 
@@ -149,6 +154,8 @@ void ignore_broken_pipes() {
 
 namespace {
 
+// Whether the ending handlers are in (between install and put back): the
+// process's signal dispositions.
 bool g_ending_active = false;
 
 struct sigaction ending_handler() {

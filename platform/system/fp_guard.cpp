@@ -22,7 +22,7 @@ void OnFpFault(int, siginfo_t* info, void*) {
 }  // namespace
 
 FpGuard::FpGuard() {
-  static bool installed = false;
+  static bool installed = false;  // the process's handler for SIGFPE, put in once
   if (!installed) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);

@@ -144,212 +144,267 @@ bool next_line(int top, int height, int left, int right, const ScreenText& t) {
   return t.set_y > top && t.set_y - top <= kNear * height && t.x < right && left < t.x + t.width;
 }
 
-}  // namespace
+// The texts' places, found in phases: each text's characters at its own
+// place; the texts in lines, and the columns of lines that do not fit laid
+// out anew; then each text takes its cells in order, the later winning.
+class Placer {
+ public:
+  Placer(const std::vector<ScreenText>& texts, int cols, int rows)
+      : texts_(texts),
+        cols_(cols),
+        rows_(rows),
+        cell_w_(static_cast<double>(kScreenWidth) / cols),
+        cell_h_(static_cast<double>(kScreenHeight) / rows),
+        written_(texts.size()),
+        in_column_(texts.size(), false),
+        owner_(static_cast<size_t>(cols) * rows, -1),
+        cells_(texts.size()) {}
 
-std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows) {
-  std::vector<PlacedChar> placed;
-  if (cols < 1 || rows < 1) return placed;
-  const double cell_w = static_cast<double>(kScreenWidth) / cols;
-  const double cell_h = static_cast<double>(kScreenHeight) / rows;
-
-  // Each text's characters at its own place; those not written have none.
-  std::vector<Written> written(texts.size());
-  std::vector<int> usable;  // the texts that can be written, in order
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const ScreenText& t = texts[i];
-    if (!printable(t.text)) continue;
-    const size_t begin = t.text.find_first_not_of(' ');
-    if (begin == std::string::npos) continue;
-    Written& w = written[i];
-    w.first = begin;
-    w.chars = t.text.substr(begin, t.text.find_last_not_of(' ') + 1 - begin);
-    w.marker = w.chars.size() == 1;
-    usable.push_back(static_cast<int>(i));
-    natural_place(t, static_cast<int>(w.chars.size()), cell_w, cell_h, cols, rows, &w);
-  }
-
-  // Lines: texts in a row; those with a left-aligned text of more than one
-  // character, under one another, are a stack of lines.
-  std::vector<std::vector<int>> lines;
-  for (int i : usable) {
-    const ScreenText& t = texts[static_cast<size_t>(i)];
-    const bool set = t.set_width > 0 && t.set_height > 0;
-    if (!lines.empty() && set) {
-      const ScreenText& before = texts[static_cast<size_t>(lines.back().back())];
-      if (before.set_width > 0 && same_line(before, t)) {
-        lines.back().push_back(i);
+  std::vector<PlacedChar> place() {
+    write_each();
+    find_lines();
+    lay_out_columns();
+    size_t next_laid = 0;
+    for (int i : usable_) {
+      if (!in_column_[at(i)]) {
+        take_cells(i);
         continue;
       }
+      // A column laid out anew goes in with its texts, in their order.
+      for (; next_laid < laid_.size() && laid_[next_laid].text <= i; ++next_laid)
+        claim(laid_[next_laid].text, laid_[next_laid].cell, laid_[next_laid].ch);
     }
-    lines.push_back({i});
+    std::vector<PlacedChar> placed;
+    for (size_t i = 0; i < texts_.size(); ++i)
+      for (const auto& c : cells_[i])
+        placed.push_back(
+            {c.first % cols_, c.first / cols_, c.second, texts_[i].color, static_cast<int>(i)});
+    return placed;
   }
-  auto stackable = [&](const std::vector<int>& line) {
-    for (int i : line) {
-      const ScreenText& t = texts[static_cast<size_t>(i)];
-      if (t.set_width > 0 && t.align == ScreenText::kAlignStart &&
-          !written[static_cast<size_t>(i)].marker)
-        return true;
-    }
-    return false;
-  };
-  auto line_text = [&](const std::vector<int>& line) {
-    Run run;
-    for (int i : line) {
-      if (!run.chars.empty()) run.add(" ", run.of.back());
-      run.add(written[static_cast<size_t>(i)].chars, i);
-    }
-    return run;
-  };
 
-  // Where two lines of a stack would share a row, or one is too wide, the
-  // stack is laid out anew from its first line's row down to the next text
-  // below it, each line from its first column. Its cells: (text, cell, char).
+ private:
+  using Line = std::vector<int>;  // texts, left to right
+  // A cell of a column laid out anew.
   struct Laid {
     int text, cell;
     char ch;
   };
-  std::vector<Laid> laid;
-  std::vector<bool> in_stack(texts.size(), false);
-  for (size_t a = 0; a < lines.size();) {
-    size_t b = a + 1;
-    if (stackable(lines[a])) {
-      const ScreenText& first = texts[static_cast<size_t>(lines[a].front())];
-      int top = first.set_y, height = first.set_height, left = first.x,
-          right = first.x + first.width;
-      while (b < lines.size() && stackable(lines[b])) {
-        const ScreenText& t = texts[static_cast<size_t>(lines[b].front())];
-        if (t.set_width <= 0 || !next_line(top, height, left, right, t)) break;
-        top = t.set_y, height = t.set_height;
-        for (int i : lines[b]) {
-          left = std::min(left, texts[static_cast<size_t>(i)].x);
-          right = std::max(right,
-                           texts[static_cast<size_t>(i)].x + texts[static_cast<size_t>(i)].width);
+
+  static size_t at(int i) { return static_cast<size_t>(i); }
+  const ScreenText& text(int i) const { return texts_[at(i)]; }
+  const Written& written(int i) const { return written_[at(i)]; }
+  static bool is_set(const ScreenText& t) { return t.set_width > 0 && t.set_height > 0; }
+
+  // Each text's characters at its own place; those not written have none.
+  void write_each() {
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      const ScreenText& t = texts_[i];
+      if (!printable(t.text)) continue;
+      const size_t begin = t.text.find_first_not_of(' ');
+      if (begin == std::string::npos) continue;
+      Written& w = written_[i];
+      w.first = begin;
+      w.chars = t.text.substr(begin, t.text.find_last_not_of(' ') + 1 - begin);
+      w.marker = w.chars.size() == 1;
+      usable_.push_back(static_cast<int>(i));
+      natural_place(t, static_cast<int>(w.chars.size()), cell_w_, cell_h_, cols_, rows_, &w);
+    }
+  }
+
+  // Texts drawn one after another on one pixel row, near each other, are a
+  // line; every other text is a line of its own.
+  void find_lines() {
+    for (int i : usable_) {
+      if (!lines_.empty() && is_set(text(i))) {
+        const ScreenText& before = text(lines_.back().back());
+        if (before.set_width > 0 && same_line(before, text(i))) {
+          lines_.back().push_back(i);
+          continue;
         }
-        ++b;
+      }
+      lines_.push_back({i});
+    }
+  }
+
+  // Lines with a left-aligned text of more than one character, under one
+  // another, are a column of lines; where two of them would share a row, or
+  // one is too wide, the column is laid out anew.
+  void lay_out_columns() {
+    for (size_t a = 0; a < lines_.size();) {
+      const size_t b = column_end(a);
+      if (b - a >= 2) lay_out_column(a, b);
+      a = b;
+    }
+  }
+
+  bool stackable(const Line& line) const {
+    for (int i : line)
+      if (text(i).set_width > 0 && text(i).align == ScreenText::kAlignStart && !written(i).marker)
+        return true;
+    return false;
+  }
+
+  // Past the last line of the column that begins with line a.
+  size_t column_end(size_t a) const {
+    size_t b = a + 1;
+    if (!stackable(lines_[a])) return b;
+    const ScreenText& first = text(lines_[a].front());
+    int top = first.set_y, height = first.set_height, left = first.x, right = first.x + first.width;
+    for (; b < lines_.size() && stackable(lines_[b]); ++b) {
+      const ScreenText& t = text(lines_[b].front());
+      if (t.set_width <= 0 || !next_line(top, height, left, right, t)) break;
+      top = t.set_y, height = t.set_height;
+      for (int i : lines_[b]) {
+        left = std::min(left, text(i).x);
+        right = std::max(right, text(i).x + text(i).width);
       }
     }
-    if (b - a < 2) {
-      a = b;
-      continue;
+    return b;
+  }
+
+  // A line's texts as one, a blank between each.
+  Run line_text(const Line& line) const {
+    Run run;
+    for (int i : line) {
+      if (!run.chars.empty()) run.add(" ", run.of.back());
+      run.add(written(i).chars, i);
     }
-    int left_col = cols, widest = 1;
+    return run;
+  }
+
+  // The column of lines a to b, laid out anew unless each line fits in its
+  // own row: from its first line's row down to the next text below it, each
+  // line from its first column.
+  void lay_out_column(size_t a, size_t b) {
+    int left_col = cols_, widest = 1;
     std::vector<Run> runs;
     for (size_t k = a; k < b; ++k) {
-      runs.push_back(line_text(lines[k]));
-      left_col = std::min(left_col, written[static_cast<size_t>(lines[k].front())].start);
+      runs.push_back(line_text(lines_[k]));
+      left_col = std::min(left_col, written(lines_[k].front()).start);
       widest = std::max(widest, runs.back().size());
     }
-    left_col = std::clamp(left_col, 0, cols - 1);
-    const int width = std::max(cols - 2 * left_col, 1);
+    left_col = std::clamp(left_col, 0, cols_ - 1);
+    const int width = std::max(cols_ - 2 * left_col, 1);
     bool fits = true;
-    for (size_t k = a; k < b; ++k) {
-      const Written& w = written[static_cast<size_t>(lines[k].front())];
+    for (size_t k = a; k < b; ++k)
       fits = fits && runs[k - a].size() <= width &&
-             (k == a || w.row > written[static_cast<size_t>(lines[k - 1].front())].row);
-    }
-    if (!fits) {
-      const int top_row = written[static_cast<size_t>(lines[a].front())].row;
-      const int span = std::min(widest, width);
-      int bottom = rows;  // the first row it may not take
-      for (size_t k = 0; k < lines.size(); ++k) {
-        if (k >= a && k < b) continue;
-        for (int i : lines[k]) {
-          const Written& w = written[static_cast<size_t>(i)];
-          const int n = static_cast<int>(w.chars.size());
-          if (w.row <= top_row || n > cols || w.col >= left_col + span || w.col + n <= left_col)
-            continue;
-          bottom = std::min(bottom, w.row);
-        }
-      }
-      const std::vector<Run> out = lay_out_lines(runs, width, bottom - top_row);
-      for (size_t r = 0; r < out.size(); ++r) {
-        // A row that starts a line starts in that line's column.
-        int col = left_col;
-        for (size_t k = a; k < b; ++k)
-          if (lines[k].front() == out[r].of.front())
-            col = std::max(written[static_cast<size_t>(lines[k].front())].start, 0);
-        col = std::min(col, std::max(cols - out[r].size(), 0));
-        for (int k = 0; k < out[r].size() && col + k < cols; ++k)
-          laid.push_back({out[r].of[static_cast<size_t>(k)],
-                          (top_row + static_cast<int>(r)) * cols + col + k,
-                          out[r].chars[static_cast<size_t>(k)]});
-      }
+             (k == a || written(lines_[k].front()).row > written(lines_[k - 1].front()).row);
+    if (fits) return;
+    const int top_row = written(lines_[a].front()).row;
+    const int bottom = row_below(a, b, top_row, left_col, std::min(widest, width));
+    const std::vector<Run> out = lay_out_lines(runs, width, bottom - top_row);
+    for (size_t r = 0; r < out.size(); ++r) {
+      // A row that starts a line starts in that line's column.
+      int col = left_col;
       for (size_t k = a; k < b; ++k)
-        for (int i : lines[k]) in_stack[static_cast<size_t>(i)] = true;
+        if (lines_[k].front() == out[r].of.front())
+          col = std::max(written(lines_[k].front()).start, 0);
+      col = std::min(col, std::max(cols_ - out[r].size(), 0));
+      for (int k = 0; k < out[r].size() && col + k < cols_; ++k)
+        laid_.push_back({out[r].of[at(k)], (top_row + static_cast<int>(r)) * cols_ + col + k,
+                         out[r].chars[at(k)]});
     }
-    a = b;
+    for (size_t k = a; k < b; ++k)
+      for (int i : lines_[k]) in_column_[at(i)] = true;
   }
 
-  // Per cell: the text that holds it, -1 for none.
-  std::vector<int> owner(static_cast<size_t>(cols) * rows, -1);
-  std::vector<std::vector<std::pair<int, char>>> cells(texts.size());  // each text's cells
-  auto claim = [&](int i, int cell, char ch) {
-    const int was = owner[static_cast<size_t>(cell)];
-    if (was >= 0 && was != i) {
-      for (const auto& c : cells[static_cast<size_t>(was)])
-        owner[static_cast<size_t>(c.first)] = -1;
-      cells[static_cast<size_t>(was)].clear();
-    }
-    owner[static_cast<size_t>(cell)] = i;
-    cells[static_cast<size_t>(i)].push_back({cell, ch});
-  };
-
-  size_t next_laid = 0;
-  for (int i : usable) {
-    const Written& w = written[static_cast<size_t>(i)];
-    const int n = static_cast<int>(w.chars.size());
-    if (in_stack[static_cast<size_t>(i)]) {
-      // A stack laid out anew goes in with its texts, in their order.
-      for (; next_laid < laid.size() && laid[next_laid].text <= i; ++next_laid)
-        claim(laid[next_laid].text, laid[next_laid].cell, laid[next_laid].ch);
-      continue;
-    }
-    if (n > cols) continue;
-    // Right after another text in its row that it stands apart from on the
-    // screen (a counter after its label), it keeps a blank between them.
-    auto apart = [&](int row, int col) {
-      const int before = col > 0 ? owner[static_cast<size_t>(row * cols + col - 1)] : -1;
-      return before >= 0 && (!w.marker || !written[static_cast<size_t>(before)].marker) &&
-             col + n < cols &&
-             texts[static_cast<size_t>(before)].x + texts[static_cast<size_t>(before)].width <
-                 texts[static_cast<size_t>(i)].x &&
-             owner[static_cast<size_t>(row * cols + col + n)] < 0;
-    };
-    if (!w.marker) {
-      const int col = w.col + (apart(w.row, w.col) ? 1 : 0);
-      for (int k = 0; k < n; ++k) claim(i, w.row * cols + col + k, w.chars[static_cast<size_t>(k)]);
-      continue;
-    }
-    // A marker: its own cell, else the free cell whose middle is nearest
-    // its own, in pixels.
-    const ScreenText& t = texts[static_cast<size_t>(i)];
-    const double fx = (t.x + t.width / 2.0) / cell_w, fy = (t.y + t.height / 2.0) / cell_h;
-    const int row = std::clamp(static_cast<int>(fy), 0, rows - 1);
-    const int col = std::clamp(static_cast<int>(fx), 0, cols - 1);
-    auto free_for_marker = [&](int cell) {
-      const int held = owner[static_cast<size_t>(cell)];
-      return held < 0 || !written[static_cast<size_t>(held)].marker;
-    };
-    const int own = row * cols + col;
-    int best = free_for_marker(own) ? own : -1;
-    double best_distance = 0;
-    for (int r = std::max(row - kMarkerReach, 0); r <= std::min(row + kMarkerReach, rows - 1); ++r)
-      for (int c = std::max(col - kMarkerReach, 0);
-           best != own && c <= std::min(col + kMarkerReach, cols - 1); ++c) {
-        if (!free_for_marker(r * cols + c)) continue;
-        const double dx = (c + 0.5 - fx) * cell_w, dy = (r + 0.5 - fy) * cell_h;
-        const double distance = dx * dx + dy * dy;
-        if (best < 0 || distance < best_distance) best = r * cols + c, best_distance = distance;
+  // The first row below top_row, of those the column of lines a to b may
+  // not take: the row of the first text of another line below it that
+  // shares its columns [left_col, left_col + span).
+  int row_below(size_t a, size_t b, int top_row, int left_col, int span) const {
+    int bottom = rows_;
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      if (k >= a && k < b) continue;
+      for (int i : lines_[k]) {
+        const Written& w = written(i);
+        const int n = static_cast<int>(w.chars.size());
+        if (w.row <= top_row || n > cols_ || w.col >= left_col + span || w.col + n <= left_col)
+          continue;
+        bottom = std::min(bottom, w.row);
       }
-    if (best >= 0 && apart(best / cols, best % cols)) ++best;
-    if (best >= 0) claim(i, best, w.chars[0]);
+    }
+    return bottom;
   }
 
-  for (size_t i = 0; i < texts.size(); ++i)
-    for (const auto& c : cells[i])
-      placed.push_back(
-          {c.first % cols, c.first / cols, c.second, texts[i].color, static_cast<int>(i)});
-  return placed;
+  // Text i takes a cell; a text that held it loses all of its cells.
+  void claim(int i, int cell, char ch) {
+    const int was = owner_[at(cell)];
+    if (was >= 0 && was != i) {
+      for (const auto& c : cells_[at(was)]) owner_[at(c.first)] = -1;
+      cells_[at(was)].clear();
+    }
+    owner_[at(cell)] = i;
+    cells_[at(i)].push_back({cell, ch});
+  }
+
+  // Text i, at its own place; a marker at the free cell nearest its own.
+  void take_cells(int i) {
+    const Written& w = written(i);
+    const int n = static_cast<int>(w.chars.size());
+    if (n > cols_) return;
+    if (w.marker) {
+      const int cell = marker_cell(i);
+      if (cell >= 0) claim(i, cell + (apart(i, cell / cols_, cell % cols_) ? 1 : 0), w.chars[0]);
+      return;
+    }
+    const int col = w.col + (apart(i, w.row, w.col) ? 1 : 0);
+    for (int k = 0; k < n; ++k) claim(i, w.row * cols_ + col + k, w.chars[at(k)]);
+  }
+
+  // Whether text i, to be written from (row, col), comes right after another
+  // text in its row that it stands apart from on the screen (a counter
+  // after its label), and can keep a blank between them: the cell after it
+  // is free. Two markers are not kept apart.
+  bool apart(int i, int row, int col) const {
+    const int n = static_cast<int>(written(i).chars.size());
+    const int before = col > 0 ? owner_[at(row * cols_ + col - 1)] : -1;
+    return before >= 0 && (!written(i).marker || !written(before).marker) && col + n < cols_ &&
+           text(before).x + text(before).width < text(i).x && owner_[at(row * cols_ + col + n)] < 0;
+  }
+
+  // A marker's own cell, else the free cell whose middle is nearest its
+  // own, in pixels, within kMarkerReach; -1 when there is none.
+  int marker_cell(int i) const {
+    const ScreenText& t = text(i);
+    const double fx = (t.x + t.width / 2.0) / cell_w_, fy = (t.y + t.height / 2.0) / cell_h_;
+    const int row = std::clamp(static_cast<int>(fy), 0, rows_ - 1);
+    const int col = std::clamp(static_cast<int>(fx), 0, cols_ - 1);
+    auto free_for_marker = [&](int cell) {
+      const int held = owner_[at(cell)];
+      return held < 0 || !written(held).marker;
+    };
+    const int own = row * cols_ + col;
+    if (free_for_marker(own)) return own;
+    int best = -1;
+    double best_distance = 0;
+    for (int r = std::max(row - kMarkerReach, 0); r <= std::min(row + kMarkerReach, rows_ - 1); ++r)
+      for (int c = std::max(col - kMarkerReach, 0); c <= std::min(col + kMarkerReach, cols_ - 1);
+           ++c) {
+        if (!free_for_marker(r * cols_ + c)) continue;
+        const double dx = (c + 0.5 - fx) * cell_w_, dy = (r + 0.5 - fy) * cell_h_;
+        const double distance = dx * dx + dy * dy;
+        if (best < 0 || distance < best_distance) best = r * cols_ + c, best_distance = distance;
+      }
+    return best;
+  }
+
+  const std::vector<ScreenText>& texts_;
+  const int cols_, rows_;
+  const double cell_w_, cell_h_;
+  std::vector<Written> written_;
+  std::vector<int> usable_;  // the texts that can be written, in order
+  std::vector<Line> lines_;
+  std::vector<Laid> laid_;       // the columns laid out anew
+  std::vector<bool> in_column_;  // which texts are in them
+  std::vector<int> owner_;       // per cell: the text that holds it, -1 for none
+  std::vector<std::vector<std::pair<int, char>>> cells_;  // each text's cells
+};
+
+}  // namespace
+
+std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows) {
+  if (cols < 1 || rows < 1) return {};
+  return Placer(texts, cols, rows).place();
 }
 
 void erase_texts(const std::vector<ScreenText>& texts, const std::vector<PlacedChar>& placed,
@@ -388,54 +443,64 @@ void erase_texts(const std::vector<ScreenText>& texts, const std::vector<PlacedC
   }
 }
 
-uint32_t line_glyph(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8_t* ink,
-                    uint8_t* paper) {
-  if (x1 - x0 < 2 || y1 - y0 < 2) return 0;
-  auto color = [&](int x, int y) { return screen[static_cast<size_t>(y) * kScreenWidth + x]; };
-  // Two colours, the commoner the paper.
-  int counts[kColors] = {};
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) ++counts[color(x, y) & (kColors - 1)];
-  int a = -1, b = -1;
-  for (int c = 0; c < kColors; ++c) {
-    if (!counts[c]) continue;
-    if (b >= 0) return 0;
-    (a < 0 ? a : b) = c;
-  }
-  if (b < 0) return 0;
-  if (counts[a] < counts[b]) std::swap(a, b);
-  const uint8_t line = static_cast<uint8_t>(b);
-  auto at = [&](int x, int y) { return color(x, y) == line; };
-  // Beyond the cell, in the cells around it.
-  auto beyond = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight && at(x, y);
-  };
+namespace {
 
-  // The row and the column with the most ink, and whether all of it is on them.
-  int row = y0, row_ink = -1, col = x0, col_ink = -1;
-  for (int y = y0; y < y1; ++y) {
-    int n = 0;
-    for (int x = x0; x < x1; ++x) n += at(x, y);
-    if (n > row_ink) row = y, row_ink = n;
+enum Arm { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
+
+// The ink of one cell, [x0, x1) x [y0, y1) of the screen, in colour line:
+// the row and the column with the most of it, and which arms it has.
+class CellInk {
+ public:
+  CellInk(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8_t line)
+      : screen_(screen), x0_(x0), x1_(x1), y0_(y0), y1_(y1), line_(line) {}
+
+  // The arms of a line through the cell, as Arm bits; 0 when the ink is
+  // no such line.
+  int arms() {
+    if (!find_axes()) return 0;
+    if (on_row_ || on_col_) return straight_arms();
+    return crossing_arms();
   }
-  for (int x = x0; x < x1; ++x) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y) n += at(x, y);
-    if (n > col_ink) col = x, col_ink = n;
+
+ private:
+  bool at(int x, int y) const {
+    return screen_[static_cast<size_t>(y) * kScreenWidth + x] == line_;
   }
-  bool on_row = true, on_col = true;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      if (!at(x, y)) continue;
-      if (y != row && x != col) return 0;
-      on_row = on_row && y == row;
-      on_col = on_col && x == col;
+  // Beyond the cell, in the cells around it.
+  bool beyond(int x, int y) const {
+    return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight && at(x, y);
+  }
+
+  // The row and the column with the most ink, and whether all of it is on
+  // them; false when some is on neither.
+  bool find_axes() {
+    int row_ink = -1, col_ink = -1;
+    for (int y = y0_; y < y1_; ++y) {
+      int n = 0;
+      for (int x = x0_; x < x1_; ++x) n += at(x, y);
+      if (n > row_ink) row_ = y, row_ink = n;
     }
+    for (int x = x0_; x < x1_; ++x) {
+      int n = 0;
+      for (int y = y0_; y < y1_; ++y) n += at(x, y);
+      if (n > col_ink) col_ = x, col_ink = n;
+    }
+    more_down_ = col_ink > row_ink;
+    for (int y = y0_; y < y1_; ++y)
+      for (int x = x0_; x < x1_; ++x) {
+        if (!at(x, y)) continue;
+        if (y != row_ && x != col_) return false;
+        on_row_ = on_row_ && y == row_;
+        on_col_ = on_col_ && x == col_;
+      }
+    return true;
+  }
+
   // The one run of ink along the row (across) or down the column through
   // `through`, as [lo, hi]; false when there is none there, or more pieces.
-  auto run = [&](bool across, int through, int* lo, int* hi) {
-    const int first = across ? x0 : y0, end = across ? x1 : y1;
-    auto ink_at = [&](int k) { return across ? at(k, row) : at(col, k); };
+  bool run(bool across, int through, int* lo, int* hi) const {
+    const int first = across ? x0_ : y0_, end = across ? x1_ : y1_;
+    auto ink_at = [&](int k) { return across ? at(k, row_) : at(col_, k); };
     if (!ink_at(through)) return false;
     *lo = *hi = through;
     while (*lo > first && ink_at(*lo - 1)) --*lo;
@@ -443,67 +508,106 @@ uint32_t line_glyph(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8
     for (int k = first; k < end; ++k)
       if (ink_at(k) && (k < *lo || k > *hi)) return false;
     return true;
-  };
+  }
+
   // Where a line of the cell beside ends on this one's edge, once: its
   // place along the run, else -1.
-  auto met_at = [&](bool across, int lo, int hi, int dx, int dy) {
+  int met_at(bool across, int lo, int hi, int dx, int dy) const {
     int n = 0, where = -1;
     for (int k = lo; k <= hi; ++k)
-      if (across ? beyond(k + dx, row + dy) : beyond(col + dx, k + dy)) ++n, where = k;
+      if (across ? beyond(k + dx, row_ + dy) : beyond(col_ + dx, k + dy)) ++n, where = k;
     return n == 1 ? where : -1;
-  };
-  enum { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
-  int arms = 0;
-  if (on_row || on_col) {
-    // Straight: it reaches an edge, and when only one, over half the cell.
-    const bool across = on_row && !(on_col && col_ink > row_ink);
-    const int first = across ? x0 : y0, end = across ? x1 : y1;
+  }
+
+  // A straight line: it reaches an edge, and when only one, over half the
+  // cell. Lines of the cells either side may meet it, and an end where
+  // another line meets it is a corner unless the line goes on past it.
+  int straight_arms() const {
+    const bool across = on_row_ && !(on_col_ && more_down_);
+    const int first = across ? x0_ : y0_, end = across ? x1_ : y1_;
     int from = first;
-    while (from < end && !(across ? at(from, row) : at(col, from))) ++from;
+    while (from < end && !(across ? at(from, row_) : at(col_, from))) ++from;
     int lo, hi;
     if (from == end || !run(across, from, &lo, &hi)) return 0;
     const bool low = lo == first, high = hi == end - 1;
     if (!low && !high) return 0;
     if (!(low && high) && 2 * (hi - lo + 1) < end - first) return 0;
-    // Lines of the cells either side that meet it, and whether it goes on
-    // past each end: an end where another line meets it is a corner.
-    const int before = across ? (row == y0 ? met_at(true, lo, hi, 0, -1) : -1)
-                              : (col == x0 ? met_at(false, lo, hi, -1, 0) : -1);
-    const int after = across ? (row == y1 - 1 ? met_at(true, lo, hi, 0, 1) : -1)
-                             : (col == x1 - 1 ? met_at(false, lo, hi, 1, 0) : -1);
-    const bool past_lo = across ? beyond(lo - 1, row) : beyond(col, lo - 1);
-    const bool past_hi = across ? beyond(hi + 1, row) : beyond(col, hi + 1);
+    const int before = across ? (row_ == y0_ ? met_at(true, lo, hi, 0, -1) : -1)
+                              : (col_ == x0_ ? met_at(false, lo, hi, -1, 0) : -1);
+    const int after = across ? (row_ == y1_ - 1 ? met_at(true, lo, hi, 0, 1) : -1)
+                             : (col_ == x1_ - 1 ? met_at(false, lo, hi, 1, 0) : -1);
+    const bool past_lo = across ? beyond(lo - 1, row_) : beyond(col_, lo - 1);
+    const bool past_hi = across ? beyond(hi + 1, row_) : beyond(col_, hi + 1);
     auto corner = [&](int end_at) { return end_at == before || end_at == after; };
     const bool low_arm = low && (past_lo || !corner(lo));
     const bool high_arm = high && (past_hi || !corner(hi));
     if (across)
-      arms = (low_arm ? kLeft : 0) | (high_arm ? kRight : 0) | (before >= 0 ? kUp : 0) |
+      return (low_arm ? kLeft : 0) | (high_arm ? kRight : 0) | (before >= 0 ? kUp : 0) |
              (after >= 0 ? kDown : 0);
-    else
-      arms = (low_arm ? kUp : 0) | (high_arm ? kDown : 0) | (before >= 0 ? kLeft : 0) |
-             (after >= 0 ? kRight : 0);
-    if (__builtin_popcount(static_cast<unsigned>(arms)) < 1) return 0;
-  } else {
-    // Two lines that meet where the row and the column cross, each piece
-    // from there running to the edge.
-    int left, right, top, bottom;
-    if (!run(true, col, &left, &right) || !run(false, row, &top, &bottom)) return 0;
-    if ((left != col && left != x0) || (right != col && right != x1 - 1) ||
-        (top != row && top != y0) || (bottom != row && bottom != y1 - 1))
-      return 0;
-    arms = (left < col || (col == x0 && beyond(x0 - 1, row)) ? kLeft : 0) |
-           (right > col || (col == x1 - 1 && beyond(x1, row)) ? kRight : 0) |
-           (top < row || (row == y0 && beyond(col, y0 - 1)) ? kUp : 0) |
-           (bottom > row || (row == y1 - 1 && beyond(col, y1)) ? kDown : 0);
-    if (__builtin_popcount(static_cast<unsigned>(arms)) < 2) return 0;
+    return (low_arm ? kUp : 0) | (high_arm ? kDown : 0) | (before >= 0 ? kLeft : 0) |
+           (after >= 0 ? kRight : 0);
   }
+
+  // Two lines that meet where the row and the column cross, each piece
+  // from there running to the edge: at least two arms.
+  int crossing_arms() const {
+    int left, right, top, bottom;
+    if (!run(true, col_, &left, &right) || !run(false, row_, &top, &bottom)) return 0;
+    if ((left != col_ && left != x0_) || (right != col_ && right != x1_ - 1) ||
+        (top != row_ && top != y0_) || (bottom != row_ && bottom != y1_ - 1))
+      return 0;
+    const int arms = (left < col_ || (col_ == x0_ && beyond(x0_ - 1, row_)) ? kLeft : 0) |
+                     (right > col_ || (col_ == x1_ - 1 && beyond(x1_, row_)) ? kRight : 0) |
+                     (top < row_ || (row_ == y0_ && beyond(col_, y0_ - 1)) ? kUp : 0) |
+                     (bottom > row_ || (row_ == y1_ - 1 && beyond(col_, y1_)) ? kDown : 0);
+    return __builtin_popcount(static_cast<unsigned>(arms)) >= 2 ? arms : 0;
+  }
+
+  const uint8_t* screen_;
+  const int x0_, x1_, y0_, y1_;
+  const uint8_t line_;
+  int row_ = 0, col_ = 0;
+  bool more_down_ = false;  // the column has more ink than the row
+  bool on_row_ = true, on_col_ = true;
+};
+
+// The cell's two colours, the commoner the paper; false when it has
+// another number of them.
+bool two_colours(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8_t* ink,
+                 uint8_t* paper) {
+  int counts[kColors] = {};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      ++counts[screen[static_cast<size_t>(y) * kScreenWidth + x] & (kColors - 1)];
+  int a = -1, b = -1;
+  for (int c = 0; c < kColors; ++c) {
+    if (!counts[c]) continue;
+    if (b >= 0) return false;
+    (a < 0 ? a : b) = c;
+  }
+  if (b < 0) return false;
+  if (counts[a] < counts[b]) std::swap(a, b);
+  *ink = static_cast<uint8_t>(b);
+  *paper = static_cast<uint8_t>(a);
+  return true;
+}
+
+}  // namespace
+
+uint32_t line_glyph(const uint8_t* screen, int x0, int x1, int y0, int y1, uint8_t* ink,
+                    uint8_t* paper) {
+  if (x1 - x0 < 2 || y1 - y0 < 2) return 0;
+  uint8_t line, other;
+  if (!two_colours(screen, x0, x1, y0, y1, &line, &other)) return 0;
   // By arms: left 1, right 2, up 4, down 8.
   static const uint32_t kGlyphs[16] = {0,      0x2574, 0x2576, 0x2500, 0x2575, 0x2518,
                                        0x2514, 0x2534, 0x2577, 0x2510, 0x250C, 0x252C,
                                        0x2502, 0x2524, 0x251C, 0x253C};
+  const uint32_t glyph = kGlyphs[CellInk(screen, x0, x1, y0, y1, line).arms()];
+  if (glyph == 0) return 0;
   *ink = line;
-  *paper = static_cast<uint8_t>(a);
-  return kGlyphs[arms];
+  *paper = other;
+  return glyph;
 }
 
 }  // namespace platform

@@ -32,79 +32,121 @@ void append_base64(const uint8_t* data, size_t size, std::string* out) {
   }
 }
 
+// A sixel image: the header, the palette of the colours used, and each
+// strip of six rows, one colour at a time.
+class Sixel {
+ public:
+  Sixel(const uint8_t* image, const uint8_t* before, int stride, int width, int height,
+        std::string* out)
+      : image_(image),
+        before_(before),
+        stride_(stride),
+        width_(width),
+        height_(height),
+        out_(out),
+        bits_(static_cast<size_t>(kColors) * width) {}
+
+  bool append() {
+    bool used[kColors] = {};
+    bool any = false;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const size_t i = index(x, y);
+        if (paint(i)) used[image_[i] & (kColors - 1)] = any = true;
+      }
+    if (!any) return false;
+    header(used);
+    int strips = 0;  // strips ended and not yet moved past
+    for (int y0 = 0; y0 < height_; y0 += 6) {
+      const unsigned present = fill_strip(y0);
+      if (present) {
+        out_->append(static_cast<size_t>(strips), '-');  // down to this strip
+        strips = 0;
+      }
+      bool first = true;
+      for (int c = 0; c < kColors; ++c) {
+        if (!(present & (1u << c))) continue;
+        if (!first) *out_ += '$';  // back to the strip's start for the next colour
+        first = false;
+        colour_row(c);
+      }
+      ++strips;
+    }
+    *out_ += "\033\\";
+    return true;
+  }
+
+ private:
+  size_t index(int x, int y) const { return static_cast<size_t>(y) * stride_ + x; }
+  bool paint(size_t i) const { return !before_ || image_[i] != before_[i]; }
+
+  void header(const bool* used) {
+    *out_ += "\033P0;1;0q\"1;1;";
+    append_number(out_, width_);
+    *out_ += ';';
+    append_number(out_, height_);
+    for (int c = 0; c < kColors; ++c) {
+      if (!used[c]) continue;
+      *out_ += '#';
+      append_number(out_, c);
+      *out_ += ";2";
+      for (uint8_t v : {kPalette[c].r, kPalette[c].g, kPalette[c].b}) {
+        *out_ += ';';
+        append_number(out_, (v * 100 + 127) / 255);
+      }
+    }
+  }
+
+  // Each colour's sixels of the strip from row y0; the colours in it.
+  unsigned fill_strip(int y0) {
+    std::fill(bits_.begin(), bits_.end(), 0);
+    unsigned present = 0;
+    for (int k = 0; k < 6 && y0 + k < height_; ++k) {
+      for (int x = 0; x < width_; ++x) {
+        const size_t i = index(x, y0 + k);
+        if (!paint(i)) continue;
+        const int c = image_[i] & (kColors - 1);
+        bits_[static_cast<size_t>(c) * width_ + x] |= static_cast<uint8_t>(1 << k);
+        present |= 1u << c;
+      }
+    }
+    return present;
+  }
+
+  // Colour c's sixels along the strip, runs of four or more repeated.
+  void colour_row(int c) {
+    *out_ += '#';
+    append_number(out_, c);
+    const uint8_t* b = &bits_[static_cast<size_t>(c) * width_];
+    int end = width_;
+    while (end > 0 && b[end - 1] == 0) --end;
+    for (int x = 0; x < end;) {
+      int n = 1;
+      while (x + n < end && b[x + n] == b[x]) ++n;
+      const char sixel = static_cast<char>('?' + b[x]);
+      if (n >= 4) {
+        *out_ += '!';
+        append_number(out_, n);
+        *out_ += sixel;
+      } else {
+        out_->append(static_cast<size_t>(n), sixel);
+      }
+      x += n;
+    }
+  }
+
+  const uint8_t* image_;
+  const uint8_t* before_;
+  const int stride_, width_, height_;
+  std::string* out_;
+  std::vector<uint8_t> bits_;
+};
+
 }  // namespace
 
 bool append_sixel(const uint8_t* image, const uint8_t* before, int stride, int width, int height,
                   std::string* out) {
-  auto paint = [&](size_t i) { return !before || image[i] != before[i]; };
-  bool used[kColors] = {};
-  bool any = false;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y) * stride + x;
-      if (paint(i)) used[image[i] & (kColors - 1)] = any = true;
-    }
-  if (!any) return false;
-  *out += "\033P0;1;0q\"1;1;";
-  append_number(out, width);
-  *out += ';';
-  append_number(out, height);
-  for (int c = 0; c < kColors; ++c) {
-    if (!used[c]) continue;
-    *out += '#';
-    append_number(out, c);
-    *out += ";2";
-    for (uint8_t v : {kPalette[c].r, kPalette[c].g, kPalette[c].b}) {
-      *out += ';';
-      append_number(out, (v * 100 + 127) / 255);
-    }
-  }
-  std::vector<uint8_t> bits(static_cast<size_t>(kColors) * width);
-  int strips = 0;  // strips ended and not yet moved past
-  for (int y0 = 0; y0 < height; y0 += 6) {
-    std::fill(bits.begin(), bits.end(), 0);
-    unsigned present = 0;
-    for (int k = 0; k < 6 && y0 + k < height; ++k) {
-      for (int x = 0; x < width; ++x) {
-        const size_t i = static_cast<size_t>(y0 + k) * stride + x;
-        if (!paint(i)) continue;
-        const int c = image[i] & (kColors - 1);
-        bits[static_cast<size_t>(c) * width + x] |= static_cast<uint8_t>(1 << k);
-        present |= 1u << c;
-      }
-    }
-    if (present) {
-      out->append(static_cast<size_t>(strips), '-');  // down to this strip
-      strips = 0;
-    }
-    bool first = true;
-    for (int c = 0; c < kColors; ++c) {
-      if (!(present & (1u << c))) continue;
-      if (!first) *out += '$';  // back to the strip's start for the next colour
-      first = false;
-      *out += '#';
-      append_number(out, c);
-      const uint8_t* b = &bits[static_cast<size_t>(c) * width];
-      int end = width;
-      while (end > 0 && b[end - 1] == 0) --end;
-      for (int x = 0; x < end;) {
-        int n = 1;
-        while (x + n < end && b[x + n] == b[x]) ++n;
-        const char sixel = static_cast<char>('?' + b[x]);
-        if (n >= 4) {
-          *out += '!';
-          append_number(out, n);
-          *out += sixel;
-        } else {
-          out->append(static_cast<size_t>(n), sixel);
-        }
-        x += n;
-      }
-    }
-    ++strips;
-  }
-  *out += "\033\\";
-  return true;
+  return Sixel(image, before, stride, width, height, out).append();
 }
 
 void append_kitty(const uint8_t* image, const uint8_t* before, int stride, int width, int height,

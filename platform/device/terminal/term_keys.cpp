@@ -146,68 +146,83 @@ void KeyDecoder::feed(uint8_t byte) {
       ground(byte);
       return;
     case State::kEscape:
-      if (byte == '[' || byte == 'O') {
-        state_ = byte == '[' ? State::kCsi : State::kSs3;
-        private_marker_ = 0, intermediate_ = false, lists_4_ = false;
-        params_ = 0, value_ = -1, first_ = second_ = third_ = -1;
-      } else if (starts_string(byte)) {
-        state_ = State::kString;
-        string_kind_ = byte;
-        string_.clear();
-      } else if (byte == kEscByte) {
-        press(KeyPress::code(kEsc));  // Esc twice: the first one is a key of its own
-      } else {
-        // Alt with a key: the key as if Alt were not held.
-        state_ = State::kGround;
-        ground(byte);
-      }
+      escape(byte);
       return;
     case State::kCsi:
       csi(byte);
       return;
     case State::kCsiLinux:
-      state_ = State::kGround;
-      if (const KeyPress found = letter_key(
-              kLinuxConsoleKeys, sizeof kLinuxConsoleKeys / sizeof *kLinuxConsoleKeys, byte);
-          !found.empty()) {
-        press(found);
-      } else if (byte < 0x20 || byte >= 0x7F) {
-        ground(byte);
-      }
+      csi_linux(byte);
       return;
     case State::kSs3:
-      if (byte >= '0' && byte <= '9') {
-        value_ =
-            value_ < 0 ? byte - '0' : (value_ < kMaxValue ? value_ * 10 + (byte - '0') : value_);
-      } else if (byte == ';') {
-        end_param();
-      } else if (byte >= 0x40 && byte <= 0x7E) {
-        finish_ss3(byte);
-      } else {
-        state_ = State::kGround;
-        ground(byte);
-      }
+      ss3(byte);
       return;
     case State::kString:
     case State::kStringEscape:
       string_byte(byte);
       return;
     case State::kUtf8:
-      if (!is_continuation(byte)) {
-        // A character cut short, then the byte afresh.
-        state_ = State::kGround;
-        press(KeyPress::code(kUnknown));
-        ground(byte);
-        return;
-      }
-      if (byte < next_low_ || byte > next_high_) malformed_ = true;
-      next_low_ = 0x80, next_high_ = 0xBF;
-      code_point_ = (code_point_ << 6) | (byte & 0x3F);
-      if (--utf8_left_ == 0) {
-        state_ = State::kGround;
-        press(malformed_ ? KeyPress::code(kUnknown) : KeyPress::character(code_point_));
-      }
+      utf8(byte);
       return;
+  }
+}
+
+void KeyDecoder::escape(uint8_t byte) {
+  if (byte == '[' || byte == 'O') {
+    state_ = byte == '[' ? State::kCsi : State::kSs3;
+    private_marker_ = 0, intermediate_ = false, lists_4_ = false;
+    params_ = 0, value_ = -1, first_ = second_ = third_ = -1;
+  } else if (starts_string(byte)) {
+    state_ = State::kString;
+    string_kind_ = byte;
+    string_.clear();
+  } else if (byte == kEscByte) {
+    press(KeyPress::code(kEsc));  // Esc twice: the first one is a key of its own
+  } else {
+    // Alt with a key: the key as if Alt were not held.
+    state_ = State::kGround;
+    ground(byte);
+  }
+}
+
+void KeyDecoder::csi_linux(uint8_t byte) {
+  state_ = State::kGround;
+  if (const KeyPress found =
+          letter_key(kLinuxConsoleKeys, sizeof kLinuxConsoleKeys / sizeof *kLinuxConsoleKeys, byte);
+      !found.empty()) {
+    press(found);
+  } else if (byte < 0x20 || byte >= 0x7F) {
+    ground(byte);
+  }
+}
+
+void KeyDecoder::ss3(uint8_t byte) {
+  if (byte >= '0' && byte <= '9') {
+    value_ = value_ < 0 ? byte - '0' : (value_ < kMaxValue ? value_ * 10 + (byte - '0') : value_);
+  } else if (byte == ';') {
+    end_param();
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    finish_ss3(byte);
+  } else {
+    state_ = State::kGround;
+    ground(byte);
+  }
+}
+
+void KeyDecoder::utf8(uint8_t byte) {
+  if (!is_continuation(byte)) {
+    // A character cut short, then the byte afresh.
+    state_ = State::kGround;
+    press(KeyPress::code(kUnknown));
+    ground(byte);
+    return;
+  }
+  if (byte < next_low_ || byte > next_high_) malformed_ = true;
+  next_low_ = 0x80, next_high_ = 0xBF;
+  code_point_ = (code_point_ << 6) | (byte & 0x3F);
+  if (--utf8_left_ == 0) {
+    state_ = State::kGround;
+    press(malformed_ ? KeyPress::code(kUnknown) : KeyPress::character(code_point_));
   }
 }
 

@@ -60,8 +60,13 @@ class KeyDecoder {
  private:
   enum class State { kGround, kEscape, kCsi, kCsiLinux, kSs3, kString, kStringEscape, kUtf8 };
 
+  // A byte in each state.
   void ground(uint8_t byte);
+  void escape(uint8_t byte);
   void csi(uint8_t byte);
+  void csi_linux(uint8_t byte);
+  void ss3(uint8_t byte);
+  void utf8(uint8_t byte);
   void end_param();
   void finish_csi(uint8_t final_byte);
   void finish_ss3(uint8_t final_byte);

@@ -120,6 +120,9 @@ class SymbolPainter final : public Painter {
   bool uniform(int row, int col, const uint8_t* screen, uint8_t* color) const;
   bool uniform_own(int row, int col, const uint8_t* screen, uint8_t* color) const;
   const Cell& uniform_cell(uint8_t color);
+  bool known_cell(int row, int col, const uint8_t* screen);
+  void queue_cell(int row, int col, const uint8_t* screen);
+  void render_queued();
   Cell::Color solid(uint8_t color);
   Cell char_cell(uint32_t glyph, uint8_t fg, uint8_t bg);
   uint8_t background(int row, int col, uint8_t color, const uint8_t* screen) const;
@@ -268,49 +271,59 @@ const Cell& SymbolPainter::uniform_cell(uint8_t color) {
 // place, onto canvases a power of two cells wide: chafa sees each cell
 // alone, so where it sits makes no difference.
 void SymbolPainter::render(const uint8_t* screen, uint8_t* which) {
-  const int width = geometry_.width, cw = geometry_.cell_width, ch = geometry_.cell_height;
+  const int width = geometry_.width;
   pending_.clear();
   pending_index_.clear();
   waiting_.clear();
   for (int row = 0; row < geometry_.height; ++row) {
     const uint8_t* w = which ? which + static_cast<size_t>(row) * width : nullptr;
     if (w && std::find(w, w + width, 1) == w + width) continue;
-    for (int col = 0; col < width; ++col) {
-      if (w && !w[col]) continue;
-      uint8_t color, paper;
-      if (uniform(row, col, screen, &color)) {
-        cells_.at(col, row) = uniform_cell(color);
-        continue;
-      }
-      if (characters_ && uniform_own(row, col, screen, &color)) {
-        cells_.at(col, row) = uniform_cell(color);
-        continue;
-      }
-      if (characters_) {
-        const uint32_t line = line_glyph(screen, xs_->own_first[col], xs_->own_end[col],
-                                         ys_->own_first[row], ys_->own_end[row], &color, &paper);
-        if (line) {
-          cells_.at(col, row) = char_cell(utf8_glyph(line), color, paper);
-          continue;
-        }
-      }
-      CellPixels pixels;
-      uint8_t rgba[4];
-      for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-          box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y, rgba);
-          std::memcpy(&pixels.rgb[(y * cw + x) * 3], rgba, 3);
-        }
-      const auto seen = seen_cells_.find(pixels);
-      if (seen != seen_cells_.end()) {
-        cells_.at(col, row) = seen->second;
-        continue;
-      }
-      const auto slot = pending_index_.emplace(pixels, pending_.size());
-      if (slot.second) pending_.push_back(pixels);
-      waiting_.push_back({row, col, slot.first->second});
-    }
+    for (int col = 0; col < width; ++col)
+      if ((!w || w[col]) && !known_cell(row, col, screen)) queue_cell(row, col, screen);
   }
+  render_queued();
+}
+
+// A cell made without chafa: of one colour (its own pixels, where texts
+// are characters), or a line drawn as a character.
+bool SymbolPainter::known_cell(int row, int col, const uint8_t* screen) {
+  uint8_t color, paper;
+  if (uniform(row, col, screen, &color) || (characters_ && uniform_own(row, col, screen, &color))) {
+    cells_.at(col, row) = uniform_cell(color);
+    return true;
+  }
+  if (!characters_) return false;
+  const uint32_t line = line_glyph(screen, xs_->own_first[col], xs_->own_end[col],
+                                   ys_->own_first[row], ys_->own_end[row], &color, &paper);
+  if (line) cells_.at(col, row) = char_cell(utf8_glyph(line), color, paper);
+  return line != 0;
+}
+
+// A cell for chafa: what it made of the same pixels before, or its pixels
+// queued (once for all the cells that have them).
+void SymbolPainter::queue_cell(int row, int col, const uint8_t* screen) {
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height;
+  CellPixels pixels;
+  uint8_t rgba[4];
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
+      box_pixel(screen, *xs_, *ys_, col * cw + x, row * ch + y, rgba);
+      std::memcpy(&pixels.rgb[(y * cw + x) * 3], rgba, 3);
+    }
+  const auto seen = seen_cells_.find(pixels);
+  if (seen != seen_cells_.end()) {
+    cells_.at(col, row) = seen->second;
+    return;
+  }
+  const auto slot = pending_index_.emplace(pixels, pending_.size());
+  if (slot.second) pending_.push_back(pixels);
+  waiting_.push_back({row, col, slot.first->second});
+}
+
+// The queued cells through chafa, packed side by side on canvases a power
+// of two cells wide, and each into the cells that wait for it.
+void SymbolPainter::render_queued() {
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height;
   if (seen_cells_.size() + pending_.size() > kMaxSeenCells) seen_cells_.clear();
   std::vector<Cell> made(pending_.size());
   for (size_t done = 0; done < pending_.size();) {

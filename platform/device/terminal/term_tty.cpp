@@ -185,7 +185,7 @@ bool open(std::string* error) {
     g_tty.own_alt_stack = sigaltstack(&stack, nullptr) == 0;
   }
   g_tty.open = 1;
-  static bool at_exit_registered = false;
+  static bool at_exit_registered = false;  // atexit's list is the process's
   if (!at_exit_registered) at_exit_registered = std::atexit(give_back_at_exit) == 0;
   for_each_ending_signal(install);
   install(SIGWINCH);

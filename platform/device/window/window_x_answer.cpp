@@ -32,6 +32,9 @@
 namespace platform {
 namespace {
 
+// The connection that greeted us, held until SDL's video has started
+// (x_drop_greeting), which it does once for the process; a plain int, as
+// SDL starts under a jump point that skips destructors.
 int g_kept = -1;
 
 // Waits for events on fd until the deadline; false when it passed.
@@ -118,7 +121,7 @@ int connect_tcp(const char* host, int number, long deadline, int* fd) {
 Xauth* find_cookie(int fd, int number) {
   using Best = Xauth* (*)(unsigned short, unsigned short, const char*, unsigned short, const char*,
                           int, char**, const int*);
-  static void* xau = dlopen("libXau.so.6", RTLD_LAZY);
+  static void* xau = dlopen("libXau.so.6", RTLD_LAZY);  // loaded once for the process
   const auto best = reinterpret_cast<Best>(xau ? dlsym(xau, "XauGetBestAuthByAddr") : nullptr);
   sockaddr_storage peer = {};
   socklen_t size = sizeof peer;
@@ -164,7 +167,7 @@ Xauth* find_cookie(int fd, int number) {
 // cookie if there is one.
 std::string opening_request(int fd, int number) {
   using Dispose = void (*)(Xauth*);
-  static void* xau = dlopen("libXau.so.6", RTLD_LAZY);
+  static void* xau = dlopen("libXau.so.6", RTLD_LAZY);  // loaded once for the process
   const auto dispose = reinterpret_cast<Dispose>(xau ? dlsym(xau, "XauDisposeAuth") : nullptr);
   Xauth* auth = dispose ? find_cookie(fd, number) : nullptr;
 
@@ -192,7 +195,7 @@ std::string opening_request(int fd, int number) {
 bool x_display_answers(int limit_ms) {
   x_drop_greeting();
   using Parse = int (*)(const char*, char**, int*, int*);
-  static void* xcb = dlopen("libxcb.so.1", RTLD_LAZY);
+  static void* xcb = dlopen("libxcb.so.1", RTLD_LAZY);  // loaded once for the process
   const auto parse = reinterpret_cast<Parse>(xcb ? dlsym(xcb, "xcb_parse_display") : nullptr);
   char* host = nullptr;
   int number = 0, screen = 0;

@@ -22,7 +22,8 @@ namespace {
 // found out, and by default ends the process there; SDL used on the broken
 // connection afterwards, as a destructor at exit would, can spin for ever.
 // So every SDL call runs under a jump point, and the handler jumps back to
-// it: whoever made the call then never touches SDL again.
+// it: whoever made the call then never touches SDL again. Xlib's handlers
+// take no data of ours: what they read is here.
 jmp_buf g_lost_jump;
 bool g_jump_armed = false;
 // What a loss outside any call under a jump point prints (there should be

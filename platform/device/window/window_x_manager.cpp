@@ -15,7 +15,8 @@ bool x_window_manager_here(SDL_Window* window) {
   SDL_VERSION(&info.version);
   // Elsewhere full screen is the desktop's own, always there.
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  static void* xlib = dlopen("libX11.so.6", RTLD_LAZY);  // already SDL's: only counted
+  // Loaded once for the process (already SDL's: only counted).
+  static void* xlib = dlopen("libX11.so.6", RTLD_LAZY);
   if (!xlib) return true;
   using Intern = Atom (*)(Display*, const char*, Bool);
   using Owner = Window (*)(Display*, Atom);
