@@ -485,6 +485,7 @@ void DrawChart(const Chart& chart) {
   // of the bars.
   setcolor(kBase);
   line(left, base + 2, right, base + 2);
+  setcolor(kText);
   if (most > 0) outtextxy(x0, top, most_text.c_str());
   outtextxy(left, base + 4, "1");
   const std::string last = std::to_string(chart.passes);
