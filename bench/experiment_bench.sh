@@ -10,7 +10,12 @@
 #     second half's cost per correction is set beside the first's (beyond
 #     what a run with one pass costs);
 #  2. peak memory (maximum resident set) of the whole run beside the
-#     built-in ten's: the same within 10 %.
+#     built-in ten's: the same within 10 %;
+#  3. the watch for a run that comes round, in constant memory: a set of
+#     four that cannot be learned and does not come round for a long while
+#     (its weights drift as they round), at --passes=10 and
+#     --passes=100000, both run to their limit: the same peak memory within
+#     10 %.
 #
 # Usage: bench/experiment_bench.sh [path/to/percept] [runs]
 set -euo pipefail
@@ -47,6 +52,8 @@ awk 'BEGIN {
 }' >"$set_file"
 
 keys() { printf '%05000d' 0; }
+# As many keys as a run of any length takes.
+keys_forever() { yes '' || true; }
 
 # The whole run's corrections and the pass where about half were made.
 keys | "$bin" --points="$set_file" --trace=- >"$work/log.csv"
@@ -97,18 +104,37 @@ awk -v c1="$half" -v c2="$corrections" -v c0="$one_pass_corrections" \
   printf "  %s\n", ok ? "flat: within 2.2 times for twice the corrections" : "NOT FLAT"
 }'
 
-# Peak memory: the largest of a few runs' maximum resident set, in KiB.
+# Peak memory: the largest of a few runs' maximum resident set, in KiB
+# (PEAK_RUNS of them, 5 unless set), each run given its keys by KEYS.
+# Usage: peak_kib KEYS PROGRAM [OPTION]...
 peak_kib() {
-  local i best=0 kib
-  for ((i = 0; i < 5; i++)); do
-    kib=$(keys | /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
+  local i best=0 kib source=$1
+  shift
+  for ((i = 0; i < ${PEAK_RUNS:-5}; i++)); do
+    kib=$("$source" | /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
     ((kib > best)) && best=$kib
   done
   echo "$best"
 }
-ten_kib=$(peak_kib "$bin")
-hundred_kib=$(peak_kib "$bin" --points="$set_file")
+ten_kib=$(peak_kib keys "$bin")
+hundred_kib=$(peak_kib keys "$bin" --points="$set_file")
 awk -v a="$ten_kib" -v b="$hundred_kib" 'BEGIN {
   printf "peak memory: the ten %d KiB, the hundred %d KiB: %+.1f %% (%s)\n", a, b, 100 * (b - a) / a,
          (b <= 1.1 * a && b >= 0.9 * a) ? "within 10 %" : "NOT within 10 %"
+}'
+
+drift=$work/drift.csv
+printf '1,1,1\n2,2,-1\n3,3,1\n7,1,-1\n' >"$drift"
+for passes in 10 100000; do
+  last=$(keys_forever | "$bin" --points="$drift" --passes=$passes --trace=- 2>/dev/null | tail -n 1 | cut -d, -f1)
+  [ "$last" = "$passes" ] || {
+    echo "the drifting set ended on pass $last, not at its limit of $passes" >&2
+    exit 1
+  }
+done
+short_kib=$(PEAK_RUNS=3 peak_kib keys_forever "$bin" --points="$drift" --passes=10)
+long_kib=$(PEAK_RUNS=3 peak_kib keys_forever "$bin" --points="$drift" --passes=100000)
+awk -v a="$short_kib" -v b="$long_kib" 'BEGIN {
+  printf "watching for a repeat: 10 passes %d KiB, 100000 passes %d KiB: %+.1f %% (%s)\n", a, b,
+         100 * (b - a) / a, (b <= 1.1 * a) ? "constant" : "NOT constant"
 }'

@@ -1,5 +1,7 @@
 #include "answers.h"
 
+#include <cmath>
+
 #include "fp_guard.h"
 
 int UnitAnswer(Perceptron& unit, float x, float y) {
@@ -28,16 +30,32 @@ void UnitAnswers(Perceptron& unit, const float* xy, int n, int* answers) {
   unit.out = out;
 }
 
-float Slope(const Perceptron& unit) {
-  FpGuard guard;
-  const float m = static_cast<float>(-static_cast<double>(unit.Weights[0]) / unit.Weights[1]);
-  guard.CheckQuotient(unit.Weights[0], unit.Weights[1], m);
-  return m;
+namespace {
+
+// n / d, rounded to a float as the unit's numbers are, into *q; false when
+// that would be past the float range. d is not 0, and a quotient of two
+// floats is always inside the double range.
+bool FloatQuotient(double n, double d, float* q) {
+  const double exact = n / d;
+  // The least magnitude that rounds to infinity as a float.
+  if (std::fabs(exact) >= 0x1.ffffffp127) return false;
+  *q = static_cast<float>(exact);
+  return true;
 }
 
-float Intercept(const Perceptron& unit) {
-  FpGuard guard;
-  const float b = static_cast<float>(static_cast<double>(unit.Threshold) / unit.Weights[1]);
-  guard.CheckQuotient(unit.Threshold, unit.Weights[1], b);
-  return b;
+}  // namespace
+
+UnitLine LineOf(const Perceptron& unit) {
+  const float w0 = unit.Weights[0], w1 = unit.Weights[1], t = unit.Threshold;
+  UnitLine line;
+  if (w0 == 0 && w1 == 0) {
+    line.form = UnitLine::kNone;
+  } else if (w1 != 0 && FloatQuotient(-static_cast<double>(w0), w1, &line.slope)) {
+    line.form = FloatQuotient(t, w1, &line.intercept) ? UnitLine::kSloped : UnitLine::kFarOff;
+  } else {
+    // w0 is not 0, and outweighs w1 past any slope.
+    line.form = FloatQuotient(-static_cast<double>(t), w0, &line.x) ? UnitLine::kUpright
+                                                                    : UnitLine::kFarOff;
+  }
+  return line;
 }

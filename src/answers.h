@@ -12,8 +12,17 @@ int UnitAnswer(Perceptron& unit, float x, float y);
 // Its answers at n points, their x and y in turn in xy, in one guarded pass.
 void UnitAnswers(Perceptron& unit, const float* xy, int n, int* answers);
 
-// The unit's line as the screen shows it, y = Slope x + Intercept. The
-// intercept's positive sign is the program's own convention. Zero or tiny
-// divisors trap.
-float Slope(const Perceptron& unit);
-float Intercept(const Perceptron& unit);
+// The unit's line as the screen shows it. Where w1 leaves a slope and an
+// intercept that are numbers: y = slope x + intercept, the intercept's
+// positive sign being the program's own convention. Where it leaves no
+// slope (w1 is 0, or so small that the slope is past the float range): the
+// boundary itself, upright, x = -threshold / w0. With w0 and w1 both 0 there
+// is none: the unit answers the same everywhere. A line whose numbers are
+// past the float range lies far off the panel. Nothing here can trap.
+struct UnitLine {
+  enum Form { kSloped, kUpright, kNone, kFarOff };
+  Form form = kNone;
+  float slope = 0, intercept = 0;  // kSloped
+  float x = 0;                     // kUpright
+};
+UnitLine LineOf(const Perceptron& unit);

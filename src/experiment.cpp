@@ -1,6 +1,7 @@
 #include "experiment.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,7 +25,6 @@ struct ExperimentRun {
   points plotted[kMostSamples] = {};
   Verdict verdict;
   bool weighed = false;  // a line has been weighed
-  std::string not_learned;
 };
 // Made whole by ChooseExperiment at each run's start; the training, the
 // lesson and the log read it as the run goes.
@@ -198,38 +198,134 @@ void WeighLine(const SampleSet& set, Perceptron& unit) {
   run.verdict.best_right = right;
 }
 
+bool RepeatWatch::Seen(const Perceptron& unit, int16_t row, int32_t corrections) {
+  const float w[3] = {unit.Weights[0], unit.Weights[1], unit.Threshold};
+  if (kept_row_ == row && w[0] == kept_[0] && w[1] == kept_[1] && w[2] == kept_[2]) return true;
+  if (kept_row_ < 0 || steps_ == power_) {
+    if (kept_row_ >= 0) power_ *= 2;
+    std::copy(w, w + 3, kept_);
+    kept_row_ = row;
+    kept_corrections_ = corrections;
+    steps_ = 0;
+  }
+  ++steps_;
+  return false;
+}
+
+namespace {
+
+// "1 pass", "2 passes".
+std::string Counted(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What the pass counter shows at the end: it counts on as each pass ends,
+// and pass 1 is never numbered.
+std::string CounterWords(const TrainEnd& end) {
+  const std::string pass = std::to_string(end.pass);
+  if (end.pass_ended)
+    return "#of Itterations shows " + std::to_string(end.pass + 1) + ": it counted on as pass " +
+           pass + " ended";
+  if (end.pass > 1) return "#of Itterations shows " + pass + ": pass " + pass + " was under way";
+  return "#of Itterations shows no number yet: pass 1 was under way";
+}
+
+// How a run whose last weights get every point right came to its end.
+void SayLearned(const TrainEnd& end, int n, std::vector<EndLine>* words) {
+  const std::string all = n == 1 ? "the 1 point" : "all " + std::to_string(n) + " points";
+  const std::string after = end.corrections == 0
+                                ? "with no correction"
+                                : "after " + Counted(end.corrections, "correction", "corrections");
+  if (end.why != TrainEnd::kInARow) {
+    words->push_back({EndLine::kVerdict, "Learned: " + all + " right, " + after});
+    words->push_back(
+        {EndLine::kDetail, std::string(n == 1 ? "The last correction got it right; "
+                                              : "The last correction got "
+                                                "them all right; ") +
+                               "the limit of " + Counted(end.pass, "pass", "passes") +
+                               " ended the run before " +
+                               (n == 1 ? "it was presented again"
+                                       : "all " + std::to_string(n) + " were presented in a row")});
+    return;
+  }
+  words->push_back({EndLine::kVerdict, "Learned: " + all + " right on pass " +
+                                           std::to_string(end.pass) + ", " + after});
+  if (!end.pass_ended)
+    words->push_back({EndLine::kDetail, "The last " + std::to_string(n) +
+                                            " presented were right in a row, from pass " +
+                                            std::to_string(end.pass - 1) + " into pass " +
+                                            std::to_string(end.pass)});
+}
+
+// How a run whose last weights still get a point wrong came to its end.
+void SayNotLearned(const TrainEnd& end, int n, int wrong, std::vector<EndLine>* words) {
+  const std::string still =
+      std::to_string(wrong) + " of " + Counted(n, "point", "points") + " still wrong";
+  if (end.why != TrainEnd::kRepeats) {
+    words->push_back({EndLine::kVerdict,
+                      "Not learned in " + Counted(end.pass, "pass", "passes") + ": " + still});
+    return;
+  }
+  words->push_back(
+      {EndLine::kVerdict, "Not learned by pass " + std::to_string(end.pass) + ": " + still});
+  words->push_back(
+      {EndLine::kDetail,
+       (end.came_back_to == 0 ? std::string("The weights came back to the starting weights")
+                              : "The weights came back to those after correction " +
+                                    std::to_string(end.came_back_to)) +
+           "; the run would repeat for ever"});
+}
+
+}  // namespace
+
 void JudgeRun(const TrainEnd& end, Perceptron& unit) {
   ExperimentRun& run = g_experiment;
   const SampleSet& set = run.set;
-  run.verdict.judged = true;
-  run.verdict.end = end;
-  run.verdict.wrong = WrongPoints(set, unit);
-  if (end.learned) return;
-  int16_t rows[kMostSamples][3];
-  for (int i = 0; i < set.count; ++i)
-    for (int c = 0; c < 3; ++c) rows[i][c] = static_cast<int16_t>(set.rows[i][c]);
-  run.verdict.inseparable = !Separable(rows, set.count);
-  char text[160];
-  std::snprintf(text, sizeof text, "Not learned in %d passes: %d of %d points still wrong",
-                static_cast<int>(end.passes), run.verdict.wrong, static_cast<int>(set.count));
-  run.not_learned = text;
+  Verdict& v = run.verdict;
+  v.judged = true;
+  v.end = end;
+  v.wrong = WrongPoints(set, unit);
+  v.learned = v.wrong == 0;
+  if (v.learned) {
+    SayLearned(end, set.count, &v.words);
+  } else {
+    int16_t rows[kMostSamples][3];
+    for (int i = 0; i < set.count; ++i)
+      for (int c = 0; c < 3; ++c) rows[i][c] = static_cast<int16_t>(set.rows[i][c]);
+    v.inseparable = !Separable(rows, set.count);
+    SayNotLearned(end, set.count, v.wrong, &v.words);
+    if (v.inseparable) v.words.push_back({EndLine::kNoLine, kNoLine});
+  }
+  v.words.push_back({EndLine::kCounter, CounterWords(end)});
 }
 
 const Verdict& RunVerdict() {
   return g_experiment.verdict;
 }
 
-const char* NotLearnedText() {
-  return g_experiment.not_learned.c_str();
+std::string EndText() {
+  std::string text;
+  for (const EndLine& line : g_experiment.verdict.words)
+    text += (text.empty() ? "" : "\n") + line.text;
+  return text;
 }
 
+// "Not learned in 5 passes: 2 of 4 points still wrong; the best line seen
+// gets 2 of 4 right. No line separates these points."
 void TellVerdict() {
   const ExperimentRun& run = g_experiment;
-  if (!run.verdict.judged || run.verdict.end.learned) return;
-  std::string line = run.not_learned + "; the best line seen gets " +
-                     std::to_string(run.verdict.best_right) + " of " +
-                     std::to_string(run.set.count) + " right.";
-  if (run.verdict.inseparable) line += std::string(" ") + kNoLine + ".";
+  const Verdict& v = run.verdict;
+  if (!v.judged || v.learned) return;
+  std::string line;
+  for (const EndLine& said : v.words) {
+    if (said.kind == EndLine::kVerdict) line = said.text;
+    if (said.kind == EndLine::kDetail)
+      line += "; " + std::string(1, static_cast<char>(std::tolower(said.text[0]))) +
+              said.text.substr(1);
+  }
+  line += "; the best line seen gets " + std::to_string(v.best_right) + " of " +
+          std::to_string(run.set.count) + " right.";
+  if (v.inseparable) line += std::string(" ") + kNoLine + ".";
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 

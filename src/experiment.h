@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "percpt.h"
@@ -24,9 +25,32 @@ struct SampleSet {
 
 // How a training run ended.
 struct TrainEnd {
-  bool learned;    // a whole count of points in a row was right
-  int32_t passes;  // learned: the pass without a correction; else the passes run
-  int32_t corrections;
+  // All the points right in a row; the most passes run; the run came round
+  // to a state it had been in.
+  enum Why { kInARow, kPassLimit, kRepeats };
+  Why why = kInARow;
+  int32_t pass = 0;         // the pass of the point presented last
+  bool pass_ended = false;  // ... which was the pass's last: the counter has counted on
+  int32_t corrections = 0;
+  int32_t came_back_to = 0;  // kRepeats: the correction whose weights came back (0: the start)
+};
+
+// Whether the run has come round: the unit's weights and the row about to
+// be presented equal to an earlier state, after which it would repeat for
+// ever. Brent's cycle finding, in constant memory: one state is kept, taken
+// afresh after each power of two steps; a cycle is seen within twice its
+// length of its start.
+class RepeatWatch {
+ public:
+  bool Seen(const Perceptron& unit, int16_t row, int32_t corrections);
+  // The corrections made when the state seen again was kept.
+  int32_t corrections() const { return kept_corrections_; }
+
+ private:
+  float kept_[3] = {0, 0, 0};
+  int16_t kept_row_ = -1;  // none kept yet
+  int32_t kept_corrections_ = 0;
+  int64_t power_ = 1, steps_ = 0;
 };
 
 // Sets the run up for what the options ask of the training: the set (the
@@ -55,22 +79,32 @@ int WrongPoints(const SampleSet& set, Perceptron& unit);
 // fewest points wrong, the first such.
 void WeighLine(const SampleSet& set, Perceptron& unit);
 
+// A line of a run's end in words, and what it tells.
+struct EndLine {
+  enum Kind { kVerdict, kDetail, kNoLine, kCounter };
+  Kind kind;
+  std::string text;
+};
+
 struct Verdict {
   bool judged = false;  // the run reached its end (not Esc)
   TrainEnd end{};
+  bool learned = false;       // the last weights get every point right
   int wrong = 0;              // points the last weights get wrong
   bool inseparable = false;   // proven: no line separates the set
   float best[3] = {0, 0, 0};  // the best weights seen: w0, w1, threshold
   int best_right = 0;         // ... and how many points they get right
+  // The end in words, written once: the lesson draws them, the notes tell
+  // them, standard error has those of a run that did not learn.
+  std::vector<EndLine> words;
 };
 
 // The run's end, judged (before the last picture is taken).
 void JudgeRun(const TrainEnd& end, Perceptron& unit);
 const Verdict& RunVerdict();
 
-// "Not learned in 5 passes: 2 of 4 points still wrong" and what follows;
-// empty for a learned run.
-const char* NotLearnedText();
+// The end's words as one text, a line each, for a device that shows them.
+std::string EndText();
 extern const char kNoLine[];  // "No line separates these points"
 
 // For a device that lets points be placed on the panel: where the panel's

@@ -216,6 +216,17 @@ void ShowLine(float m, float b, int Put) {
   setcolor(MaxColors - 1);
 }
 
+void ShowUpright(float x, int Put) {
+  setcolor(Put ? MaxColors - 1 : getbkcolor());
+  int height, width;
+  GraphParm(&height, &width);
+  if (x >= -kRange && x <= kRange) {
+    const int px = PixelX(x, width);
+    line(px, PixelY(kRange, height), px, PixelY(-kRange, height));
+  }
+  setcolor(MaxColors - 1);
+}
+
 void Printlc(int l, int c, const char* String, int Put) {
   setviewport(vp.left, vp.top, vp.right, vp.bottom, vp.clip);
   changetextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);

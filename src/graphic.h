@@ -44,4 +44,7 @@ int PixelY(float y, int height);
 void Plot(float x, float y, char P);
 void ShowPoints();
 void ShowLine(float m, float b, int Put);
+// Draws (Put != 0) or erases (Put = 0) the upright line x across the data
+// square, for a line with no slope; nothing where x is outside the square.
+void ShowUpright(float x, int Put);
 void Printlc(int l, int c, const char* String, int Put);

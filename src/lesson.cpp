@@ -67,14 +67,9 @@ void NoteStart(Perceptron& unit) {
   TellAnswers(unit, RunSet());
 }
 
-// Whether the run ended by its most passes, unlearned.
+// Whether the run ended with a point still wrong.
 bool NotLearned() {
-  return RunVerdict().judged && !RunVerdict().end.learned;
-}
-
-// The pass that made no correction is the one after the last correction's.
-int LearnedPass(const LessonRun& run) {
-  return run.corrections > 0 ? run.last.pass + 1 : 1;
+  return RunVerdict().judged && !RunVerdict().learned;
 }
 
 // --- The layer. ---
@@ -521,9 +516,23 @@ struct Shown {
   bool hidden_points;  // points the screen hides are marked
 };
 
-// The line drawn, and the boundary beside it where it is drawn too.
-void SayLines(Lines* story, float m, float b, const Shown& shown) {
-  const std::string drawn = "y = " + TwoDecimals(m) + " x" + SignedTerm(b);
+// The line drawn, and the boundary beside it where it is drawn too. A line
+// with no slope is drawn as the boundary itself.
+void SayLines(Lines* story, const UnitLine& line, const Shown& shown) {
+  if (line.form == UnitLine::kUpright) {
+    story->Say(kText, "Line drawn: x = " + TwoDecimals(line.x) + ", vertical");
+    return;
+  }
+  if (line.form == UnitLine::kNone) {
+    story->Say(kText, std::string("No line: w0 and w1 are 0, so the unit answers ") +
+                          (shown.w[2] > 0 ? "+1" : "-1") + " everywhere");
+    return;
+  }
+  if (line.form == UnitLine::kFarOff) {
+    story->Say(kText, "No line drawn: the unit's line lies far off the panel");
+    return;
+  }
+  const std::string drawn = "y = " + TwoDecimals(line.slope) + " x" + SignedTerm(line.intercept);
   if (!shown.boundary_apart) {
     story->Say(kText, "Line drawn: " + drawn);
     return;
@@ -599,21 +608,34 @@ void SayLegend(const std::vector<LegendEntry>& marks) {
   for (const LegendEntry& mark : marks) legend.Say(mark.color, mark.words);
 }
 
-// What the pass counter shows at the end: it moves on as each pass ends,
-// the last one too.
-void SayCounter(Lines* story, int last_pass) {
-  char text[96];
-  std::snprintf(text, sizeof text, "#of Itterations shows %d: it counted on as pass %d ended",
-                last_pass + 1, last_pass);
-  story->Say(kText, text);
+// A text in lines that fit the screen's width, broken after a clause where
+// one ends far enough in, else at a space.
+void SayWrapped(Lines* story, int color, std::string text) {
+  constexpr size_t kWidest = 78;
+  while (text.size() > kWidest) {
+    size_t cut = text.rfind("; ", kWidest - 1);
+    if (cut == std::string::npos || cut < kWidest / 2)
+      cut = text.rfind(' ', kWidest);
+    else
+      ++cut;
+    if (cut == std::string::npos || cut == 0) break;
+    story->Say(color, text.substr(0, cut));
+    text.erase(0, text[cut] == ' ' ? cut + 1 : cut);
+  }
+  story->Say(color, text);
 }
 
-void SayEnd(Lines* story, const Panel& p, const Shown& shown, const LessonRun& run) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Learned: all %d points right on pass %d, after %d corrections",
-                NoPoints, LearnedPass(run), run.corrections);
-  story->Say(kLearned, text);
-  SayCounter(story, LearnedPass(run));
+// The end's words, as the run's verdict has them, each in its colour.
+void SayVerdict(Lines* story) {
+  const Verdict& v = RunVerdict();
+  for (const EndLine& line : v.words) {
+    const bool verdict = line.kind == EndLine::kVerdict || line.kind == EndLine::kNoLine;
+    SayWrapped(story, !verdict ? kText : v.learned ? kLearned : kVerdict, line.text);
+  }
+}
+
+void SayEnd(Lines* story, const Panel& p, const Shown& shown) {
+  SayVerdict(story);
   story->Say(kLearned, "Learned boundary: " + BoundaryEquation(shown.w));
   story->Say(kText, Weights(shown.w));
   SayPlusSide(story, p, shown);
@@ -633,9 +655,7 @@ bool BestEnds(Perceptron& unit, const Panel& p, double ends[2][2]) {
 
 void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
   const Verdict& v = RunVerdict();
-  story->Say(kVerdict, NotLearnedText());
-  if (v.inseparable) story->Say(kVerdict, kNoLine);
-  SayCounter(story, v.end.passes);
+  SayVerdict(story);
   char text[96];
   std::snprintf(text, sizeof text, "Best line seen (blue): %d of %d points right, ", v.best_right,
                 static_cast<int>(NoPoints));
@@ -648,7 +668,7 @@ void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
 // no line (1 or 0);w0,w1,threshold of the best line".
 void NoteNotLearned() {
   const Verdict& v = RunVerdict();
-  const std::string text = std::to_string(v.end.passes) + "," + std::to_string(v.wrong) + "," +
+  const std::string text = std::to_string(v.end.pass) + "," + std::to_string(v.wrong) + "," +
                            std::to_string(RunSet().count) + "," + std::to_string(v.best_right) +
                            "," + (v.inseparable ? "1" : "0") + ";" +
                            Numbers({v.best[0], v.best[1], v.best[2]});
@@ -658,7 +678,7 @@ void NoteNotLearned() {
 void SayStart(Lines* story, const Panel& p, const Shown& shown, const Perceptron& unit) {
   story->Say(kCorrected, "The starting line");
   story->Say(kText, "Starting weights: " + Weights(shown.w));
-  SayLines(story, Slope(unit), Intercept(unit), shown);
+  SayLines(story, LineOf(unit), shown);
   SayPlusSide(story, p, shown);
 }
 
@@ -672,7 +692,7 @@ void SayCorrection(Lines* story, const Panel& p, const Shown& shown, const Lesso
   story->Say(kText, WeightChange("w0", c.before[0], c.after[0]));
   story->Say(kText, WeightChange("w1", c.before[1], c.after[1]));
   story->Say(kText, WeightChange("threshold", c.before[2], c.after[2]));
-  SayLines(story, c.slope, c.intercept, shown);
+  SayLines(story, c.line, shown);
   SayPlusSide(story, p, shown);
 }
 
@@ -702,11 +722,9 @@ void Draw(LessonRun& run, int moment) {
     shown.crosses = BoundaryEnds(unit, panel, ends);
     shown.flipped = correcting && Flipped(run.before, *shown.now);
     // The screen draws no line at the end; elsewhere it draws y = m x + b.
-    if (shown.crosses && !end) {
-      const float m = correcting ? run.last.slope : Slope(unit);
-      const float b = correcting ? run.last.intercept : Intercept(unit);
-      shown.boundary_apart = ApartFromBoundary(panel, m, b, ends) > 1;
-    }
+    const UnitLine line = correcting ? run.last.line : LineOf(unit);
+    if (shown.crosses && !end && line.form == UnitLine::kSloped)
+      shown.boundary_apart = ApartFromBoundary(panel, line.slope, line.intercept, ends) > 1;
     panel.Enter();
     ShadePlusSide(panel, *shown.now);
     if (correcting) Ring(panel, run.last.x, run.last.y);
@@ -736,7 +754,7 @@ void Draw(LessonRun& run, int moment) {
   } else if (end && NotLearned()) {
     SayNotLearned(&story, panel, shown);
   } else if (end) {
-    SayEnd(&story, panel, shown, run);
+    SayEnd(&story, panel, shown);
   } else if (!correcting) {
     SayStart(&story, panel, shown, unit);
   } else {
@@ -744,8 +762,9 @@ void Draw(LessonRun& run, int moment) {
   }
   if (moment == PICTURE_STOPPED)
     story.Say(kText, "Stopped after " + std::to_string(run.corrections) +
-                         " corrections, before a whole pass was right");
-  if (end) DrawChart(ChartOf(run.per_pass, RunVerdict().end.passes));
+                         (run.corrections == 1 ? " correction" : " corrections") +
+                         ", before a whole pass was right");
+  if (end) DrawChart(ChartOf(run.per_pass, RunVerdict().end.pass));
 
   setlayer(SCREEN_LAYER);
 }
@@ -781,9 +800,11 @@ void LessonPicture(int moment) {
   if (moment == PICTURE_END && graph_notes_shown() && NotLearned()) {
     NoteNotLearned();
   } else if (moment == PICTURE_END && graph_notes_shown()) {
+    const TrainEnd& end = RunVerdict().end;
     graph_note("learned",
-               (std::to_string(LearnedPass(run)) + "," + std::to_string(run.corrections)).c_str());
+               (std::to_string(end.pass) + "," + std::to_string(end.corrections)).c_str());
   }
+  if (moment == PICTURE_END && graph_notes_shown()) graph_note("end", EndText().c_str());
   if (moment == PICTURE_STOPPED && graph_notes_shown()) graph_note("stopped", "");
   if (graph_lesson_shown()) Draw(run, moment);
   run.pictures++;

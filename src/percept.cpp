@@ -20,10 +20,12 @@ Perceptron N1(2, 0.2f);
 
 namespace {
 
+// The unit's line, drawn or erased as it stands: sloped, upright, or none
+// on the panel.
 void DrawLine(int Put) {
-  float m = Slope(N1);
-  float b = Intercept(N1);
-  ShowLine(m, b, Put);
+  const UnitLine line = LineOf(N1);
+  if (line.form == UnitLine::kSloped) ShowLine(line.slope, line.intercept, Put);
+  if (line.form == UnitLine::kUpright) ShowUpright(line.x, Put);
 }
 
 // Blanks a counter's place and writes its new value there.
@@ -41,6 +43,30 @@ void Present(const SampleSet& set, int16_t j) {
   guard.CheckSum(N1.Threshold, N1.Input, N1.Weights, N1.Length);
 }
 
+// Corrects N1 at row j of pass Trials, which it answered wrongly, and tells
+// of it.
+void Correct(const SampleSet& set, int16_t j, int32_t Trials) {
+  const float desired = set.rows[j][2];
+  const float before[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
+  {
+    FpGuard guard;
+    N1.Adjust(static_cast<int>(desired));
+    guard.CheckValues(N1.Weights, N1.Length);
+    guard.CheckValues(&N1.Threshold, 1);
+  }
+  const Correction told = {Trials,
+                           j,
+                           set.rows[j][0],
+                           set.rows[j][1],
+                           desired,
+                           N1.out,
+                           {before[0], before[1], before[2]},
+                           {N1.Weights[0], N1.Weights[1], N1.Threshold},
+                           LineOf(N1)};
+  TellCorrection(told, N1, set);
+  WeighLine(set, N1);
+}
+
 }  // namespace
 
 // The counters are wider than the screen's 16 bits: an experiment may run
@@ -54,6 +80,8 @@ TrainEnd Train(const SampleSet& set, int32_t passes) {
   int16_t k = 0;
   int32_t Trials = 1;
   int32_t Changes = 0;
+  RepeatWatch watch;
+  bool repeats = false;
 
   Present(set, 0);
   WeighLine(set, N1);
@@ -61,29 +89,14 @@ TrainEnd Train(const SampleSet& set, int32_t passes) {
   Pause();
 
   while (k < set.count && Trials <= passes) {
+    // The same weights at the same place as once before: the run would go
+    // round for ever.
+    if ((repeats = watch.Seen(N1, j, Changes))) break;
     // An unordered comparison counts as equal.
     float desired = set.rows[j][2];
     if (static_cast<float>(N1.out) < desired || static_cast<float>(N1.out) > desired) {
       DrawLine(0);
-      const float before[3] = {N1.Weights[0], N1.Weights[1], N1.Threshold};
-      {
-        FpGuard guard;
-        N1.Adjust(static_cast<int>(desired));
-        guard.CheckValues(N1.Weights, N1.Length);
-        guard.CheckValues(&N1.Threshold, 1);
-      }
-      const Correction told = {Trials,
-                               j,
-                               set.rows[j][0],
-                               set.rows[j][1],
-                               set.rows[j][2],
-                               N1.out,
-                               {before[0], before[1], before[2]},
-                               {N1.Weights[0], N1.Weights[1], N1.Threshold},
-                               Slope(N1),
-                               Intercept(N1)};
-      TellCorrection(told, N1, set);
-      WeighLine(set, N1);
+      Correct(set, j, Trials);
       k = 0;
       Changes++;
       ShowCount(8, Clear, Changes);
@@ -101,9 +114,16 @@ TrainEnd Train(const SampleSet& set, int32_t passes) {
     }
     Present(set, j);
   }
-  // A run learned on a wrap has already counted the next pass.
-  const bool learned = k >= set.count;
-  return {learned, learned ? (j == 0 ? Trials - 1 : Trials) : passes, Changes};
+  TrainEnd end;
+  end.why = repeats          ? TrainEnd::kRepeats
+            : k >= set.count ? TrainEnd::kInARow
+                             : TrainEnd::kPassLimit;
+  // The point presented last was the pass's last when the run has wrapped.
+  end.pass_ended = j == 0;
+  end.pass = end.pass_ended ? Trials - 1 : Trials;
+  end.corrections = Changes;
+  end.came_back_to = repeats ? watch.corrections() : 0;
+  return end;
 }
 
 void Train() {

@@ -65,8 +65,13 @@ void TellCorrection(const Correction& c, Perceptron& unit, const SampleSet& set)
   Append(&line, c.output);
   for (float v : c.before) Append(&line, v);
   for (float v : c.after) Append(&line, v);
-  Append(&line, c.slope);
-  Append(&line, c.intercept);
+  // A line with no slope leaves both empty.
+  if (c.line.form == UnitLine::kSloped) {
+    Append(&line, c.line.slope);
+    Append(&line, c.line.intercept);
+  } else {
+    line += ",,";
+  }
   graph_log(kLogHeader, line.c_str());
   graph_note("correction", (std::string(kLogHeader) + "\n" + line).c_str());
   TellAnswers(unit, set);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "answers.h"
 #include "experiment.h"
 #include "percpt.h"
 
@@ -19,7 +20,7 @@ struct Correction {
   int16_t output;   // the unit's answer, which was wrong
   float before[3];  // Weights[0], Weights[1], Threshold before the correction
   float after[3];   // ... and after it
-  float slope, intercept;
+  UnitLine line;    // the line after it
 };
 
 // The correction just made to the unit, which trains on the set; the

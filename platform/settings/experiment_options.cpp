@@ -63,7 +63,7 @@ bool apply_start(const std::string& v, Choices* c, std::string* why) {
   Training& e = c->training;
   e.start_given = false;
   if (v.empty()) return true;
-  *why = "three numbers W0,W1,THRESHOLD from -100 to 100, W1 not 0";
+  *why = "three numbers W0,W1,THRESHOLD from -100 to 100";
   size_t begin = 0;
   for (int i = 0; i < 3; ++i) {
     const size_t comma = i < 2 ? v.find(',', begin) : v.size();
@@ -74,8 +74,6 @@ bool apply_start(const std::string& v, Choices* c, std::string* why) {
     e.start[i] = static_cast<float>(w);
     begin = comma + 1;
   }
-  // The line is drawn as y = m x + b: both divide by W1.
-  if (e.start[1] == 0) return false;
   e.start_given = true;
   return true;
 }

@@ -93,7 +93,7 @@ const Option kOptions[] = {
      "the learning rate, above 0, at most\n10 (0.2): a correction moves each\nweight by 2 * R * "
      "input"},
     {"start", "W0,W1,T", "PERCEPT_START", apply_start,
-     "start from these weights and\nthreshold (-100 to 100, W1 not 0)"},
+     "start from these weights and\nthreshold (-100 to 100 each)"},
     {"passes", "N", "PERCEPT_PASSES", apply_passes,
      "end unlearned after N passes (1 to\n100000; 1000 by default)"},
 };

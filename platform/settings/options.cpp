@@ -274,11 +274,14 @@ const char kExperimentHelp[] =
     "-60 to 60, the class 1 (+1) or -1, or 1 and 0 with 0 read as -1; an\n"
     "optional first line of names (x,y,class or any); a byte-order mark, blank\n"
     "lines and lines starting with # are skipped; 1 to 100 points.\n"
-    "A run that learns ends \"Learned: all N points right on pass P, after C\n"
-    "corrections\"; one that reaches --passes ends \"Not learned in N passes\",\n"
+    "The verdict follows the last weights: \"Learned: all N points right on\n"
+    "pass P, after C corrections\" once they get every point right; else \"Not\n"
+    "learned in N passes\" at the limit, or \"Not learned by pass P\" where the\n"
+    "weights came back to where they were and the run would repeat for ever;\n"
     "on standard error too, with the points still wrong and the best line\n"
     "seen, and \"No line separates these points\" only where that is proven.\n"
-    "Either way the run has completed: status 0.\n";
+    "Either way the run has completed: status 0. A start whose W1 is 0, or too\n"
+    "small for a slope, has its line drawn upright: x = -threshold/W0.\n";
 
 std::string usage_text() {
   std::string text =

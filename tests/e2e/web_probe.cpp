@@ -1,7 +1,7 @@
 // The probe page: what the page does with what the program cannot show by
 // itself. ?case=NAME picks one:
-//   divide, domain, overflow, sum, adjust: the training run with weights
-//     that make its arithmetic fail at one place each;
+//   sum, adjust: the training run with weights that make its arithmetic
+//     fail at one place each;
 //   font: a stroked font that can't be found;
 //   echo: the options the page made of its query;
 //   timeout: the device's key reads with a time limit;
@@ -28,11 +28,8 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"divide", 0.46f, 0.0f, 0.2f},      // -0.46 / 0: Divide by 0
-    {"domain", 0.0f, 0.0f, 0.2f},       // 0 / 0: Domain
-    {"overflow", 1e30f, 1e-30f, 0.2f},  // the slope past the float range: Overflow
-    {"sum", 3e38f, 1.0f, 0.2f},         // the first sample's sum: Overflow
-    {"adjust", 0.46f, 0.30f, 1e38f},    // the first correction: Overflow
+    {"sum", 3e38f, 1.0f, 0.2f},       // the first sample's sum: Overflow
+    {"adjust", 0.46f, 0.30f, 1e38f},  // the first correction: Overflow
 };
 
 // Each read as "code after ms", the time rounded down to 100 ms.

@@ -53,7 +53,7 @@ for (let n = 1; n <= 17; n++) {
 const palette = frames[1].palette;
 const log = readLog(traceFile);
 // The program's own frames of two experiments, run from their files:
-// examples/xor.csv with --passes=3 and examples/narrow.csv.
+// examples/xor.csv with --passes=2 and examples/narrow.csv.
 const experimentsDir = process.env.PERCEPT_EXPERIMENT_FRAMES;
 const experimentFrames = (name) => {
   const dir = path.join(experimentsDir, name);
@@ -752,9 +752,6 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   // place each; its case comes from the query, as an option.
   // [case, message, pauses before the fault]
   const faults = [
-    ['divide', 'Divide by 0', 0],
-    ['domain', 'Domain', 0],
-    ['overflow', 'Overflow', 0],
     ['sum', 'Overflow', 0],
     ['adjust', 'Overflow', 1],
   ];
@@ -774,11 +771,11 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
 
   // --- Experiments. ---
   const xorPoints = '-30,-30,-1;30,30,-1;-30,30,1;30,-30,1';
-  const noLine = /^Not learned in 3 passes: 2 of 4 points still wrong; .* No line separates these points\.$/;
+  const noLine = /^Not learned in 2 passes: 2 of 4 points still wrong; .* No line separates these points\.$/;
 
   it('draws ?points= as the program draws the same points from a file, pause by pause to its verdict', async () => {
     const xor = experimentFrames('xor');
-    for (const query of [`?points=${xorPoints}&passes=3`, '?preset=xor&passes=3']) {
+    for (const query of [`?points=${xorPoints}&passes=2`, '?preset=xor&passes=2']) {
       const page = await open(programPage, query);
       for (let n = 1; n < xor.length; n++) {
         await waitForWait(page, n);

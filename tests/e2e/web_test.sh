@@ -36,7 +36,7 @@ fi
 
 # Two experiments' frames, from their files, for the page's ?points= and
 # To the end.
-for set in "xor --passes=3" narrow; do
+for set in "xor --passes=2" narrow; do
   # shellcheck disable=SC2086 # the set's name and its options
   set -- $set
   if ! printf '%0500d' 0 | PERCEPT_VIDEO=headless "$percept" --lesson=0 --points="$root/examples/$1.csv" \

@@ -33,6 +33,7 @@ class KeptUnit {
 struct InProcessRun {
   int status;
   std::shared_ptr<FakeLog> log;  // the device's, as the run left it
+  Verdict verdict;               // the run's
 };
 
 // The whole run in process with these settings and this training, on a
@@ -48,9 +49,10 @@ inline InProcessRun RunInProcess(const platform::Settings& settings, int keys,
   log = InstallFake(std::deque<int>(keys, ' '), [&] { picture(*log); });
   log->takes_notes = takes_notes;
   const int status = RunSimulation(training);
+  const Verdict verdict = RunVerdict();
   platform::use_settings({});
   ChooseExperiment(N1, {Training_data, 10}, {});
-  return {status, log};
+  return {status, log, verdict};
 }
 
 inline std::vector<std::string> Split(const std::string& text, char sep) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,11 +58,16 @@ TEST(ExperimentOptions, Values) {
   EXPECT_EQ(e.passes, 5);
 
   // The edges of each range, and "ten" as the program's own points.
-  line = ReadCommandLine({"--preset=ten", "--rate=10", "--start=-100,100,0", "--passes=100000"});
+  line = ReadCommandLine({"--preset=ten", "--rate=10", "--start=-100,0,0", "--passes=100000"});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
   EXPECT_TRUE(line.training.points.empty());
   EXPECT_EQ(line.training.rate, 10.0f);
   EXPECT_EQ(line.training.passes, 100000);
+  // Any three in range: 0,0,0 too, the textbook's start.
+  line = ReadCommandLine({"--start=0,-0,0"});
+  ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+  EXPECT_TRUE(line.training.start_given);
+  EXPECT_EQ(line.training.start[1], 0.0f);
   line = ReadCommandLine({}, {{"PERCEPT_PRESET", "and"}, {"PERCEPT_PASSES", "1"}});
   ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
   EXPECT_EQ(line.training.points.size(), 4u);
@@ -91,7 +97,6 @@ TEST(ExperimentOptions, Mistakes) {
       {{"--start=1,2,3,4"}, "bad value for --start"},
       {{"--start=1,2,101"}, "bad value for --start"},
       {{"--start=1,x,3"}, "bad value for --start"},
-      {{"--start=1,0,3"}, "W1 not 0"},
       {{"--passes=0"}, "bad value for --passes: \"0\" (a whole number from 1 to 100000)"},
       {{"--passes=100001"}, "bad value for --passes"},
       {{"--passes=99999999999999999999"}, "bad value for --passes"},
@@ -288,17 +293,21 @@ TEST(ExperimentRun, RateAndStart) {
 TEST(ExperimentRun, Verdicts) {
   const TempDir dir;
   WriteFile(dir / "xor.csv", kXor);
-  // XOR ends by itself at the limit, and it is proven that no line would do.
-  Ran xor_run = RunWith({"--points=" + dir / "xor.csv", "--passes=5"});
+  // XOR ends at the limit, and it is proven that no line would do.
+  Ran xor_run = RunWith({"--points=" + dir / "xor.csv", "--passes=2"});
   EXPECT_EQ(xor_run.result.status, 0);
   EXPECT_EQ(xor_run.result.err,
-            "Not learned in 5 passes: 2 of 4 points still wrong; the best line seen gets 2 of 4 "
+            "Not learned in 2 passes: 2 of 4 points still wrong; the best line seen gets 2 of 4 "
             "right. No line separates these points.\n");
-  EXPECT_EQ(Fields(Lines(xor_run.log).back())[0], 5);
-  // The default limit ends it too.
+  EXPECT_EQ(Fields(Lines(xor_run.log).back())[0], 2);
+  // With no limit it ends once its weights come round, within 3 passes.
   xor_run = RunWith({"--preset=xor"}, 5000);
   EXPECT_EQ(xor_run.result.status, 0);
-  EXPECT_NE(xor_run.result.err.find("Not learned in 1000 passes"), std::string::npos);
+  EXPECT_EQ(xor_run.result.err,
+            "Not learned by pass 3: 2 of 4 points still wrong; the weights came back to those "
+            "after correction 6; the run would repeat for ever; the best line seen gets 2 of 4 "
+            "right. No line separates these points.\n");
+  EXPECT_LE(Fields(Lines(xor_run.log).back())[0], 3);
   // The ten cut short: not learned, and nothing claimed of the points.
   const Ran cut = RunWith({"--passes=2"});
   EXPECT_EQ(cut.result.status, 0);
@@ -407,9 +416,9 @@ TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
   Training xor_set;
   const int classes[4] = {-1, -1, 1, 1};
   xor_set.points = Corners(classes);
-  xor_set.passes = 5;
+  xor_set.passes = 2;
   const Taught taught = TeachRun(xor_set);
-  EXPECT_TRUE(taught.Says("Not learned in 5 passes: 2 of 4 points still wrong"));
+  EXPECT_TRUE(taught.Says("Not learned in 2 passes: 2 of 4 points still wrong"));
   EXPECT_TRUE(taught.Says("No line separates these points"));
   EXPECT_TRUE(taught.Says("Best line seen (blue): 2 of 4 points right"));
   EXPECT_FALSE(taught.Says("Learned"));
@@ -427,7 +436,7 @@ TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
   EXPECT_EQ(taught.Note("points"), "-30,-30,-1;30,30,-1;-30,30,1;30,-30,1");
   const std::string answers = taught.Note("answers");
   EXPECT_EQ(std::count(answers.begin(), answers.end(), ','), 3) << answers;
-  EXPECT_EQ(taught.Note("not-learned"), "5,2,4,2,1;0.46,0.3,0.82");
+  EXPECT_EQ(taught.Note("not-learned"), "2,2,4,2,1;0.46,0.3,0.82");
   EXPECT_EQ(taught.Note("learned"), "");
 }
 
@@ -474,14 +483,14 @@ TEST(ExperimentLesson, EachRunJudgedAfresh) {
   Training xor_set;
   const int xor_classes[4] = {-1, -1, 1, 1};
   xor_set.points = Corners(xor_classes);
-  xor_set.passes = 5;
+  xor_set.passes = 2;
   Training and_set;
   const int and_classes[4] = {-1, 1, -1, -1};
   and_set.points = Corners(and_classes);
 
   EXPECT_EQ(TeachRun(cut).Note("not-learned").substr(0, 11), "2,1,10,9,0;");
   const Taught after_cut = TeachRun(xor_set);
-  EXPECT_EQ(after_cut.Note("not-learned"), "5,2,4,2,1;0.46,0.3,0.82");
+  EXPECT_EQ(after_cut.Note("not-learned"), "2,2,4,2,1;0.46,0.3,0.82");
   EXPECT_TRUE(after_cut.Says("Best line seen (blue): 2 of 4 points right"));
   const Taught after_xor = TeachRun(and_set);
   EXPECT_TRUE(after_xor.Says("Learned: all 4 points right on pass "));
@@ -491,6 +500,142 @@ TEST(ExperimentLesson, EachRunJudgedAfresh) {
   // The program's own run after them all: its own ten, rate and limit.
   EXPECT_EQ(RunSet().count, 10);
   EXPECT_EQ(RunPasses(), kMostPasses);
+}
+
+// An experiment: its points (none: the ten), most passes, rate and start.
+Training Experiment(std::vector<TrainingPoint> points, int passes = 0, float rate = 0,
+                    std::vector<float> start = {}) {
+  Training t;
+  t.points = std::move(points);
+  t.passes = passes;
+  t.rate = rate;
+  t.start_given = !start.empty();
+  for (size_t i = 0; i < start.size(); ++i) t.start[i] = start[i];
+  return t;
+}
+
+// The number a label's counter shows on the screen, "" while none is drawn.
+std::string Counter(const Taught& t, const std::string& label) {
+  const platform::ScreenText* at = nullptr;
+  for (const auto& text : t.texts)
+    if (text.text == label) at = &text;
+  EXPECT_NE(at, nullptr) << label;
+  for (const auto& text : t.texts)
+    if (at && &text != at && text.y == at->y && text.x > at->x &&
+        text.text.find_first_not_of("0123456789") == std::string::npos)
+      return text.text;
+  return "";
+}
+
+// What the words say a counter shows: the number after `before`, "" for
+// `none`.
+std::string Said(const std::string& line, const std::string& before, const std::string& none) {
+  if (line.find(none) != std::string::npos) return "";
+  const size_t at = line.find(before);
+  if (at == std::string::npos) return "?";
+  const size_t from = at + before.size();
+  return line.substr(from, line.find_first_not_of("0123456789", from) - from);
+}
+
+// Every end is true in the picture's own terms: each counter its words give
+// is the counter drawn, a whole pass is said to be right only where one
+// was, the verdict follows the last weights, one is singular. The lesson
+// draws the same words the page is told.
+TEST(ExperimentEnds, TheirWordsAreTheirPictures) {
+  const int and_classes[4] = {-1, 1, -1, -1}, or_classes[4] = {-1, 1, 1, 1},
+            xor_classes[4] = {-1, -1, 1, 1};
+  const struct {
+    const char* name;
+    Training training;
+    std::string verdict, detail;  // detail: the line after the verdict, if any
+  } cases[] = {
+      {"the ten", {}, "Learned: all 10 points right on pass 7, after 14 corrections", ""},
+      {"and, ending inside a pass", Experiment(Corners(and_classes)),
+       "Learned: all 4 points right on pass 10, after 16 corrections",
+       "The last 4 presented were right in a row, from pass 9 into pass 10"},
+      {"or", Experiment(Corners(or_classes)), "Learned: all 4 points right on pass 6", ""},
+      {"the ten at a rate of 0.01", Experiment({}, 0, 0.01f), "Learned: all 10 points right on ",
+       ""},
+      {"right once the limit came", Experiment({{0, 3, -1}}, 1),
+       "Learned: the 1 point right, after 1 correction",
+       "The last correction got it right; the limit of 1 pass ended the run before it was "
+       "presented again"},
+      {"right from the start", Experiment({{10, 10, 1}}, 0, 0, {1, 1, 1}),
+       "Learned: the 1 point right on pass 1, with no correction", ""},
+      {"the ten from 0, 0, 0", Experiment({}, 0, 0, {0, 0, 0}),
+       "Learned: all 10 points right on pass 4, after 7 corrections",
+       "The last 10 presented were right in a row, from pass 3 into pass 4"},
+      {"the ten cut short", Experiment({}, 2),
+       "Not learned in 2 passes: 1 of 10 points still wrong",
+       "#of Itterations shows 3: it counted on as pass 2 ended"},
+      {"xor cut short", Experiment(Corners(xor_classes), 2),
+       "Not learned in 2 passes: 2 of 4 points still wrong", kNoLine},
+      {"xor, round for ever", Experiment(Corners(xor_classes)),
+       "Not learned by pass 3: 2 of 4 points still wrong",
+       "The weights came back to those after correction 6; the run would repeat for ever"},
+  };
+  const std::regex plural_of_one("\\b1 (passes|corrections|points)\\b");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Taught taught = TeachRun(c.training);
+    const std::vector<std::string> lines = testing_support::Split(taught.Note("end"), '\n');
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, c.verdict.size()), c.verdict);
+    if (!c.detail.empty()) EXPECT_EQ(lines[1], c.detail);
+    // The lesson draws each line, a long one over two.
+    std::string drawn;
+    for (const auto& t : taught.texts) drawn += t.text + " ";
+    for (const std::string& line : lines) {
+      EXPECT_NE(drawn.find(line), std::string::npos) << line;
+      EXPECT_FALSE(std::regex_search(line, plural_of_one)) << line;
+    }
+    // The counters said are the counters drawn.
+    const std::string& counter = lines.back();
+    EXPECT_EQ(counter.rfind("#of Itterations shows ", 0), 0u) << counter;
+    EXPECT_EQ(Said(counter, "shows ", "no number"), Counter(taught, "#of Itterations"));
+    if (lines[0].rfind("Learned", 0) == 0)
+      EXPECT_EQ(Said(lines[0], "after ", "with no correction"), Counter(taught, "#of Wt Changes"));
+    // Only a whole pass is said to have gone through.
+    EXPECT_EQ(taught.Note("end").find("went through"), std::string::npos);
+  }
+}
+
+// No experiment the options allow ends in a fault or without a verdict:
+// whole-number starts (0,0,0 among them) and rates over sets that learn,
+// that cannot, and that come round.
+TEST(ExperimentEnds, EveryStartAndRateEndsWithAVerdict) {
+  const int xor_classes[4] = {-1, -1, 1, 1}, and_classes[4] = {-1, 1, -1, -1};
+  const struct {
+    const char* name;
+    std::vector<TrainingPoint> points;
+    bool separable;
+  } sets[] = {
+      {"the ten", {}, true},
+      {"and", Corners(and_classes), true},
+      {"xor", Corners(xor_classes), false},
+      {"one point at the origin", {{0, 0, 1}}, true},
+      {"one place, both classes", {{5, 5, 1}, {5, 5, -1}}, false},
+  };
+  const float rates[] = {0.25f, 0.5f, 1, 2, 10};
+  for (const auto& set : sets)
+    for (const float rate : rates)
+      for (int start = 0; start < 27; ++start) {
+        const std::vector<float> w = {static_cast<float>(start % 3 - 1),
+                                      static_cast<float>(start / 3 % 3 - 1),
+                                      static_cast<float>(start / 9 - 1)};
+        SCOPED_TRACE(std::string(set.name) + " at rate " + std::to_string(rate) + " from " +
+                     std::to_string(w[0]) + "," + std::to_string(w[1]) + "," +
+                     std::to_string(w[2]));
+        const testing_support::InProcessRun run = testing_support::RunInProcess(
+            {}, 20000, [](const testing_support::FakeLog&) {}, false,
+            Experiment(set.points, 0, rate, w));
+        EXPECT_EQ(run.status, 0);
+        const Verdict& v = run.verdict;
+        ASSERT_TRUE(v.judged);
+        ASSERT_FALSE(v.words.empty());
+        EXPECT_EQ(v.words[0].text.rfind(v.learned ? "Learned: " : "Not learned ", 0), 0u);
+        if (!set.separable) EXPECT_FALSE(v.learned);
+      }
 }
 
 }  // namespace

@@ -215,6 +215,36 @@ TEST_F(Display, LineMissingTheDataSquareIsNotDrawn) {
   }
 }
 
+// An upright line spans the data square at its x: the square's edges
+// included, nothing outside it.
+TEST_F(Display, UprightLineSpansTheDataSquare) {
+  const struct {
+    float x;
+    Rect expected;  // panel-relative; empty: not drawn
+  } cases[] = {
+      {0, {207, 10, 207, 240}},  {19.6f, {271, 10, 271, 240}}, {-60, {10, 10, 10, 240}},
+      {60, {404, 10, 404, 240}}, {60.01f, {0, 0, -1, -1}},     {-1e30f, {0, 0, -1, -1}},
+  };
+  for (const auto& c : cases) {
+    setviewport(0, 0, 639, 479, 1);
+    clearviewport();
+    graph = {100, 100, 514, 350, 1};
+    ShowUpright(c.x, 1);
+    const Box got = LitBox(0, 0, 639, 479);
+    if (c.expected.right < c.expected.left) {
+      EXPECT_TRUE(got.empty()) << c.x;
+      continue;
+    }
+    EXPECT_EQ(got.left - 100, c.expected.left) << c.x;
+    EXPECT_EQ(got.top - 100, c.expected.top) << c.x;
+    EXPECT_EQ(got.right - 100, c.expected.right) << c.x;
+    EXPECT_EQ(got.bottom - 100, c.expected.bottom) << c.x;
+    ExpectViewport(100, 100, 514, 350);
+    ShowUpright(c.x, 0);
+    EXPECT_TRUE(LitBox(0, 0, 639, 479).empty()) << c.x;
+  }
+}
+
 TEST_F(Display, PrintlcOnTheCharacterGrid) {
   LayOut();
   const std::string clear = testing_support::EraseText();

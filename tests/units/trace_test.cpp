@@ -142,7 +142,7 @@ TEST_F(Trace, TheAnswersAreToldAtTheStartAndAfterEachCorrection) {
   }
   std::vector<std::string> expected = {"points", "panel", "weights", "answers"};
   for (int k = 0; k < 14; k++) expected.insert(expected.end(), {"correction", "answers"});
-  expected.push_back("learned");
+  expected.insert(expected.end(), {"learned", "end"});
   EXPECT_EQ(kinds, expected);
   ASSERT_EQ(answers.size(), 15u);
   ASSERT_EQ(corrections.size(), 14u);
@@ -190,10 +190,10 @@ TEST_F(Trace, AFaultLeavesNoUnfinishedFiles) {
       {
         InstallFake(std::deque<int>(16, ' '));
         Initialize();
-        N1.Weights[1] = 0.0f;
+        N1.Weights[0] = 3e38f;
         Train();
       },
-      ::testing::ExitedWithCode(3), "Divide by 0");
+      ::testing::ExitedWithCode(3), "Overflow");
   EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 

@@ -2,12 +2,14 @@
 // corrections it makes, what it shows and how its arithmetic faults end it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "graphic.h"
 #include "percept.h"
 #include "screen/draw.h"
@@ -58,11 +60,10 @@ void LayOut() {
 // Every test starts from the unit as start-up left it.
 class TrainRun : public ::testing::Test {
  protected:
-  void SetUp() override { std::memcpy(&saved_, &N1, sizeof N1); }
-  void TearDown() override { std::memcpy(static_cast<void*>(&N1), saved_, sizeof N1); }
+  void SetUp() override { std::memcpy(&saved_unit_, &N1, sizeof N1); }
+  void TearDown() override { std::memcpy(static_cast<void*>(&N1), saved_unit_, sizeof N1); }
 
- private:
-  alignas(Perceptron) unsigned char saved_[sizeof(Perceptron)];
+  alignas(Perceptron) unsigned char saved_unit_[sizeof(Perceptron)];
 };
 using TrainDeath = TrainRun;
 
@@ -135,19 +136,101 @@ TEST_F(TrainDeath, EscInTheMiddleEndsWithStatusOne) {
       ::testing::ExitedWithCode(1), "");
 }
 
+// The unit's line in each of its forms: the sloped line exactly as the
+// screen has always drawn it, and where w1 leaves no slope the boundary
+// itself, upright.
+TEST(UnitLineForms, EachStateOfTheUnitHasItsLine) {
+  const struct {
+    const char* name;
+    float w0, w1, t;
+    UnitLine::Form form;
+    float a, b;  // slope and intercept, or x
+  } cases[] = {
+      {"the starting line", 0.46f, 0.30f, 0.82f, UnitLine::kSloped,
+       static_cast<float>(-0.46 / static_cast<double>(0.30f)),
+       static_cast<float>(static_cast<double>(0.82f) / static_cast<double>(0.30f))},
+      {"w1 is 0", -6.5f, 0, 0.5f, UnitLine::kUpright, 0.5f / 6.5f, 0},
+      {"w1 is -0", 2, -0.0f, -39.2f, UnitLine::kUpright, 19.6f, 0},
+      {"the slope past the float range", 100, 1e-37f, 100, UnitLine::kUpright, -1, 0},
+      {"the largest slope", 3.4e38f, 1, 0, UnitLine::kSloped, -3.4e38f, 0},
+      {"w0 and w1 both 0", 0, 0, 0.82f, UnitLine::kNone, 0, 0},
+      {"all 0", 0, -0.0f, 0, UnitLine::kNone, 0, 0},
+      {"an intercept past the float range", 1e-37f, 1e-37f, 100, UnitLine::kFarOff, 0, 0},
+      {"an upright x past the float range", 1e-37f, 0, 100, UnitLine::kFarOff, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Perceptron unit(N1);
+    unit.Weights[0] = c.w0, unit.Weights[1] = c.w1, unit.Threshold = c.t;
+    const UnitLine line = LineOf(unit);
+    EXPECT_EQ(line.form, c.form);
+    if (c.form == UnitLine::kSloped) {
+      EXPECT_EQ(line.slope, c.a);
+      EXPECT_EQ(line.intercept, c.b);
+    }
+    if (c.form == UnitLine::kUpright) EXPECT_FLOAT_EQ(line.x, c.a);
+  }
+}
+
+// Weights whose line has no slope are no fault: the starting picture adds
+// just the upright line at x = -threshold / w0, or nothing at all, and the
+// run goes on to its end.
+TEST_F(TrainRun, ALineWithNoSlopeIsDrawnUprightOrNotAtAll) {
+  const struct {
+    const char* name;
+    float w0, w1, t;
+    bool upright;
+    float x;
+  } cases[] = {
+      {"w1 is 0", 0.46f, 0, 0.82f, true, -0.82f / 0.46f},
+      {"a slope past the float range", 1e30f, 1e-30f, -1e31f, true, 10},
+      {"w0 and w1 both 0", 0, 0, 0.82f, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    N1.Weights[0] = c.w0, N1.Weights[1] = c.w1, N1.Threshold = c.t;
+    std::vector<std::vector<uint8_t>> pictures;
+    auto log = InstallFake(std::deque<int>(5000, ' '), [&] {
+      if (pictures.size() < 2) pictures.push_back(Snapshot());
+    });
+    LayOut();
+    Pause();
+    Train();
+    closegraph();
+    ASSERT_EQ(pictures.size(), 2u);
+    const int column = graph.left + PixelX(c.x, graph.right - graph.left);
+    int changed = 0, elsewhere = 0;
+    for (int y = 0; y < platform::kScreenHeight; ++y)
+      for (int x = 0; x < platform::kScreenWidth; ++x) {
+        const size_t i = static_cast<size_t>(y) * platform::kScreenWidth + x;
+        if (pictures[0][i] == pictures[1][i]) continue;
+        ++changed;
+        elsewhere += x != column || y < graph.top || y > graph.bottom;
+      }
+    EXPECT_EQ(elsewhere, 0);
+    if (c.upright)
+      EXPECT_GT(changed, 200);
+    else
+      EXPECT_EQ(changed, 0);
+    EXPECT_LT(log->reads, 5000);  // it ended by itself
+    std::memcpy(static_cast<void*>(&N1), static_cast<const void*>(&saved_unit_), sizeof N1);
+  }
+}
+
 struct FaultCase {
   const char* name;
   float w0, w1;
   const char* message;
 };
 
+// What still ends a run with status 3 is a true fault of the arithmetic,
+// which no weights the options allow can reach.
 TEST_F(TrainDeath, FloatingPointFaultsEndWithStatusThree) {
   const FaultCase cases[] = {
-      {"zero divisor", 0.46f, 0.0f,
-       "Floating point error: Divide by 0\\.\nAbnormal program termination\n"},
-      {"0/0", 0.0f, 0.0f, "Floating point error: Domain\\.\nAbnormal program termination\n"},
-      {"overflow", 1e30f, 1e-30f,
+      {"the first sum past the float range", 3e38f, 1.0f,
        "Floating point error: Overflow\\.\nAbnormal program termination\n"},
+      {"infinite weights of both signs in a sum", INFINITY, INFINITY,
+       "Floating point error: Domain\\.\nAbnormal program termination\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(
