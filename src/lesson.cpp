@@ -696,25 +696,12 @@ void SayCorrection(Lines* story, const Panel& p, const Shown& shown, const Lesso
   SayPlusSide(story, p, shown);
 }
 
-// The whole layer for the picture about to be taken.
-void Draw(LessonRun& run, int moment) {
-  setlayer(LESSON_LAYER);
-  setviewport(0, 0, getmaxx(), getmaxy(), 1);
-  clearviewport();
-  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-  settextjustify(LEFT_TEXT, TOP_TEXT);
-
-  const Panel panel;
+// The marks on the panel, and what they show: the dots, the ring, the
+// boundaries where they are to be seen, the scale and the points the
+// screen hides.
+Shown DrawMarks(LessonRun& run, const Panel& panel, const float* w, bool started, bool end,
+                bool correcting) {
   Perceptron& unit = run.Unit();
-  const std::array<float, 3> weights = UnitWeights(unit);
-  const float* w = weights.data();
-  // Which picture's state this is: after Esc, the one last taken's again.
-  const int state = moment == PICTURE_STOPPED ? run.pictures : run.pictures + 1;
-  const bool started = state > 1 && panel.exists();
-  const bool end = started && moment == PICTURE_END;
-  const bool correcting = started && !end && run.corrections > 0;
-
-  // The marks: the dots, the ring, the boundary where it is to be seen.
   Shown shown{w, false, false, nullptr, false, false};
   double ends[2][2];
   if (started) {
@@ -739,6 +726,28 @@ void Draw(LessonRun& run, int moment) {
     shown.hidden_points = MarkHiddenPoints(panel);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
   }
+  return shown;
+}
+
+// The whole layer for the picture about to be taken.
+void Draw(LessonRun& run, int moment) {
+  setlayer(LESSON_LAYER);
+  setviewport(0, 0, getmaxx(), getmaxy(), 1);
+  clearviewport();
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+
+  const Panel panel;
+  Perceptron& unit = run.Unit();
+  const std::array<float, 3> weights = UnitWeights(unit);
+  const float* w = weights.data();
+  // Which picture's state this is: after Esc, the one last taken's again.
+  const int state = moment == PICTURE_STOPPED ? run.pictures : run.pictures + 1;
+  const bool started = state > 1 && panel.exists();
+  const bool end = started && moment == PICTURE_END;
+  const bool correcting = started && !end && run.corrections > 0;
+
+  const Shown shown = DrawMarks(run, panel, w, started, end, correcting);
 
   // The words.
   SayLegend(LegendMarks(started, correcting, end, shown));
