@@ -49,6 +49,8 @@ std::string mistake_text(const OptionMistake& line) {
   }
   std::string text;
   if (line.input) return "The address's " + line.name + " cannot be used: " + line.why + ".\n";
+  // Two settings that cannot go together, named in the why.
+  if (line.name.empty() && !line.why.empty()) return "The address's " + line.why + ".\n";
   const OptionTable& table = option_table();
   bool known_name = false;
   for (const Option& option : table) known_name = known_name || line.name == option.name;

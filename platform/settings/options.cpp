@@ -133,13 +133,21 @@ bool is_set_option(const Option& option) {
   return &option == find_option("points") || &option == find_option("preset");
 }
 
-// Empty unless both were given in one place ("--" for the command line,
-// "" for the environment); else what is wrong.
-std::string one_set(const std::vector<bool>& given, const std::string& dashes) {
-  if (!given[index_of("points")] || !given[index_of("preset")]) return {};
+// Whether both were given in one place.
+bool both_sets(const std::vector<bool>& given) {
+  return given[index_of("points")] && given[index_of("preset")];
+}
+
+// The mistake of both, named as they were given ("--" for the command line,
+// "" for the environment); its why names them as plain settings, as a
+// page's address has them.
+CommandLine both_sets_mistake(const std::string& dashes) {
+  const std::string both = " both name the points to train on; ";
   if (dashes.empty())
-    return "PERCEPT_POINTS and PERCEPT_PRESET both name the points to train on; set one";
-  return "--points and --preset both name the points to train on; give one";
+    return mistake("PERCEPT_POINTS and PERCEPT_PRESET" + both + "set one", "",
+                   "points and preset" + both + "set one");
+  return mistake("--points and --preset" + both + "give one", "",
+                 "points and preset" + both + "give one");
 }
 
 // What an option's value should be, as a value none takes would be told.
@@ -232,7 +240,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     }
     given[static_cast<size_t>(option - table.begin())] = true;
   }
-  if (const std::string both = one_set(given, "--"); !both.empty()) return mistake(both);
+  if (both_sets(given)) return both_sets_mistake("--");
   // A set given on the command line wins over both variables.
   const bool set_given = given[index_of("points")] || given[index_of("preset")];
   std::vector<bool> from_env(table.count, false);
@@ -250,7 +258,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     }
     from_env[index] = true;
   }
-  if (const std::string both = one_set(from_env, ""); !both.empty()) return mistake(both);
+  if (both_sets(from_env)) return both_sets_mistake("");
   if (table.clash) {
     const SetAs set_as = [&](const char* name) {
       const Option* option = find_option(name);

@@ -118,6 +118,20 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const buttonName = (page, id) => page.$eval(id, (b) => b.textContent);
 const disabled = (page, ids) => page.evaluate((ids) => ids.map((id) => document.querySelector(id).disabled), ids);
 
+// Clicks the picture at data (x, y), mapped onto the program's panel as the
+// program maps it.
+async function clickData(page, x, y) {
+  const [left, top, right, bottom] = (await page.evaluate(() => document.body.dataset.panel)).split(',').map(Number);
+  const box = await page.$eval('#picture', (p) => {
+    const r = p.getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  });
+  const w = right - left, h = bottom - top;
+  const sx = left + Math.trunc((Math.trunc((w - 20) / 2) * x) / 60 + Math.trunc(w / 2)) + 0.5;
+  const sy = top + Math.trunc(-(Math.trunc((h - 20) / 2) * y) / 60 + Math.trunc(h / 2)) + 0.5;
+  await page.mouse.click(box.x + (sx * box.w) / 640, box.y + (sy * box.h) / 480);
+}
+
 // The numbers the panel shows of a correction, by their log column, and
 // its point (numbered from 1, the log's row from 0).
 async function panelNumbers(page, selector) {
@@ -530,7 +544,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     // The inside of the screen's bottom line, rows 469 to 477, on the picture:
     // its white pixels (the program's words) and yellow ones (the page's).
     const askLine = (page) => page.evaluate(async () => {
-      await new Promise(requestAnimationFrame);
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       const picture = document.getElementById('picture');
       const f = picture.width / 640;
       const [x, y] = [Math.ceil(2 * f), Math.ceil(469 * f)];
@@ -642,7 +656,8 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     // red bar (80, 60)-(559, 419), seen only where the screen is black.
     const [black, red, white] = [[0, 0, 0], [0xaa, 0, 0], [0xff, 0xff, 0xff]];
     const seen = () => page.evaluate(async () => {
-      await new Promise(requestAnimationFrame);  // the picture is drawn for the next frame
+      // The picture is drawn for the next frame; the first fits it, after its callbacks.
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       const c = document.getElementById('picture').getContext('2d');
       const f = document.getElementById('picture').width / 640;
       return [[100, 80], [320, 240], [160, 240], [600, 450]].map(([x, y]) =>
@@ -699,10 +714,13 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?points=1,1', /^The address's points cannot be used: point 1: 2 fields, not 3 \(x,y,class\)\.$/],
     ['?preset=nand', /^The address sets preset to "nand": preset can be ten, and, or, xor or narrow\.$/],
     ['?passes=0', /^The address sets passes to "0": passes can be a whole number from 1 to 100000\.$/],
+    ['?points=', /^The address names points without a value: points can be points as x,y,class joined by ;\.$/],
+    ['?points=1,1,1&preset=xor', /^The address's points and preset both name the points to train on; give one\.$/],
   ];
   it('names a bad setting and its valid values in one sentence, with status 2', async () => {
+    const page = await open(programPage);
     for (const [query, words] of badSettings) {
-      const page = await open(programPage, query);
+      await page.goto(fileUrl(programPage, query));  // one page: a new one each is slow in Firefox
       assert.equal(await exitStatus(page), '2', query);
       const text = await statusText(page);
       assert.match(text, words, query);
@@ -840,6 +858,177 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     }
   });
 
+  // [setting, box, typed, what the address then says (null: refused, the run goes on)]
+  const typedNumbers = [
+    ['rate', '#rate', '0.0000001', '0.0000001'],
+    ['rate', '#rate', '10', '10'],
+    ['rate', '#rate', ' 0.5 ', '0.5'],
+    ['rate', '#rate', '0', null],
+    ['rate', '#rate', '11', null],
+    ['rate', '#rate', '10.0000001', null],
+    ['rate', '#rate', 'abc', null],
+    ['rate', '#rate', '1e-7', null],
+    ['rate', '#rate', '-0.5', null],
+    ['passes', '#passes', '1', '1'],
+    ['passes', '#passes', '100000', '100000'],
+    ['passes', '#passes', '0', null],
+    ['passes', '#passes', '100001', null],
+    ['passes', '#passes', '2.5', null],
+    // From the ten's drawn start, 0.46, 0.3 and 0.82, a box at a time.
+    ['start', '#start-w0', '-100', '-100,0.3,0.82'],
+    ['start', '#start-threshold', '+100', '-100,0.3,+100'],
+    ['start', '#start-w1', '.25', '-100,.25,+100'],
+    ['start', '#start-w1', '0', '-100,0,+100'],
+    ['start', '#start-w1', '100.5', null],
+    ['start', '#start-w0', '1e2', null],
+    ['start', '#start-threshold', '-', null],
+  ];
+  const addressOf = (page, name) => page.evaluate((name) => new URLSearchParams(location.search).get(name), name);
+  // What a person does in a box: types, then leaves it or presses Enter.
+  const enter = (page, selector, text) => page.$eval(selector, (box, text) => {
+    box.value = text;
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    box.dispatchEvent(new Event('change', { bubbles: true }));
+  }, text);
+  // A box's mark and the reason it is described by.
+  const boxMark = (page, selector) => page.$eval(selector, (box) =>
+    [box.getAttribute('aria-invalid'), document.getElementById(box.getAttribute('aria-describedby')).textContent]);
+  const kCan = {
+    rate: /^Rate can be a number above 0, at most 10: the run goes on with (.+)\.$/,
+    passes: /^Passes can be a whole number from 1 to 100000: the run goes on with (.+)\.$/,
+    start: /^(w0|w1|threshold) can be a number from \u2212100 to 100: the run goes on with (.+)\.$/,
+  };
+  for (const setting of ['rate', 'passes', 'start']) {
+    it(`reads ${setting} from its boxes as the program reads it, marking what it refuses while the run goes on`, async () => {
+      const rows = typedNumbers.filter(([name]) => name === setting);
+      const page = await open(programPage, '', (page) => page.setViewport({ width: 1920, height: 1080 }));
+      await advance(page, 1, 2);
+      for (const [, box, typed, written] of rows) {
+        const before = await addressOf(page, setting);
+        const seen = await waits(page);
+        await enter(page, box, typed);
+        if (written !== null) {
+          await page.waitForFunction((name, value) => new URLSearchParams(location.search).get(name) === value &&
+            document.body.dataset.waits === '1', {}, setting, written);
+          assert.deepEqual(await boxMark(page, box), ['false', ''], `${typed}: taken`);
+          await page.click('#step');
+          await waitForWait(page, 2);
+          continue;
+        }
+        const [invalid, why] = await boxMark(page, box);
+        assert.equal(invalid, 'true', `${typed}: marked`);
+        const said = why.match(kCan[setting]);
+        assert.ok(said, `${typed}: "${why}"`);
+        const keeps = setting === 'start' ? (before || '0.46,0.3,0.82').split(',')[['w0', 'w1', 'threshold'].indexOf(said[1])] :
+          before || { rate: '0.2', passes: '1000' }[setting];
+        assert.equal(said[said.length - 1], keeps, `${typed}: the value the run goes on with`);
+        assert.equal(await addressOf(page, setting), before, `${typed}: the address keeps its value`);
+        assert.equal(await waits(page), seen, `${typed}: the run goes on`);
+        assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
+        // Put right, the mark goes as it is typed.
+        await page.$eval(box, (b) => {
+          b.value = '5';
+          b.dispatchEvent(new Event('input', { bubbles: true }));
+        });
+        assert.deepEqual(await boxMark(page, box), ['false', ''], `${typed}: put right`);
+        await enter(page, box, typed);
+      }
+      // The address takes what the boxes take, as the program reads it.
+      const probe = await open(programPage);
+      for (const [, box, typed, written] of rows) {
+        const start = ['0.46', '0.3', '0.82'];
+        start[['#start-w0', '#start-w1', '#start-threshold'].indexOf(box)] = typed.trim();
+        const value = written || (setting === 'start' ? start.join(',') : typed.trim());
+        await probe.goto(fileUrl(programPage, `?${setting}=${encodeURIComponent(value).replace(/%2C/g, ',')}`));
+        if (written !== null) {
+          await waitForWait(probe, 1);
+        } else {
+          assert.equal(await exitStatus(probe), '2', `?${setting}=${value}`);
+          assert.match(await statusText(probe), new RegExp(`^The address sets ${setting} to `), value);
+        }
+      }
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  it('shows the start the program drew in the Start boxes, and puts a random start in the address', async () => {
+    const page = await open(programPage, '?preset=and', (page) => page.setViewport({ width: 1920, height: 1080 }));
+    await waitForWait(page, 1);
+    const boxes = () => page.evaluate(() => ['w0', 'w1', 'threshold'].map((n) => document.getElementById('start-' + n).value));
+    const drawn = await boxes();
+    const starting = await page.$eval('#current', (e) => e.textContent);
+    drawn.forEach((value, i) => assert.ok(starting.includes(`${['w0', 'w1', 'threshold'][i]} ${Number(value).toFixed(2)}`),
+      `${value} is the program's starting weight: ${starting}`));
+    for (let round = 0; round < 2; round++) {
+      await page.click('#random-start');
+      await page.waitForFunction(() => new URLSearchParams(location.search).has('start') && document.body.dataset.waits === '1');
+      const start = await addressOf(page, 'start');
+      assert.match(start, /^(-?(0|0\.\d\d?|1|0\.\d)),(-?(0|0\.\d\d?|1|0\.\d)),(-?(0|0\.\d\d?|1|0\.\d))$/);
+      assert.deepEqual(await boxes(), start.split(','), 'the boxes show the start');
+      const words = await page.$eval('#current', (e) => e.textContent);
+      const [w0, w1, threshold] = start.split(',').map((v) => Number(v).toFixed(2).replace('-', '\u2212'));
+      assert.ok(words.includes(`w0 ${w0}, w1 ${w1}, threshold ${threshold}`), `the run starts there: ${words}`);
+      assert.match(page.url(), /\?preset=and&start=/);
+    }
+  });
+
+  it('ends Edit points on Esc and goes on with the run; a second Esc ends the run', async () => {
+    const page = await open(programPage);
+    await advance(page, 1, 2);
+    await page.click('#edit');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#edit', (b) => b.getAttribute('aria-pressed')), 'false');
+    assert.equal(await page.$eval('#new-class', (s) => s.hidden), true);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined, 'the run goes on');
+    await page.keyboard.press(' ');
+    await atPause(page, 3);
+    await page.keyboard.press('Escape');
+    assert.equal(await exitStatus(page), '1');
+    assert.deepEqual(page.errors, []);
+  });
+
+  // [address, what "What this shows" says of the set]
+  const setWords = [
+    ['', /^Here it learns on the ten points, 5 O \(class \+1\) and 5 X \(class \u22121\):.* until it gets all ten right or ends unlearned\.$/],
+    ['?preset=and', /^Here it learns on the “and” set’s 4 points, 1 O \(class \+1\) and 3 X \(class \u22121\):.* all 4 right /],
+    ['?preset=narrow', /the “narrow” set’s 8 points, 4 O \(class \+1\) and 4 X /],
+    ['?points=1,1,1', /^Here it learns on your own 1 point, 1 O \(class \+1\) and 0 X \(class \u22121\):.* until it gets the 1 point right /],
+    ['?points=1,1,-1;2,2,-1', /your own 2 points, 0 O \(class \+1\) and 2 X \(class \u22121\):.* all 2 right /],
+  ];
+  it('names in "What this shows" the set it trains on: its count and its classes', async () => {
+    const page = await open(programPage);
+    for (const [query, words] of setWords) {
+      await page.goto(fileUrl(programPage, query));
+      await waitForWait(page, 1);
+      assert.match((await page.$eval('#set-words', (p) => p.textContent)).replace(/\s+/g, ' '), words, query);
+    }
+  });
+
+  it('says where the editing is why a click takes no point away or adds none', async () => {
+    // 100 points on a grid that leaves (30, 45) free.
+    const hundred = [];
+    for (let i = 0; i < 100; i++) hundred.push(`${-55 + (i % 10) * 10},${-50 + Math.floor(i / 10) * 10},${i % 2 ? 1 : -1}`);
+    // [address, the data point clicked, what is said]
+    for (const [query, [x, y], said] of [
+      ['?points=10,10,1', [10, 10], /^The last point stays: a set has at least 1 point\./],
+      [`?points=${hundred.join(';')}`, [30, 45], /^No point added: a set has at most 100 points\./],
+    ]) {
+      const page = await open(programPage, query, (page) => page.setViewport({ width: 1366, height: 768 }));
+      await waitForWait(page, 1);
+      await page.click('#edit');
+      const before = page.url();
+      await clickData(page, x, y);
+      await page.waitForFunction(() => document.getElementById('edit-why').textContent !== '');
+      assert.match(await page.$eval('#edit-why', (p) => p.textContent), said);
+      assert.equal(await page.$eval('#edit-why', (p) => p.getAttribute('role')), 'status');
+      assert.equal(page.url(), before, 'the set is as it was');
+      assert.equal(await waits(page), 1);
+      // The words go with the editing.
+      await page.click('#edit');
+      assert.equal(await page.$eval('#edit-why', (p) => p.textContent), '');
+    }
+  });
+
   it('takes a preset and a rate from its controls into the address, and starts on them', async () => {
     const page = await open(programPage, '?lesson=1');
     await waitForWait(page, 1);
@@ -881,18 +1070,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await page.click('#edit');
     assert.equal(await page.$eval('#edit', (b) => b.getAttribute('aria-pressed')), 'true');
     await page.select('#new-class', '-1');
-    // Data (30, 45), mapped onto the panel as the program maps it.
-    const [left, top, right, bottom] = (await page.evaluate(() => document.body.dataset.panel)).split(',').map(Number);
-    const at = async (x, y) => {
-      const box = await page.$eval('#picture', (p) => {
-        const r = p.getBoundingClientRect();
-        return { x: r.left, y: r.top, w: r.width, h: r.height };
-      });
-      const w = right - left, h = bottom - top;
-      const sx = left + Math.trunc((Math.trunc((w - 20) / 2) * x) / 60 + Math.trunc(w / 2)) + 0.5;
-      const sy = top + Math.trunc(-(Math.trunc((h - 20) / 2) * y) / 60 + Math.trunc(h / 2)) + 0.5;
-      await page.mouse.click(box.x + (sx * box.w) / 640, box.y + (sy * box.h) / 480);
-    };
+    const at = (x, y) => clickData(page, x, y);
     await at(30, 45);
     await page.waitForFunction(() => location.search.includes('points='));
     const eleven = decodeURIComponent(new URL(page.url()).searchParams.get('points'));

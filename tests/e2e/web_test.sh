@@ -2,8 +2,8 @@
 # The web page in headless Chromium, Firefox ESR and WebKit
 # (tests/web_test.mjs): builds it with `make web`, records the headless
 # run's frames and log to hold it against, runs it in the three browsers at
-# once, the tests of Firefox and of WebKit each shared by two processes as
-# they are the slower. WebKit is WebKitGTK's MiniBrowser driven by
+# once, the tests of Firefox shared by three processes and those of WebKit
+# by two, as they are the slower. WebKit is WebKitGTK's MiniBrowser driven by
 # WebKitWebDriver (webkit2gtk-driver); having no headless mode on Debian 12,
 # each of its processes starts an Xvfb display of its own
 # (tests/support/webdriver.mjs).
@@ -47,7 +47,7 @@ for set in "xor --passes=2" narrow; do
 done
 export PERCEPT_EXPERIMENT_FRAMES="$tmp/experiments"
 
-runs=("chromium 1/1" "firefox 1/2" "firefox 2/2" "webkit 1/2" "webkit 2/2")
+runs=("chromium 1/1" "firefox 1/3" "firefox 2/3" "firefox 3/3" "webkit 1/2" "webkit 2/2")
 pids=()
 for i in "${!runs[@]}"; do
   # shellcheck disable=SC2086 # the browser and its share, two words

@@ -119,7 +119,8 @@ export async function canvasIndices(page, palette) {
 // colour, each beside one.
 export async function pictureSharpness(page, palette) {
   return page.evaluate(async (palette, width, height) => {
-    await new Promise(requestAnimationFrame);  // the picture is drawn for the next frame
+    // The picture is drawn for the next frame; the first fits it, after its callbacks.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const picture = document.getElementById('picture');
     const W = picture.width;
     const H = picture.height;

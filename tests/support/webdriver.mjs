@@ -343,10 +343,15 @@ export async function launchWebKit() {
   const port = await freePort();
   const env = {
     ...process.env, DISPLAY: display, NO_AT_BRIDGE: '1',
+    // Painted by the CPU: under Xvfb Skia's GPU painting runs on software
+    // GL, where a shader of its once failed to compile and took the page
+    // down with it.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
     XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_DATA_HOME: path.join(profile, 'data'),
     XDG_CONFIG_HOME: path.join(profile, 'config'),
   };
-  const driver = spawn(kDriver, [`--port=${port}`], { env, stdio: 'ignore', detached: true });
+  const log = process.env.WEBDRIVER_LOG ? fs.openSync(process.env.WEBDRIVER_LOG, 'a') : 'ignore';
+  const driver = spawn(kDriver, [`--port=${port}`], { env, stdio: ['ignore', log, log], detached: true });
   const processes = [driver, xvfb];
   for (const child of processes) running.add(child.pid);
   const base = `http://127.0.0.1:${port}`;
