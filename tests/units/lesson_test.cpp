@@ -74,9 +74,9 @@ Panel LaidOut() {
   return {graph.left, graph.top, graph.right, graph.bottom};
 }
 
-// The legend's place: left of the panel, in the rows above its bottom.
+// The legend's place: left of the panel, under the counters.
 bool InLegend(const Panel& panel, int x, int y) {
-  return x < panel.left && y > panel.bottom - 6 * 12 && y <= panel.bottom + 8;
+  return x < panel.left && y > panel.top + 145 && y <= panel.bottom + 8;
 }
 
 struct Px {
@@ -344,7 +344,7 @@ TEST_F(Lesson, TheLegendShowsTheLettersAsThePanelDrawsThem) {
     const std::vector<int> taught = Taught(n), screen = Plain(n);
     // The legend's white, in its first row: the O, then the X after it.
     int first = -1;
-    for (int y = panel.bottom - 6 * 12; y <= panel.bottom + 8 && first < 0; y++)
+    for (int y = panel.top + 146; y <= panel.bottom + 8 && first < 0; y++)
       for (int px = 0; px < panel.left && first < 0; px++)
         if (taught[static_cast<size_t>(y) * kScreenWidth + px] == kWhite &&
             screen[static_cast<size_t>(y) * kScreenWidth + px] != kWhite)
