@@ -22,6 +22,7 @@ import {
   pageNumber,
   pictureSharpness,
   printed,
+  readColourPng,
   readIndexedPng,
   readLog,
   seriousViolations,
@@ -61,7 +62,7 @@ const experimentFrames = (name) => {
     .map((f) => readIndexedPng(path.join(dir, f)));
 };
 const finished = 'Finished: the unit gets all ten points right';
-// A long run: 100 points no line separates, 100 passes, and its log.
+// A long run: 100 points no line separates, 300 passes, and its log.
 const longDir = process.env.PERCEPT_LONG_RUN;
 const longRun = {
   points: fs.readFileSync(path.join(longDir, 'points.csv'), 'utf8').trim().split('\n').join(';'),
@@ -974,7 +975,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   });
 
   it('goes to the end of a long run answering Pause and Stop, telling its progress, its chart binned and its table cut short', async () => {
-    const query = `?points=${longRun.points}&passes=100`;
+    const query = `?points=${longRun.points}&passes=300`;
     const { log: rows } = longRun;
     const page = await open(programPage, query);
     await waitForWait(page, 1);
@@ -1003,8 +1004,8 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
 
     await page.click('#to-end');
     assert.equal(await exitStatus(page, 60000), '0');
-    assert.match(await statusText(page), /^Not learned in 100 passes: \d+ of 100 points still wrong; .* No line separates these points\.$/);
-    assert.equal(await expectChart(page, rows, rows.length, 100, 'the end'), 2, 'two passes a bar');
+    assert.match(await statusText(page), /^Not learned in 300 passes: \d+ of 100 points still wrong; .* No line separates these points\.$/);
+    assert.equal(await expectChart(page, rows, rows.length, 300, 'the end'), 10, 'ten passes a bar');
     // The table: the first corrections and the latest, and how many between.
     const table = await page.evaluate(() => [...document.querySelectorAll('#history tbody tr')].map((r) => r.textContent));
     assert.equal(table.length, 50 + 1 + 150);
@@ -1234,6 +1235,111 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       await page.click('#edit');
       assert.equal(await page.$eval('#edit-why', (p) => p.textContent), '');
     }
+  });
+
+  // What the page downloads: a link it clicks is taken, not followed.
+  const catchDownloads = (page) => page.evaluate(() => {
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = function () {
+      window.downloads.push({ name: this.download, url: this.href });
+    };
+  });
+  // The n-th download: its name and bytes.
+  async function downloaded(page, n) {
+    await page.waitForFunction((n) => window.downloads.length >= n, { polling: 50, timeout: 30000 }, n);
+    const { name, base64 } = await page.evaluate(async (n) => {
+      const { name, url } = window.downloads[n - 1];
+      const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return { name, base64: btoa(text) };
+    }, n);
+    return { name, bytes: Buffer.from(base64, 'base64') };
+  }
+  // A GIF's frames: where each begins (its graphics control block) and
+  // its delay; and where the trailer is.
+  function gifFrames(bytes) {
+    const table = (packed) => (packed & 0x80 ? 3 << ((packed & 7) + 1) : 0);
+    let at = 13 + table(bytes[10]);
+    const frames = [];
+    const skipBlocks = () => {
+      while (bytes[at] !== 0) at += bytes[at] + 1;
+      at++;
+    };
+    while (bytes[at] !== 0x3b) {
+      if (bytes[at] === 0x21) {
+        if (bytes[at + 1] === 0xf9) frames.push({ start: at, delay: bytes.readUInt16LE(at + 4) });
+        at += 2;
+        skipBlocks();
+      } else {
+        assert.equal(bytes[at], 0x2c, `a GIF block at ${at}`);
+        at += 11 + table(bytes[at + 9]);
+        skipBlocks();
+      }
+    }
+    return { frames, trailer: at };
+  }
+
+  it('saves the run to the moment shown as the GIF that --record writes, by the program\'s own encoder', async () => {
+    // percept --preset=and --lesson --auto=0.05 --record, as the page at
+    // its fastest speed.
+    const whole = fs.readFileSync(process.env.PERCEPT_AND_GIF);
+    const { frames: wholeFrames, trailer } = gifFrames(whole);
+    const page = await open(programPage, '?preset=and');
+    await waitForWait(page, 1);
+    await catchDownloads(page);
+    await page.focus('#speed');
+    await page.keyboard.press('End');
+    for (let n = 1; n < 3; n++) {
+      await page.click('#step');
+      await waitForWait(page, n + 1);
+    }
+    await page.click('#save-gif');
+    const early = await downloaded(page, 1);
+    assert.equal(early.name, 'percept-moments-1-to-3.gif');
+    // The whole run's GIF cut after its third picture, held as the last.
+    const [, , third, fourth] = wholeFrames;
+    const held = Buffer.from(whole.subarray(0, fourth.start));
+    held.writeUInt16LE(400, third.start + 4);
+    assert.ok(early.bytes.equals(Buffer.concat([held, Buffer.from([0x3b])])),
+      `the GIF to moment 3 (${early.bytes.length} bytes) is the whole run's cut there (${held.length + 1})`);
+    await waitForWait(page, 3);  // the run shown goes on as it was
+    await page.click('#to-end');
+    assert.equal(await exitStatus(page), '0');
+    await page.click('#save-gif');
+    const all = await downloaded(page, 2);
+    assert.equal(all.name, `percept-moments-1-to-${wholeFrames.length}.gif`);
+    assert.equal(trailer, whole.length - 1);
+    assert.ok(all.bytes.equals(whole), `the page's GIF (${all.bytes.length} bytes) is --record's (${whole.length})`);
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('saves the picture shown as a PNG at the screen\'s size or twice it', async () => {
+    const page = await open(programPage, '?lesson=0&at=5');
+    await waitForWait(page, 5);
+    await catchDownloads(page);
+    // [size chosen, the PNG's factor]
+    for (const [n, factor] of [[1, 1], [2, 2]]) {
+      await page.select('#save-size', String(factor));
+      await page.click('#save-picture');
+      const { name, bytes } = await downloaded(page, n);
+      assert.equal(name, 'percept-moment-5.png');
+      const png = readColourPng(bytes);
+      assert.deepEqual([png.width, png.height], [640 * factor, 480 * factor]);
+      const index = new Map(palette.map((c, i) => [String(c), i.toString(16)]));
+      let saved = '';
+      for (let y = 0; y < png.height; y++) {
+        for (let x = 0; x < png.width; x++) saved += index.get(String(png.at(x, y))) || 'x';
+      }
+      // Frame 5, each pixel a square of factor x factor.
+      let expected = '';
+      for (let y = 0; y < 480; y++) {
+        const row = [...frames[5].indices.slice(y * 640, (y + 1) * 640)].map((p) => p.repeat(factor)).join('');
+        expected += row.repeat(factor);
+      }
+      assert.ok(saved === expected, `the PNG at ${factor} times is not frame 5: ${difference(saved, expected)}`);
+    }
+    assert.deepEqual(page.errors, []);
   });
 
   it('takes a preset and a rate from its controls into the address, and starts on them', async () => {
