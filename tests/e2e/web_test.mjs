@@ -387,6 +387,21 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     assert.deepEqual(page.errors, []);
   });
 
+  // [?auto=, the speed it sets]: the slider's two ends and plain decimals
+  // of either form.
+  const autoSpeeds = [['5', '1 step every 5 s'], ['0.05', '20 steps a second'], ['5.', '1 step every 5 s'],
+    ['.5', '2 steps a second']];
+  it('takes ?auto= from the slowest step to the fastest, playing from the start', async () => {
+    const page = await open(programPage);
+    for (const [seconds, words] of autoSpeeds) {
+      await page.goto(fileUrl(programPage, `?auto=${seconds}`));
+      await waitForWait(page, 1);
+      assert.equal((await speedWords(page))[0], words, `?auto=${seconds}`);
+      assert.equal(await buttonName(page, '#play'), 'Pause', `?auto=${seconds} plays`);
+    }
+    assert.deepEqual(page.errors, []);
+  });
+
   it('starts again from the first pause on Restart, mid-run, while playing and after the end', async () => {
     const page = await open(programPage);
     await advance(page, 1, 5);
