@@ -82,7 +82,8 @@ constexpr int kCorrected = 14;  // yellow: the point just corrected, and its sto
 constexpr int kLearned = 11;    // light cyan: the learned boundary
 constexpr int kPoint = 15;      // white: the legend's letters
 constexpr int kBest = 9;        // light blue: the best line seen, when a run did not learn
-constexpr int kVerdict = 12;    // light red: a run that did not learn
+constexpr int kVerdict = 12;    // light red: a run that did not learn, and its points still wrong
+constexpr int kLast = 6;        // brown: the last weights' line, when a run did not learn
 
 // One text per line of the 8 x 8 font, a line to a row of a terminal
 // 40 rows high, so that a device writing the texts as characters keeps them
@@ -309,11 +310,11 @@ void DrawBoundary(const double ends[2][2], int color) {
 }
 
 // A ring of two circles around the marker at data (x, y), as polygons.
-void Ring(const Panel& p, float x, float y) {
+void Ring(const Panel& p, float x, float y, int color) {
   const int cx = p.X(x), cy = p.Y(y);
   constexpr int kSides = 20;
   constexpr double kTurn = 6.283185307179586;
-  setcolor(kCorrected);
+  setcolor(color);
   for (int r : {10, 11}) {
     for (int i = 0; i < kSides; ++i) {
       const double a0 = kTurn * i / kSides, a1 = kTurn * (i + 1) / kSides;
@@ -516,7 +517,11 @@ std::vector<LegendEntry> LegendMarks(bool started, bool correcting, bool end, co
   if (started) marks.push_back({kPlusSide, "green: answers +1"});
   if (correcting) marks.push_back({kCorrected, "yellow: corrected"});
   if (end && !NotLearned()) marks.push_back({kLearned, "cyan: learned line"});
-  if (end && NotLearned()) marks.push_back({kBest, "blue: best line seen"});
+  if (end && NotLearned()) {
+    marks.push_back({kBest, "blue: best line"});
+    if (shown.crosses) marks.push_back({kLast, "brown: last line"});
+    marks.push_back({kVerdict, "red: still wrong"});
+  }
   if (shown.boundary_apart) marks.push_back({kBoundary, "magenta: boundary"});
   if (shown.hidden_points) marks.push_back({kText, "grey: hidden points"});
   return marks;
@@ -557,7 +562,11 @@ void SayVerdict(Lines* story) {
   const Verdict& v = RunVerdict();
   for (const EndLine& line : v.words) {
     const bool verdict = line.kind == EndLine::kVerdict || line.kind == EndLine::kNoLine;
-    SayWrapped(story, !verdict ? kText : v.learned ? kLearned : kVerdict, line.text);
+    const int color = line.kind == EndLine::kBest ? kBest
+                      : !verdict                  ? kText
+                      : v.learned                 ? kLearned
+                                                  : kVerdict;
+    SayWrapped(story, color, line.text);
   }
 }
 
@@ -581,13 +590,10 @@ bool BestEnds(Perceptron& unit, const Panel& p, double ends[2][2]) {
 }
 
 void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
-  const Verdict& v = RunVerdict();
   SayVerdict(story);
-  char text[96];
-  std::snprintf(text, sizeof text, "Best line seen (blue): %d of %d points right, ", v.best_right,
-                static_cast<int>(NoPoints));
-  story->Say(kBest, text + BoundaryEquation(v.best));
-  story->Say(kText, "Last weights: " + Weights(shown.w));
+  story->Say(kBest, "Best line: " + BoundaryEquation(RunVerdict().best));
+  story->Say(kText,
+             (shown.crosses ? "Last weights (brown line): " : "Last weights: ") + Weights(shown.w));
   SayPlusSide(story, p, shown);
 }
 
@@ -623,6 +629,20 @@ void SayCorrection(Lines* story, const Panel& p, const Shown& shown, const Lesso
   SayPlusSide(story, p, shown);
 }
 
+// The end of a run that did not learn: the best line it passed through, the
+// last weights' line where it crosses the panel, each point still wrong
+// ringed.
+void MarkNotLearned(Perceptron& unit, const Panel& p, bool crosses, const double ends[2][2]) {
+  double best[2][2];
+  if (BestEnds(unit, p, best)) DrawBoundary(best, kBest);
+  if (crosses) DrawBoundary(ends, kLast);
+  const SampleSet& set = RunSet();
+  const std::vector<int> answers = SetAnswers(unit, set);
+  for (int i = 0; i < set.count; ++i)
+    if (static_cast<float>(answers[i]) != set.rows[i][2])
+      Ring(p, set.rows[i][0], set.rows[i][1], kVerdict);
+}
+
 // The whole layer for the picture about to be taken.
 void Draw(LessonRun& run, int moment) {
   setlayer(LESSON_LAYER);
@@ -654,10 +674,9 @@ void Draw(LessonRun& run, int moment) {
       shown.boundary_apart = ApartFromBoundary(panel, line.slope, line.intercept, ends) > 1;
     panel.Enter();
     ShadePlusSide(panel, *shown.now);
-    if (correcting) Ring(panel, run.last.x, run.last.y);
+    if (correcting) Ring(panel, run.last.x, run.last.y, kCorrected);
     if (end && shown.crosses && !NotLearned()) DrawBoundary(ends, kLearned);
-    double best[2][2];
-    if (end && NotLearned() && BestEnds(unit, panel, best)) DrawBoundary(best, kBest);
+    if (end && NotLearned()) MarkNotLearned(unit, panel, shown.crosses, ends);
     if (shown.boundary_apart) DrawBoundary(ends, kBoundary);
   }
   if (panel.exists()) {

@@ -286,8 +286,9 @@ const char kExperimentHelp[] =
     "pass P, after C corrections\" once they get every point right; else \"Not\n"
     "learned in N passes\" at the limit, or \"Not learned by pass P\" where the\n"
     "weights came back to where they were and the run would repeat for ever;\n"
-    "on standard error too, with the points still wrong and the best line\n"
-    "seen, and \"No line separates these points\" only where that is proven.\n"
+    "on standard error too, with the points still wrong and the best of the\n"
+    "lines it passed through, and \"No line separates these points\" only where\n"
+    "that is proven.\n"
     "Either way the run has completed: status 0. A start whose W1 is 0, or too\n"
     "small for a slope, has its line drawn upright: x = -threshold/W0.\n";
 
