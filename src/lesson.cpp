@@ -30,7 +30,8 @@ struct LessonRun {
   int pictures = 0;  // taken so far
   int corrections = 0;
   Correction last{};
-  Dots now, before;  // before: as they were before the last correction
+  Dots now, before;               // before: as they were before the last correction
+  std::vector<int32_t> per_pass;  // the corrections of each pass so far, for the chart
   Perceptron& Unit() const { return *unit; }
 };
 // The picture hook and the told correction come with no state of their own
@@ -84,6 +85,7 @@ constexpr int kPoint = 15;      // white: the legend's letters
 constexpr int kBest = 9;        // light blue: the best line seen, when a run did not learn
 constexpr int kVerdict = 12;    // light red: a run that did not learn, and its points still wrong
 constexpr int kLast = 6;        // brown: the last weights' line, when a run did not learn
+constexpr int kBase = 8;        // dark grey: the chart's base line
 
 // One text per line of the 8 x 8 font, a line to a row of a terminal
 // 40 rows high, so that a device writing the texts as characters keeps them
@@ -415,6 +417,77 @@ bool MarkHiddenPoints(const Panel& p) {
   return any;
 }
 
+// --- The chart of the run, at its end. ---
+
+// The most bars: more passes than that go in bins of a round number.
+constexpr int kMostBars = 16;
+
+// The corrections of each bar, a bar per_bar passes.
+struct Chart {
+  int32_t per_bar = 1;
+  std::vector<int32_t> bars;
+  int32_t passes = 0;
+};
+
+Chart ChartOf(const std::vector<int32_t>& per_pass, int32_t passes) {
+  Chart chart;
+  chart.passes = std::max(passes, static_cast<int32_t>(per_pass.size()));
+  // 1, 2, 5, 10, 20, 50 ... passes a bar, the fewest that fit.
+  for (int32_t scale = 1; (chart.passes + chart.per_bar - 1) / chart.per_bar > kMostBars;) {
+    chart.per_bar = chart.per_bar == scale       ? 2 * scale
+                    : chart.per_bar == 2 * scale ? 5 * scale
+                                                 : (scale *= 10);
+  }
+  chart.bars.assign((chart.passes + chart.per_bar - 1) / chart.per_bar, 0);
+  for (size_t i = 0; i < per_pass.size(); i++) chart.bars[i / chart.per_bar] += per_pass[i];
+  return chart;
+}
+
+// The chart, in the main window's top left corner above the labels: its
+// title (and how many passes a bar holds, when they are binned), the bars
+// in the corrections' colour on a grey base line with the most corrections
+// beside the tallest, and the first and last passes under their ends.
+void DrawChart(const Chart& chart) {
+  if (chart.bars.empty()) return;
+  settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+  const int labels_top = vp.top + 5 * textheight("H");  // "Training Tests", as Printlc puts it
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+  const int high = textheight("0");
+  // A terminal 24 rows high has rows of 20 pixels: a text to each.
+  const int x0 = vp.left + 8, y0 = vp.top + 11;
+  const bool binned = chart.per_bar > 1;
+  setcolor(kText);
+  outtextxy(x0, y0, binned ? "Corrections a bar" : "Corrections a pass");
+  const std::string per_bar = "a bar: " + std::to_string(chart.per_bar) + " passes";
+  if (binned) outtextxy(x0, y0 + 20, per_bar.c_str());
+  const int32_t most = *std::max_element(chart.bars.begin(), chart.bars.end());
+  const std::string most_text = std::to_string(most);
+  const int top = y0 + (binned ? 36 : 18), base = labels_top - high - 6;
+  const int left = x0 + textwidth(most_text.c_str()) + 4, right = graph.left - 12;
+  if (base <= top || right <= left) return;
+  // Each bar a line a pixel wide in the middle of its place: a terminal
+  // shows it as a line of its own, where a wider one would blur.
+  const double slot = 1.0 * (right - left) / static_cast<double>(chart.bars.size());
+  setcolor(kCorrected);
+  for (size_t i = 0; i < chart.bars.size(); i++) {
+    if (chart.bars[i] == 0) continue;
+    const int height =
+        std::max(1, static_cast<int>(std::lround(1.0 * (base - top) * chart.bars[i] / most)));
+    const int x = left + static_cast<int>(slot * (static_cast<double>(i) + 0.5));
+    line(x, base - height, x, base - 1);
+  }
+  // Two pixels down, the base line falls in a terminal's next row, clear
+  // of the bars.
+  setcolor(kBase);
+  line(left, base + 2, right, base + 2);
+  setcolor(kText);
+  if (most > 0) outtextxy(x0, top, most_text.c_str());
+  outtextxy(left, base + 4, "1");
+  const std::string last = std::to_string(chart.passes);
+  outtextxy(right - textwidth(last.c_str()), base + 4, last.c_str());
+}
+
 // "w0   0.46 -> 4.46": a weight before and after a correction.
 std::string WeightChange(const char* name, float before, float after) {
   char text[80];
@@ -528,12 +601,15 @@ std::vector<LegendEntry> LegendMarks(bool started, bool correcting, bool end, co
 }
 
 // The legend, left of the panel under the counters: the letters, then the
-// marks, its last line at the panel's bottom.
+// marks.
 void SayLegend(const std::vector<LegendEntry>& marks) {
-  const int lines = 1 + static_cast<int>(marks.size());
-  Lines legend{vp.left + 8, (graph.bottom / kPitch - std::max(4, lines)) * kPitch};
-  // The classes share a line: a terminal of 24 rows has five beside the
-  // panel.
+  // Under the counters, from the first row of a terminal 24 rows high
+  // (rows of 20 pixels) below them: it has five beside the panel, so the
+  // classes share a line.
+  settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+  const int counters_bottom = vp.top + 9 * textheight("H");  // as Printlc puts line 8
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  Lines legend{vp.left + 8, (counters_bottom + 4 + 19) / 20 * 20 + 4};
   SayClass(legend.x, legend.y, "O", "= +1");
   SayClass(legend.x + 56, legend.y, "X", "= -1");
   legend.Skip();
@@ -643,25 +719,12 @@ void MarkNotLearned(Perceptron& unit, const Panel& p, bool crosses, const double
       Ring(p, set.rows[i][0], set.rows[i][1], kVerdict);
 }
 
-// The whole layer for the picture about to be taken.
-void Draw(LessonRun& run, int moment) {
-  setlayer(LESSON_LAYER);
-  setviewport(0, 0, getmaxx(), getmaxy(), 1);
-  clearviewport();
-  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-  settextjustify(LEFT_TEXT, TOP_TEXT);
-
-  const Panel panel;
+// The marks on the panel, and what they show: the dots, the ring, the
+// boundaries where they are to be seen, the scale and the points the
+// screen hides.
+Shown DrawMarks(LessonRun& run, const Panel& panel, const float* w, bool started, bool end,
+                bool correcting) {
   Perceptron& unit = run.Unit();
-  const std::array<float, 3> weights = UnitWeights(unit);
-  const float* w = weights.data();
-  // Which picture's state this is: after Esc, the one last taken's again.
-  const int state = moment == PICTURE_STOPPED ? run.pictures : run.pictures + 1;
-  const bool started = state > 1 && panel.exists();
-  const bool end = started && moment == PICTURE_END;
-  const bool correcting = started && !end && run.corrections > 0;
-
-  // The marks: the dots, the ring, the boundary where it is to be seen.
   Shown shown{w, false, false, nullptr, false, false};
   double ends[2][2];
   if (started) {
@@ -685,6 +748,28 @@ void Draw(LessonRun& run, int moment) {
     shown.hidden_points = MarkHiddenPoints(panel);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
   }
+  return shown;
+}
+
+// The whole layer for the picture about to be taken.
+void Draw(LessonRun& run, int moment) {
+  setlayer(LESSON_LAYER);
+  setviewport(0, 0, getmaxx(), getmaxy(), 1);
+  clearviewport();
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+
+  const Panel panel;
+  Perceptron& unit = run.Unit();
+  const std::array<float, 3> weights = UnitWeights(unit);
+  const float* w = weights.data();
+  // Which picture's state this is: after Esc, the one last taken's again.
+  const int state = moment == PICTURE_STOPPED ? run.pictures : run.pictures + 1;
+  const bool started = state > 1 && panel.exists();
+  const bool end = started && moment == PICTURE_END;
+  const bool correcting = started && !end && run.corrections > 0;
+
+  const Shown shown = DrawMarks(run, panel, w, started, end, correcting);
 
   // The words.
   SayLegend(LegendMarks(started, correcting, end, shown));
@@ -710,6 +795,7 @@ void Draw(LessonRun& run, int moment) {
     story.Say(kText, "Stopped after " + std::to_string(run.corrections) +
                          (run.corrections == 1 ? " correction" : " corrections") +
                          ", before a whole pass was right");
+  if (end) DrawChart(ChartOf(run.per_pass, RunVerdict().end.pass));
 
   setlayer(SCREEN_LAYER);
 }
@@ -724,8 +810,10 @@ void LessonCorrection(const Correction& c) {
   LessonRun& run = g_lesson;
   run.corrections++;
   run.last = c;
-  // The answers before it, for whether the +1 side moved over.
   if (!graph_lesson_shown()) return;
+  if (c.pass > static_cast<int32_t>(run.per_pass.size())) run.per_pass.resize(c.pass, 0);
+  run.per_pass[c.pass - 1]++;
+  // The answers before it, for whether the +1 side moved over.
   const Panel panel;
   if (!panel.exists()) return;
   run.before = SameWeights(run.now.w, c.before) ? std::move(run.now) : Dots{};

@@ -256,9 +256,12 @@ int getch(void) {
   // The second half of an extended key is the same key press: no new picture.
   const bool second_half = g_run.second_half;
   if (!second_half) platform::before_picture(PICTURE_PAUSE);
-  const platform::Frame frame = platform::current_frame();
-  if (!second_half) platform::add_picture(frame);
-  g_run.device->show_frame(frame);
+  const bool shown = g_run.device->wants_picture();
+  if (shown || g_run.outputs.takes_pictures()) {
+    const platform::Frame frame = platform::current_frame();
+    if (!second_half) platform::add_picture(frame);
+    if (shown) g_run.device->show_frame(frame);
+  }
   int key = g_run.device->read_key(auto_ms > 0 ? auto_ms : -1);
   if (key == platform::kKeysEnded) {
     const std::string failure = g_run.device->failure();

@@ -249,6 +249,9 @@ class Page {
     throw new Unsupported('tap');
   }
 
+  // Each window is in sight: every command switches to its own first.
+  async bringToFront() {}
+
   evaluateOnNewDocument() {
     throw new Unsupported('run a script before the page\'s own');
   }
