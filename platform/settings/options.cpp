@@ -269,6 +269,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     const std::string wrong = table.clash(line.settings, set_as);
     if (!wrong.empty()) return mistake(wrong);
   }
+  line.settings.end_key = table.end_key && (line.settings.lesson || line.experiment);
   return line;
 }
 
@@ -296,7 +297,8 @@ std::string usage_text() {
   std::string text =
       "Usage: percept [OPTION]...\n"
       "Shows a perceptron learning to tell two classes of points apart, one\n"
-      "weight correction at a time. Any key continues at a pause; Esc ends the run.\n"
+      "weight correction at a time. Any key continues at a pause; Esc ends the run;\n"
+      "with --lesson or an experiment's option, End goes to the end at once.\n"
       "\n"
       "Each option stands for the environment variable beside it and wins over it.\n";
   for (const Option& option : option_table()) {

@@ -78,6 +78,30 @@ TEST(ExperimentOptions, Values) {
   EXPECT_EQ(line.training.points[1].cls, 1);
 }
 
+// End goes to the end with the lesson or any option of an experiment, the
+// program's own values too, from the command line or the environment.
+TEST(ExperimentOptions, WhenEndGoesToTheEnd) {
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool end_key;
+  } cases[] = {
+      {{}, {}, false},
+      {{"--auto=1", "--video=headless"}, {}, false},
+      {{"--lesson"}, {}, true},
+      {{"--lesson=0"}, {}, false},
+      {{"--preset=ten"}, {}, true},
+      {{"--rate=0.2"}, {}, true},
+      {{"--lesson=0", "--passes=1000"}, {}, true},
+      {{}, {{"PERCEPT_START", "0.46,0.3,0.82"}}, true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ReadCommandLine(c.args, c.env);
+    ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+    EXPECT_EQ(line.settings.end_key, c.end_key) << (c.args.empty() ? "" : c.args.back());
+  }
+}
+
 TEST(ExperimentOptions, Mistakes) {
   const TempDir dir;
   const std::string file = dir / "a.csv";
@@ -319,6 +343,13 @@ TEST(ExperimentRun, Verdicts) {
   EXPECT_EQ(narrow.result.status, 0);
   EXPECT_EQ(narrow.result.err, "");
   EXPECT_EQ(Lines(narrow.log).size(), 196u);
+  // End at the first pause goes to the end, every correction still logged.
+  const TempDir ended;
+  const auto end_key =
+      RunProgram(std::string(1, '\0') + "O", {{"PERCEPT_VIDEO", "headless"}}, "",
+                 {"--preset=narrow", "--trace=" + ended / "log.csv"});
+  EXPECT_EQ(end_key.status, 0);
+  EXPECT_EQ(Slurp(ended / "log.csv"), narrow.log);
 }
 
 // Each bad file: status 2 and one line naming it (and the line), before
