@@ -186,6 +186,11 @@ TEST(Separable, WhenTheHullsMeet) {
        false},
       {"collinear, apart", {{0, 0, 1}, {1, 0, 1}, {2, 0, -1}, {3, 0, -1}}, true},
       {"collinear, interleaved", {{0, 0, 1}, {2, 0, 1}, {1, 0, -1}, {3, 0, -1}}, false},
+      // Three of a class in a row are one segment, not a flat triangle
+      // that would take in the line beyond its ends.
+      {"three in a row, the other class on the line beyond them",
+       {{0, 0, 1}, {5, 0, 1}, {10, 0, 1}, {20, 0, -1}},
+       true},
       {"corners of the square", {{-60, -60, 1}, {60, 60, 1}, {-60, 60, -1}, {60, -59, -1}}, false},
       {"the narrow rows",
        {{-45, -16, 1},
