@@ -168,6 +168,13 @@ void say_unwritten() {
 
 }  // namespace
 
+bool names_standard_output(const Settings& settings) {
+  int fd = -1;
+  for (const std::string* path : {&settings.record, &settings.trace})
+    if (!path->empty() && names_a_descriptor(*path, &fd) && fd == STDOUT_FILENO) return true;
+  return false;
+}
+
 void keep_standard_output() {
   // Reads and writes there fail as on a closed descriptor.
   const int no_access[] = {O_WRONLY, O_RDONLY, O_RDONLY};

@@ -207,9 +207,23 @@ bool AtomicFile::create(std::string* error) {
     fd_ = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd_ >= 0 ? 0 : errno;
   });
-  if (err != 0) return fail(err, error);
+  if (err != 0) return fail_to_create(err, error);
   state_ = State::kNamed;
   return true;
+}
+
+bool AtomicFile::fail_to_create(int err, std::string* error) {
+  // A directory that is there and still says no such file takes none
+  // (/proc's, which hold links to open files).
+  struct stat st;
+  if (err == ENOENT && ::fstatat(dir_, directory_of(name_).c_str(), &st, 0) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    if (error)
+      *error = "Cannot write " + printable_whole(path_) + ": no new file can be made in " +
+               printable_whole(directory_of(path_));
+    return false;
+  }
+  return fail(err, error);
 }
 
 void AtomicFile::discard_temp() {

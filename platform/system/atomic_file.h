@@ -6,8 +6,8 @@
 // killed outright leaves nothing behind.
 //
 // A run's named outputs may also be streams: "-" (standard output),
-// /dev/stdout, /dev/stderr, /dev/fd/N, or a FIFO or character device named
-// directly. Those are written into, never replaced.
+// /dev/stdout, /dev/stderr, /dev/fd/N (or /proc/self/fd/N), or a FIFO or
+// character device named directly. Those are written into, never replaced.
 #pragma once
 
 #include <fcntl.h>
@@ -31,22 +31,25 @@ inline std::string name_of(const std::string& path) {
 }
 
 // Whether path names one of the program's descriptors: "-" and /dev/stdout
-// standard output, /dev/stderr standard error, /dev/fd/N descriptor N
-// (read as such even where /dev/fd is missing); *fd is it.
+// standard output, /dev/stderr standard error, /dev/fd/N, /proc/self/fd/N
+// and /proc/thread-self/fd/N descriptor N (read as such even where /dev/fd
+// or /proc is missing); *fd is it.
 inline bool names_a_descriptor(const std::string& path, int* fd) {
   if (path == "-" || path == "/dev/stdout") return *fd = 1, true;
   if (path == "/dev/stderr") return *fd = 2, true;
-  const std::string prefix = "/dev/fd/";
-  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
-      path.size() > prefix.size() + 9)
-    return false;
-  int n = 0;
-  for (size_t i = prefix.size(); i < path.size(); ++i) {
-    if (path[i] < '0' || path[i] > '9') return false;
-    n = n * 10 + (path[i] - '0');
+  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+        path.size() > prefix.size() + 9)
+      continue;
+    int n = 0;
+    for (size_t i = prefix.size(); i < path.size(); ++i) {
+      if (path[i] < '0' || path[i] > '9') return false;
+      n = n * 10 + (path[i] - '0');
+    }
+    *fd = n;
+    return true;
   }
-  *fd = n;
-  return true;
+  return false;
 }
 
 // Whether a node named directly is a stream, written into rather than
@@ -133,6 +136,7 @@ class AtomicFile {
 
  private:
   bool fail(int err, std::string* error);
+  bool fail_to_create(int err, std::string* error);
   // The phases of prepare: a descriptor named, or what is there already.
   enum class Found { kRefused, kStream, kFileToReplace };
   bool take_descriptor(int given, std::string* error);

@@ -125,6 +125,8 @@ TEST(Outputs, EachPathIsWrittenAsItsKindAsks) {
       {"/dev/stdout", "/dev/stdout", nullptr, kStdout, "", "missing"},
       {"/dev/stderr", "/dev/stderr", nullptr, kStderr, "", "missing"},
       {"/dev/fd/3", "/dev/fd/3", nullptr, kFd3, "", "missing"},
+      {"/proc/self/fd/1", "/proc/self/fd/1", nullptr, kStdout, "", "missing"},
+      {"/proc/self/fd/3", "/proc/self/fd/3", nullptr, kFd3, "", "missing"},
       {"a descriptor not open", "/dev/fd/9", nullptr, kNothing, ": Bad file descriptor", "missing"},
       {"a FIFO named directly", "DIR/out",
        [](const std::string& dir) { return mkfifo((dir + "/out").c_str(), 0644) == 0; }, kFifo, "",
@@ -159,6 +161,8 @@ TEST(Outputs, EachPathIsWrittenAsItsKindAsks) {
       {"a directory", "DIR/out",
        [](const std::string& dir) { return mkdir((dir + "/out").c_str(), 0755) == 0; }, kNothing,
        ": Is a directory", "directory"},
+      {"a directory that takes no new files", "/proc/self/fd/out", nullptr, kNothing,
+       ": no new file can be made in /proc/self/fd", "missing"},
   };
   for (const auto& c : cases) {
     for (const std::string option : {"record", "trace"}) {
@@ -205,6 +209,41 @@ TEST(Outputs, EachPathIsWrittenAsItsKindAsks) {
       EXPECT_EQ(Kind(dir + "/fifo"),
                 c.name == std::string("a link to a FIFO") ? "fifo" : "missing");
       EXPECT_FALSE(AnyTemporary(dir));
+    }
+  }
+}
+
+// Where standard output is the GIF or the log, a failure's line goes to
+// standard error: at the start (a font not found), and after it (the
+// other output full at the first correction), where the GIF that holds
+// the pictures so far still goes whole to standard output.
+TEST(Outputs, AFailureIsNotWrittenIntoStandardOutputsStream) {
+  const std::string font = "Font file not found (rowmant.jhf; searched: /nowhere)";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string reason;
+    bool gif;  // standard output holds a GIF
+  } cases[] = {
+      {"the GIF, at the start", {"--record=-", "--font-path=/nowhere"}, font, false},
+      {"the GIF by /proc, at the start",
+       {"--record=/proc/self/fd/1", "--font-path=/nowhere"},
+       font,
+       false},
+      {"the log, at the start", {"--trace=/dev/stdout", "--font-path=/nowhere"}, font, false},
+      {"the GIF, at the first correction",
+       {"--record=/proc/self/fd/1", "--trace=/dev/full"},
+       "Cannot write /dev/full: No space left on device",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunWithFd3(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kError + c.reason + "\n");
+    EXPECT_EQ(r.out.substr(0, 6), c.gif ? "GIF89a" : "");
+    if (c.gif) {
+      EXPECT_EQ(r.out.back(), ';') << "a whole GIF";
     }
   }
 }
