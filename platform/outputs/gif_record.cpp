@@ -10,7 +10,10 @@ GifRecording::~GifRecording() {
 
 bool GifRecording::fail(std::string* error) {
   *error = write_error_;
-  discard();
+  gif_.reset();
+  // The GIF up to the picture before, where it can still be ended so.
+  std::string ignored;
+  if (!file_.commit_as_kept(&ignored)) file_.discard();
   return false;
 }
 
@@ -38,7 +41,11 @@ bool GifRecording::open(std::string* error) {
 
 bool GifRecording::add(const uint8_t* pixels, std::string* error) {
   if (!gif_) return true;
-  return gif_->add(pixels) || fail(error);
+  if (!gif_->add(pixels)) return fail(error);
+  // Whatever ends the run now, the GIF so far ends with this picture.
+  const std::vector<uint8_t>& ending = gif_->ending();
+  file_.keep_at_fault(file_.size(), ending.data(), ending.size());
+  return true;
 }
 
 bool GifRecording::finish(std::string* error) {

@@ -130,9 +130,24 @@ class AtomicFile {
 
   const std::string& path() const { return path_; }
 
-  // Async-signal-safe: removes the temporary files of every AtomicFile not
-  // yet committed or discarded, for a process about to end by a signal.
-  static void remove_temporaries();
+  // For a way out that cannot finish the run (a signal, a fault in the
+  // arithmetic): from now until commit or discard, at_fault ends this file
+  // as it is, its first length bytes and then the tail's, under its name
+  // as commit would (the caller keeps tail as it is until the call after
+  // the next, for commit_as_kept).
+  // A file to replace only; before the first call at_fault removes it.
+  void keep_at_fault(size_t length, const void* tail = nullptr, size_t tail_size = 0);
+
+  // After keep_at_fault: the file ended now as at_fault would end it (or,
+  // where that cannot be written, as the call before asked), then
+  // committed; on failure it is discarded.
+  bool commit_as_kept(std::string* error);
+
+  // Async-signal-safe, for a process about to end by a signal or a fault:
+  // the files kept at a fault are ended under their names, and the
+  // temporary files of every other AtomicFile not yet committed or
+  // discarded removed.
+  static void at_fault();
 
  private:
   bool fail(int err, std::string* error);
@@ -151,6 +166,8 @@ class AtomicFile {
   bool create(std::string* error);
   // Closes and removes it.
   void discard_temp();
+  // No longer kept at a fault.
+  void forget_kept();
 
   enum class State {
     kNone,     // nothing: before prepare, after commit or discard
@@ -169,7 +186,8 @@ class AtomicFile {
   int fd_ = -1;
   size_t size_ = 0;
   std::string held_;  // for a stream given everything at commit
-  int slot_ = -1;     // where temp_ is kept for remove_temporaries
+  int slot_ = -1;     // where temp_ is noted for at_fault to remove
+  int kept_ = -1;     // where the file is kept for at_fault to end
 };
 
 }  // namespace platform

@@ -31,6 +31,7 @@
 #include "support/fake_device.h"
 #include "support/run_program.h"
 #include "system/atomic_file.h"
+#include "system/exit.h"
 
 namespace {
 
@@ -96,6 +97,13 @@ const std::map<std::string, std::string>& Reference() {
                                               {"trace", Slurp(tmp / "run.csv")}};
   }();
   return reference;
+}
+
+// The first n lines of text.
+std::string FirstLines(const std::string& text, int n) {
+  size_t end = 0;
+  for (int i = 0; i < n && end != std::string::npos; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
 }
 
 std::string Kind(const std::string& path) {
@@ -366,12 +374,13 @@ TEST(Outputs, ASecondRunCannotTakeTheFramesDirectory) {
   EXPECT_EQ(Names(frames), want);
 }
 
-// The program's run until its fourth pause, where the signal comes; a run
-// that goes on past it ends with 101, one without the named temporary files
-// it should have with 100.
+// The program's run until a pause, where `end` ends it; a run that goes on
+// past it ends with 101, one without the named temporary files it should
+// have with 100.
 enum class Temporary { kUnnamed, kNamed, kNamedUnderTheTerminal };
 
-void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& settings, int sig) {
+void EndAtPause(Temporary temporary, const platform::Settings& settings, int pause,
+                const std::function<void(testing_support::FakeLog*)>& end) {
   const rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   const bool named = temporary != Temporary::kUnnamed;
@@ -380,11 +389,12 @@ void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& 
   platform::use_settings(settings);
   int pauses = 0;
   const std::string dir = fs::path(settings.record).parent_path();
-  testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
-    if (++pauses < 4) return;
-    if (named != AnyTemporary(dir)) _exit(100);
-    raise(sig);
-  });
+  testing_support::FakeLog* log = nullptr;
+  log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
+          if (++pauses < pause) return;
+          if (named != AnyTemporary(dir)) _exit(100);
+          end(log);
+        }).get();
   Initialize();
   if (temporary == Temporary::kNamedUnderTheTerminal) {
     // The terminal's own handlers, over the run's, on a terminal of its own.
@@ -406,8 +416,9 @@ void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& 
 
 // A run ended by a signal at a pause leaves no temporary file, whether the
 // file system gives unnamed ones or they have names (checked to be there
-// just before the signal), also where the terminal's handlers come first.
-// The program's own run, in process.
+// just before the signal), also where the terminal's handlers come first;
+// and its GIF and log are what it had, beside its frames, not the run's
+// before. The program's own run, in process.
 TEST(Outputs, AnEndingSignalLeavesNoTemporaryFile) {
   const std::pair<Temporary, const char*> temporaries[] = {
       {Temporary::kUnnamed, "unnamed"},
@@ -418,18 +429,90 @@ TEST(Outputs, AnEndingSignalLeavesNoTemporaryFile) {
       SCOPED_TRACE(std::string(name) + ", " + strsignal(sig));
       const TempDir tmp;
       const std::string& dir = tmp.path();
+      std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
+      std::ofstream(dir + "/run.csv") << "an earlier run's log";
       platform::Settings settings;
       settings.frames = dir + "/frames";
       settings.record = dir + "/run.gif";
       settings.trace = dir + "/run.csv";
-      EXPECT_EXIT(EndBySignalAtTheFourthPause(temporary, settings, sig),
-                  ::testing::KilledBySignal(sig), "");
+      EXPECT_EXIT(
+          EndAtPause(temporary, settings, 4, [sig](testing_support::FakeLog*) { raise(sig); }),
+          ::testing::KilledBySignal(sig), "");
       EXPECT_FALSE(AnyTemporary(dir));
-      EXPECT_FALSE(fs::exists(dir + "/run.gif"));
-      EXPECT_FALSE(fs::exists(dir + "/run.csv"));
       EXPECT_TRUE(fs::exists(dir + "/frames/frame-0004.png"));
+      // The two corrections before the fourth pause, and a whole GIF.
+      EXPECT_EQ(Slurp(dir + "/run.csv"), FirstLines(Reference().at("trace"), 3));
+      const std::string gif = Slurp(dir + "/run.gif");
+      EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+      EXPECT_EQ(gif.back(), ';');
     }
   }
+}
+
+// A run that fails after its first picture keeps its GIF and its log as
+// they are, beside its frames, in place of the run's before: at the first
+// pause, before any correction (an empty log, then), and later; by a fault
+// in the arithmetic, a display lost where nothing may be called, a display
+// lost while a key is awaited.
+TEST(Outputs, AFailureAfterTheFirstPictureKeepsThisRunsGifAndLog) {
+  using testing_support::FakeLog;
+  const struct {
+    const char* name;
+    std::function<void(FakeLog*)> end;
+    int status;
+  } ends[] = {
+      {"a fault in the arithmetic", [](FakeLog*) { platform::exit_with_fp_fault("Overflow"); },
+       kExitFpFault},
+      {"the display lost at once", [](FakeLog*) { platform::exit_at_once("lost\n"); }, kExitEnded},
+      {"the display lost at a pause", [](FakeLog* log) { log->failure = "lost"; }, kExitEnded},
+  };
+  for (const auto& e : ends)
+    for (const int pause : {1, 4}) {
+      SCOPED_TRACE(std::string(e.name) + " at pause " + std::to_string(pause));
+      const TempDir tmp;
+      const std::string& dir = tmp.path();
+      std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
+      std::ofstream(dir + "/run.csv") << "an earlier run's log";
+      platform::Settings settings;
+      settings.frames = dir + "/frames";
+      settings.record = dir + "/run.gif";
+      settings.trace = dir + "/run.csv";
+      EXPECT_EXIT(EndAtPause(Temporary::kUnnamed, settings, pause, e.end),
+                  ::testing::ExitedWithCode(e.status), "");
+      EXPECT_FALSE(AnyTemporary(dir));
+      EXPECT_TRUE(fs::exists(dir + "/frames/frame-000" + std::to_string(pause) + ".png"));
+      EXPECT_EQ(Slurp(dir + "/run.csv"), pause == 1 ? "" : FirstLines(Reference().at("trace"), 3));
+      const std::string gif = Slurp(dir + "/run.gif");
+      EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+      EXPECT_EQ(gif.back(), ';');
+    }
+}
+
+// A GIF that cannot be written on (the disk full, here a limit on the size
+// of a file) is kept up to the last picture it can hold, whole, beside
+// this run's log.
+TEST(Outputs, AGifThatCannotBeWrittenOnKeepsThePicturesBefore) {
+  const TempDir tmp;
+  const std::string& dir = tmp.path();
+  std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
+  std::ofstream(dir + "/run.csv") << "an earlier run's log";
+  platform::Settings settings;
+  settings.record = dir + "/run.gif";
+  settings.trace = dir + "/run.csv";
+  const auto run_to_the_limit = [&] {
+    const rlimit size = {8 << 10, 8 << 10};
+    setrlimit(RLIMIT_FSIZE, &size);
+    signal(SIGXFSZ, SIG_IGN);
+    EndAtPause(Temporary::kUnnamed, settings, 100, [](testing_support::FakeLog*) {});
+  };
+  EXPECT_EXIT(run_to_the_limit(), ::testing::ExitedWithCode(kExitEnded), "");
+  const std::string gif = Slurp(dir + "/run.gif");
+  EXPECT_GT(gif.size(), 4000u);
+  EXPECT_LE(gif.size(), 8u << 10);
+  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+  EXPECT_EQ(gif.back(), ';');
+  EXPECT_EQ(Slurp(dir + "/run.csv").substr(0, 5), "pass,");
+  EXPECT_FALSE(AnyTemporary(dir));
 }
 
 }  // namespace
