@@ -9,8 +9,16 @@
 //  - the picture's share of four windows (goal: 75 % of the height on
 //    landscape ones, 95 % of the width on a phone), with a screenshot of
 //    each in OUT-DIR;
-//  - the page's size (goal: 400 KB at most);
-// and in headless Firefox ESR the first picture and the pace of Play.
+//  - To the end of a long run, 100 points no line separates and 1000
+//    passes: the renderer's memory at the first picture and at most on the
+//    way (goal: at most 100 MB more), the page's longest time without an
+//    answer, and the time it takes; and 15 s of one of 100000 passes;
+//  - back to an earlier pause by the Moment slider, to the picture drawn,
+//    for each pause of the ten (goal: 100 ms) and of narrow's 195
+//    corrections (goal: 300 ms);
+//  - the page's size (goal: 450 KB at most);
+// and in headless Firefox ESR the first picture, the pace of Play and the
+// way back.
 // Usage: node bench/web_bench.mjs PERCEPT.HTML [RUNS] [OUT-DIR]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -117,7 +125,10 @@ try {
   console.log(`  blank page with a canvas  ${median(blank).toFixed(1).padStart(7)} ms`);
   console.log(`  percept.html              ${median(ours).toFixed(1).padStart(7)} ms  (${ratio.toFixed(2)} times; goal 3)`);
 
-  console.log(`Play at the fastest Speed: ${(await pace(browser)).toFixed(2)} steps a second (goal 20)`);
+  console.log(`Play at the fastest Speed, the chart drawn: ${(await pace(browser)).toFixed(2)} steps a second (goal 20)`);
+  console.log('back to an earlier pause by the Moment slider, to the picture drawn:');
+  console.log(`  the ten, each of 16 pauses       ${await backTimes(browser, '')}  (goal 100 ms)`);
+  console.log(`  narrow, each of 197 pauses       ${await backTimes(browser, '?preset=narrow')}  (goal 300 ms)`);
 
   // Restart, over and over: what an abandoned run held (its instance, its
   // memory, its pending key promise, its timers) must all be let go.
@@ -239,6 +250,8 @@ try {
     console.log('in Firefox ESR:');
     console.log(`  first picture after navigation starts, median of ${runs} loads  ${median(times).toFixed(1)} ms`);
     console.log(`  Play at the fastest Speed  ${(await pace(firefox)).toFixed(2)} steps a second (goal 20)`);
+    console.log(`  back to each pause of the ten  ${await backTimes(firefox, '')}`);
+    console.log(`  back to each pause of narrow   ${await backTimes(firefox, '?preset=narrow')}`);
   } finally {
     await firefox.close();
   }
@@ -273,7 +286,124 @@ async function pace(within) {
   return rate;
 }
 
+await longRun();
+
 const bytes = fs.statSync(pageFile).size;
 const gzipped = zlib.gzipSync(fs.readFileSync(pageFile), { level: 9 }).length;
-console.log(`page size: ${bytes} bytes (${(bytes / 1024).toFixed(1)} KiB; goal 400 KB), ` +
+console.log(`page size: ${bytes} bytes (${(bytes / 1024).toFixed(1)} KiB; goal 450 KB), ` +
   `${(gzipped / 1024).toFixed(1)} KiB gzipped`);
+
+// Each pause of a run, gone back to by the Moment slider from the end, in
+// the page's own time: from the slider's move to the program waiting there
+// and the picture drawn. The median and the slowest.
+async function backTimes(within, query) {
+  const page = await within.newPage();
+  await page.goto(fileUrl(pageFile, query));
+  await waitForWait(page, 1);
+  await page.$eval('#to-end', (b) => b.click());
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { polling: 50 });
+  const times = await page.evaluate(async () => {
+    const slider = document.getElementById('moment');
+    const there = (k) => new Promise((resolve) => {
+      const look = () => {
+        if (document.body.dataset.waiting !== '1' || Number(document.body.dataset.waits) !== k) return;
+        observer.disconnect();
+        resolve();
+      };
+      const observer = new MutationObserver(look);
+      observer.observe(document.body, { attributes: true });
+      look();
+    });
+    const out = [];
+    // Each time from the end, the pause before it first: the farthest back
+    // is the most to replay.
+    for (let k = Number(slider.max) - 1; k >= 1; k--) {
+      slider.value = slider.max;
+      slider.dispatchEvent(new Event('input'));
+      await new Promise((resolve) => {
+        const look = () => (document.body.dataset.exitStatus !== undefined ? resolve() : setTimeout(look, 1));
+        look();
+      });
+      const started = performance.now();
+      slider.value = String(k);
+      slider.dispatchEvent(new Event('input'));
+      await there(k);
+      await new Promise(requestAnimationFrame);
+      out.push(performance.now() - started);
+    }
+    return out;
+  });
+  await page.close();
+  const slowest = Math.max(...times);
+  return `median ${median(times).toFixed(1).padStart(5)} ms, slowest ${slowest.toFixed(1).padStart(5)} ms`;
+}
+
+// To the end of long runs, in a browser of its own so that its renderers
+// are the page's alone: their memory (resident, from /proc) at the first
+// picture and at most on the way, sampled every 100 ms; the longest the
+// page went without running a timer of 10 ms; how long it took.
+async function longRun() {
+  // 100 points strewn and classed at random, by a fixed rule, that no line
+  // separates and whose weights never come round (tests/e2e/web_test.sh
+  // trains on the same).
+  const points = [];
+  for (let i = 0; i < 100; i++) {
+    points.push(`${((i * 37) % 121) - 60},${((i * 71 + 29) % 121) - 60},${(i * i) % 11 < 5 ? 1 : -1}`);
+  }
+  const own = await launch();
+  try {
+    const session = await own.target().createCDPSession();
+    const resident = async () => {
+      const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+      let kb = 0;
+      for (const p of processInfo.filter((p) => p.type === 'renderer')) {
+        try {
+          kb += Number(fs.readFileSync(`/proc/${p.id}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+        } catch {
+          // the process has ended
+        }
+      }
+      return kb / 1024;
+    };
+    console.log('To the end of a long run: 100 points no line separates (renderer memory, resident):');
+    // [what, the address, how long to let it run before Stop (0: to its end)]
+    for (const [what, query, seconds] of [
+      ['1000 passes', `?points=${points.join(';')}`, 0],
+      ['100000 passes', `?points=${points.join(';')}&passes=100000`, 15],
+    ]) {
+      const page = await own.newPage();
+      await page.goto(fileUrl(pageFile, query));
+      await waitForWait(page, 1);
+      await page.evaluate(() => {
+        let last = performance.now();
+        window.longestGap = 0;
+        setInterval(() => {
+          const now = performance.now();
+          window.longestGap = Math.max(window.longestGap, now - last);
+          last = now;
+        }, 10);
+      });
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const first = await resident();
+      let most = first;
+      const started = Date.now();
+      await page.click('#to-end');
+      const ended = () => page.evaluate(() => document.body.dataset.exitStatus !== undefined);
+      while (!(await ended()) && (!seconds || Date.now() - started < seconds * 1000)) {
+        most = Math.max(most, await resident());
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      const spent = (Date.now() - started) / 1000;
+      const progress = await page.evaluate(() => document.getElementById('status').textContent);
+      if (seconds) await page.click('#stop');
+      const gap = await page.evaluate(() => window.longestGap);
+      console.log(`  ${what.padEnd(14)} ${seconds ? `stopped after ${spent.toFixed(1)} s` : `to its end in ${spent.toFixed(1)} s`}: ` +
+        `${first.toFixed(0)} MB at the first picture, at most ${most.toFixed(0)} MB, ` +
+        `${(most - first).toFixed(0)} MB more (goal 100); the page answered within ${gap.toFixed(0)} ms`);
+      if (seconds) console.log(`    when stopped: ${progress}`);
+      await page.close();
+    }
+  } finally {
+    await own.close();
+  }
+}

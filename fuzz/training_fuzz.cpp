@@ -77,7 +77,10 @@ void Check(const Training& t, int status) {
   if (v.end.why == TrainEnd::kRepeats && v.learned) __builtin_trap();
   if (v.inseparable && v.learned) __builtin_trap();
   if (v.end.pass < 1 || v.end.pass > t.passes) __builtin_trap();
-  if (v.words.back().text.rfind("#of Itterations shows ", 0) != 0) __builtin_trap();
+  bool counter = false;
+  for (const EndLine& line : v.words)
+    counter = counter || line.text.rfind("#of Itterations shows ", 0) == 0;
+  if (!counter) __builtin_trap();
 }
 
 }  // namespace

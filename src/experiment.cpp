@@ -276,6 +276,12 @@ void SayNotLearned(const TrainEnd& end, int n, int wrong, std::vector<EndLine>* 
            "; the run would repeat for ever"});
 }
 
+// The best line of a run that did not learn, for what it is.
+std::string BestWords(const Verdict& v, int n) {
+  return "the best of the lines this run passed through: " + std::to_string(v.best_right) + " of " +
+         std::to_string(n) + " right";
+}
+
 }  // namespace
 
 void JudgeRun(const TrainEnd& end, Perceptron& unit) {
@@ -297,6 +303,7 @@ void JudgeRun(const TrainEnd& end, Perceptron& unit) {
     if (v.inseparable) v.words.push_back({EndLine::kNoLine, kNoLine});
   }
   v.words.push_back({EndLine::kCounter, CounterWords(end)});
+  if (!v.learned) v.words.push_back({EndLine::kBest, "In blue, " + BestWords(v, set.count)});
 }
 
 const Verdict& RunVerdict() {
@@ -310,8 +317,8 @@ std::string EndText() {
   return text;
 }
 
-// "Not learned in 5 passes: 2 of 4 points still wrong; the best line seen
-// gets 2 of 4 right. No line separates these points."
+// "Not learned in 5 passes: 2 of 4 points still wrong; the best of the lines
+// this run passed through: 2 of 4 right. No line separates these points."
 void TellVerdict() {
   const ExperimentRun& run = g_experiment;
   const Verdict& v = run.verdict;
@@ -323,8 +330,7 @@ void TellVerdict() {
       line += "; " + std::string(1, static_cast<char>(std::tolower(said.text[0]))) +
               said.text.substr(1);
   }
-  line += "; the best line seen gets " + std::to_string(v.best_right) + " of " +
-          std::to_string(run.set.count) + " right.";
+  line += "; " + BestWords(v, run.set.count) + ".";
   if (v.inseparable) line += std::string(" ") + kNoLine + ".";
   std::fprintf(stderr, "%s\n", line.c_str());
 }

@@ -81,7 +81,7 @@ void WeighLine(const SampleSet& set, Perceptron& unit);
 
 // A line of a run's end in words, and what it tells.
 struct EndLine {
-  enum Kind { kVerdict, kDetail, kNoLine, kCounter };
+  enum Kind { kVerdict, kDetail, kNoLine, kCounter, kBest };
   Kind kind;
   std::string text;
 };

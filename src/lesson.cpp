@@ -30,7 +30,8 @@ struct LessonRun {
   int pictures = 0;  // taken so far
   int corrections = 0;
   Correction last{};
-  Dots now, before;  // before: as they were before the last correction
+  Dots now, before;               // before: as they were before the last correction
+  std::vector<int32_t> per_pass;  // the corrections of each pass so far, for the chart
   Perceptron& Unit() const { return *unit; }
 };
 // The picture hook and the told correction come with no state of their own
@@ -82,7 +83,9 @@ constexpr int kCorrected = 14;  // yellow: the point just corrected, and its sto
 constexpr int kLearned = 11;    // light cyan: the learned boundary
 constexpr int kPoint = 15;      // white: the legend's letters
 constexpr int kBest = 9;        // light blue: the best line seen, when a run did not learn
-constexpr int kVerdict = 12;    // light red: a run that did not learn
+constexpr int kVerdict = 12;    // light red: a run that did not learn, and its points still wrong
+constexpr int kLast = 6;        // brown: the last weights' line, when a run did not learn
+constexpr int kBase = 8;        // dark grey: the chart's base line
 
 // One text per line of the 8 x 8 font, a line to a row of a terminal
 // 40 rows high, so that a device writing the texts as characters keeps them
@@ -309,11 +312,11 @@ void DrawBoundary(const double ends[2][2], int color) {
 }
 
 // A ring of two circles around the marker at data (x, y), as polygons.
-void Ring(const Panel& p, float x, float y) {
+void Ring(const Panel& p, float x, float y, int color) {
   const int cx = p.X(x), cy = p.Y(y);
   constexpr int kSides = 20;
   constexpr double kTurn = 6.283185307179586;
-  setcolor(kCorrected);
+  setcolor(color);
   for (int r : {10, 11}) {
     for (int i = 0; i < kSides; ++i) {
       const double a0 = kTurn * i / kSides, a1 = kTurn * (i + 1) / kSides;
@@ -412,6 +415,77 @@ bool MarkHiddenPoints(const Panel& p) {
       outtextxy(b.right + 4, b.top - 4, std::to_string(same + 1).c_str());
   }
   return any;
+}
+
+// --- The chart of the run, at its end. ---
+
+// The most bars: more passes than that go in bins of a round number.
+constexpr int kMostBars = 16;
+
+// The corrections of each bar, a bar per_bar passes.
+struct Chart {
+  int32_t per_bar = 1;
+  std::vector<int32_t> bars;
+  int32_t passes = 0;
+};
+
+Chart ChartOf(const std::vector<int32_t>& per_pass, int32_t passes) {
+  Chart chart;
+  chart.passes = std::max(passes, static_cast<int32_t>(per_pass.size()));
+  // 1, 2, 5, 10, 20, 50 ... passes a bar, the fewest that fit.
+  for (int32_t scale = 1; (chart.passes + chart.per_bar - 1) / chart.per_bar > kMostBars;) {
+    chart.per_bar = chart.per_bar == scale       ? 2 * scale
+                    : chart.per_bar == 2 * scale ? 5 * scale
+                                                 : (scale *= 10);
+  }
+  chart.bars.assign((chart.passes + chart.per_bar - 1) / chart.per_bar, 0);
+  for (size_t i = 0; i < per_pass.size(); i++) chart.bars[i / chart.per_bar] += per_pass[i];
+  return chart;
+}
+
+// The chart, in the main window's top left corner above the labels: its
+// title (and how many passes a bar holds, when they are binned), the bars
+// in the corrections' colour on a grey base line with the most corrections
+// beside the tallest, and the first and last passes under their ends.
+void DrawChart(const Chart& chart) {
+  if (chart.bars.empty()) return;
+  settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+  const int labels_top = vp.top + 5 * textheight("H");  // "Training Tests", as Printlc puts it
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+  const int high = textheight("0");
+  // A terminal 24 rows high has rows of 20 pixels: a text to each.
+  const int x0 = vp.left + 8, y0 = vp.top + 11;
+  const bool binned = chart.per_bar > 1;
+  setcolor(kText);
+  outtextxy(x0, y0, binned ? "Corrections a bar" : "Corrections a pass");
+  const std::string per_bar = "a bar: " + std::to_string(chart.per_bar) + " passes";
+  if (binned) outtextxy(x0, y0 + 20, per_bar.c_str());
+  const int32_t most = *std::max_element(chart.bars.begin(), chart.bars.end());
+  const std::string most_text = std::to_string(most);
+  const int top = y0 + (binned ? 36 : 18), base = labels_top - high - 6;
+  const int left = x0 + textwidth(most_text.c_str()) + 4, right = graph.left - 12;
+  if (base <= top || right <= left) return;
+  // Each bar a line a pixel wide in the middle of its place: a terminal
+  // shows it as a line of its own, where a wider one would blur.
+  const double slot = 1.0 * (right - left) / static_cast<double>(chart.bars.size());
+  setcolor(kCorrected);
+  for (size_t i = 0; i < chart.bars.size(); i++) {
+    if (chart.bars[i] == 0) continue;
+    const int height =
+        std::max(1, static_cast<int>(std::lround(1.0 * (base - top) * chart.bars[i] / most)));
+    const int x = left + static_cast<int>(slot * (static_cast<double>(i) + 0.5));
+    line(x, base - height, x, base - 1);
+  }
+  // Two pixels down, the base line falls in a terminal's next row, clear
+  // of the bars.
+  setcolor(kBase);
+  line(left, base + 2, right, base + 2);
+  setcolor(kText);
+  if (most > 0) outtextxy(x0, top, most_text.c_str());
+  outtextxy(left, base + 4, "1");
+  const std::string last = std::to_string(chart.passes);
+  outtextxy(right - textwidth(last.c_str()), base + 4, last.c_str());
 }
 
 // "w0   0.46 -> 4.46": a weight before and after a correction.
@@ -516,19 +590,26 @@ std::vector<LegendEntry> LegendMarks(bool started, bool correcting, bool end, co
   if (started) marks.push_back({kPlusSide, "green: answers +1"});
   if (correcting) marks.push_back({kCorrected, "yellow: corrected"});
   if (end && !NotLearned()) marks.push_back({kLearned, "cyan: learned line"});
-  if (end && NotLearned()) marks.push_back({kBest, "blue: best line seen"});
+  if (end && NotLearned()) {
+    marks.push_back({kBest, "blue: best line"});
+    if (shown.crosses) marks.push_back({kLast, "brown: last line"});
+    marks.push_back({kVerdict, "red: still wrong"});
+  }
   if (shown.boundary_apart) marks.push_back({kBoundary, "magenta: boundary"});
   if (shown.hidden_points) marks.push_back({kText, "grey: hidden points"});
   return marks;
 }
 
 // The legend, left of the panel under the counters: the letters, then the
-// marks, its last line at the panel's bottom.
+// marks.
 void SayLegend(const std::vector<LegendEntry>& marks) {
-  const int lines = 1 + static_cast<int>(marks.size());
-  Lines legend{vp.left + 8, (graph.bottom / kPitch - std::max(4, lines)) * kPitch};
-  // The classes share a line: a terminal of 24 rows has five beside the
-  // panel.
+  // Under the counters, from the first row of a terminal 24 rows high
+  // (rows of 20 pixels) below them: it has five beside the panel, so the
+  // classes share a line.
+  settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+  const int counters_bottom = vp.top + 9 * textheight("H");  // as Printlc puts line 8
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  Lines legend{vp.left + 8, (counters_bottom + 4 + 19) / 20 * 20 + 4};
   SayClass(legend.x, legend.y, "O", "= +1");
   SayClass(legend.x + 56, legend.y, "X", "= -1");
   legend.Skip();
@@ -557,7 +638,11 @@ void SayVerdict(Lines* story) {
   const Verdict& v = RunVerdict();
   for (const EndLine& line : v.words) {
     const bool verdict = line.kind == EndLine::kVerdict || line.kind == EndLine::kNoLine;
-    SayWrapped(story, !verdict ? kText : v.learned ? kLearned : kVerdict, line.text);
+    const int color = line.kind == EndLine::kBest ? kBest
+                      : !verdict                  ? kText
+                      : v.learned                 ? kLearned
+                                                  : kVerdict;
+    SayWrapped(story, color, line.text);
   }
 }
 
@@ -581,13 +666,10 @@ bool BestEnds(Perceptron& unit, const Panel& p, double ends[2][2]) {
 }
 
 void SayNotLearned(Lines* story, const Panel& p, const Shown& shown) {
-  const Verdict& v = RunVerdict();
   SayVerdict(story);
-  char text[96];
-  std::snprintf(text, sizeof text, "Best line seen (blue): %d of %d points right, ", v.best_right,
-                static_cast<int>(NoPoints));
-  story->Say(kBest, text + BoundaryEquation(v.best));
-  story->Say(kText, "Last weights: " + Weights(shown.w));
+  story->Say(kBest, "Best line: " + BoundaryEquation(RunVerdict().best));
+  story->Say(kText,
+             (shown.crosses ? "Last weights (brown line): " : "Last weights: ") + Weights(shown.w));
   SayPlusSide(story, p, shown);
 }
 
@@ -623,6 +705,52 @@ void SayCorrection(Lines* story, const Panel& p, const Shown& shown, const Lesso
   SayPlusSide(story, p, shown);
 }
 
+// The end of a run that did not learn: the best line it passed through, the
+// last weights' line where it crosses the panel, each point still wrong
+// ringed.
+void MarkNotLearned(Perceptron& unit, const Panel& p, bool crosses, const double ends[2][2]) {
+  double best[2][2];
+  if (BestEnds(unit, p, best)) DrawBoundary(best, kBest);
+  if (crosses) DrawBoundary(ends, kLast);
+  const SampleSet& set = RunSet();
+  const std::vector<int> answers = SetAnswers(unit, set);
+  for (int i = 0; i < set.count; ++i)
+    if (static_cast<float>(answers[i]) != set.rows[i][2])
+      Ring(p, set.rows[i][0], set.rows[i][1], kVerdict);
+}
+
+// The marks on the panel, and what they show: the dots, the ring, the
+// boundaries where they are to be seen, the scale and the points the
+// screen hides.
+Shown DrawMarks(LessonRun& run, const Panel& panel, const float* w, bool started, bool end,
+                bool correcting) {
+  Perceptron& unit = run.Unit();
+  Shown shown{w, false, false, nullptr, false, false};
+  double ends[2][2];
+  if (started) {
+    shown.now = &DotsNow(run, panel);
+    shown.crosses = BoundaryEnds(unit, panel, ends);
+    shown.flipped = correcting && Flipped(run.before, *shown.now);
+    // The screen draws no line at the end; elsewhere it draws y = m x + b.
+    const UnitLine line = correcting ? run.last.line : LineOf(unit);
+    if (shown.crosses && !end && line.form == UnitLine::kSloped)
+      shown.boundary_apart = ApartFromBoundary(panel, line.slope, line.intercept, ends) > 1;
+    panel.Enter();
+    ShadePlusSide(panel, *shown.now);
+    if (correcting) Ring(panel, run.last.x, run.last.y, kCorrected);
+    if (end && shown.crosses && !NotLearned()) DrawBoundary(ends, kLearned);
+    if (end && NotLearned()) MarkNotLearned(unit, panel, shown.crosses, ends);
+    if (shown.boundary_apart) DrawBoundary(ends, kBoundary);
+  }
+  if (panel.exists()) {
+    panel.Enter();
+    DrawScale(panel);
+    shown.hidden_points = MarkHiddenPoints(panel);
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+  }
+  return shown;
+}
+
 // The whole layer for the picture about to be taken.
 void Draw(LessonRun& run, int moment) {
   setlayer(LESSON_LAYER);
@@ -641,31 +769,7 @@ void Draw(LessonRun& run, int moment) {
   const bool end = started && moment == PICTURE_END;
   const bool correcting = started && !end && run.corrections > 0;
 
-  // The marks: the dots, the ring, the boundary where it is to be seen.
-  Shown shown{w, false, false, nullptr, false, false};
-  double ends[2][2];
-  if (started) {
-    shown.now = &DotsNow(run, panel);
-    shown.crosses = BoundaryEnds(unit, panel, ends);
-    shown.flipped = correcting && Flipped(run.before, *shown.now);
-    // The screen draws no line at the end; elsewhere it draws y = m x + b.
-    const UnitLine line = correcting ? run.last.line : LineOf(unit);
-    if (shown.crosses && !end && line.form == UnitLine::kSloped)
-      shown.boundary_apart = ApartFromBoundary(panel, line.slope, line.intercept, ends) > 1;
-    panel.Enter();
-    ShadePlusSide(panel, *shown.now);
-    if (correcting) Ring(panel, run.last.x, run.last.y);
-    if (end && shown.crosses && !NotLearned()) DrawBoundary(ends, kLearned);
-    double best[2][2];
-    if (end && NotLearned() && BestEnds(unit, panel, best)) DrawBoundary(best, kBest);
-    if (shown.boundary_apart) DrawBoundary(ends, kBoundary);
-  }
-  if (panel.exists()) {
-    panel.Enter();
-    DrawScale(panel);
-    shown.hidden_points = MarkHiddenPoints(panel);
-    setviewport(0, 0, getmaxx(), getmaxy(), 1);
-  }
+  const Shown shown = DrawMarks(run, panel, w, started, end, correcting);
 
   // The words.
   SayLegend(LegendMarks(started, correcting, end, shown));
@@ -691,6 +795,7 @@ void Draw(LessonRun& run, int moment) {
     story.Say(kText, "Stopped after " + std::to_string(run.corrections) +
                          (run.corrections == 1 ? " correction" : " corrections") +
                          ", before a whole pass was right");
+  if (end) DrawChart(ChartOf(run.per_pass, RunVerdict().end.pass));
 
   setlayer(SCREEN_LAYER);
 }
@@ -705,8 +810,10 @@ void LessonCorrection(const Correction& c) {
   LessonRun& run = g_lesson;
   run.corrections++;
   run.last = c;
-  // The answers before it, for whether the +1 side moved over.
   if (!graph_lesson_shown()) return;
+  if (c.pass > static_cast<int32_t>(run.per_pass.size())) run.per_pass.resize(c.pass, 0);
+  run.per_pass[c.pass - 1]++;
+  // The answers before it, for whether the +1 side moved over.
   const Panel panel;
   if (!panel.exists()) return;
   run.before = SameWeights(run.now.w, c.before) ? std::move(run.now) : Dots{};

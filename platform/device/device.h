@@ -39,6 +39,10 @@ class Device {
   // Shows a whole frame: called before every key read and at the close. A
   // device that shows only what is seen needs nothing more.
   virtual void show_frame(const Frame& frame) { show_seen(frame.seen); }
+  // Whether the device shows the picture of the pause about to come: one it
+  // does not show (the page going through pauses at once) is not made,
+  // unless the outputs take it.
+  virtual bool wants_picture() { return true; }
   // Whether the device writes texts itself: only then are the texts drawn
   // kept for the frame (Frame::texts is empty otherwise).
   virtual bool takes_texts() const { return false; }

@@ -92,6 +92,10 @@ bool RunOutputs::keeps_log() const {
   return files_->log.in_use();
 }
 
+bool RunOutputs::takes_pictures() const {
+  return files_->frames.locked() || files_->records();
+}
+
 bool RunOutputs::add_picture(const uint8_t* pixels, std::string* error) {
   if (!start(error)) return false;
   Files& f = *files_;

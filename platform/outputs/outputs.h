@@ -41,6 +41,9 @@ class RunOutputs {
   // Whether a log is kept (--trace).
   bool keeps_log() const;
 
+  // Whether pictures are written (frames or a GIF).
+  bool takes_pictures() const;
+
   // One picture of the run: kScreenWidth * kScreenHeight palette indices, as
   // a frame file and a frame of the GIF.
   bool add_picture(const uint8_t* pixels, std::string* error);

@@ -26,6 +26,9 @@ bool RunOutputs::streams_into(int) const {
 bool RunOutputs::keeps_log() const {
   return false;
 }
+bool RunOutputs::takes_pictures() const {
+  return false;
+}
 bool RunOutputs::add_picture(const uint8_t*, std::string*) {
   return true;
 }

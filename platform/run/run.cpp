@@ -51,6 +51,9 @@ struct Run {
   // The pause at which the key source ended, with no auto-advance; 0 while
   // it lasts.
   int input_ended_at = 0;
+  // End was pressed (where settings.end_key lets it): the pauses left pass
+  // at once.
+  bool to_end = false;
 };
 
 // The run: the drawing interface is stateful by its contract (initgraph to
@@ -146,6 +149,19 @@ void say_where_the_input_ended(int pause) {
   std::fprintf(stderr,
                "percept: the input ended at pause %d; --auto=SECONDS plays the run by itself\n",
                pause);
+}
+
+// A pause on the way to the end, its picture taken: it passes at once,
+// unseen, and only an Esc waiting to be read stops the run there.
+int pass_to_the_end() {
+  int key = g_run.device->read_key(0);
+  if (key == kKeysEnded) {
+    const std::string failure = g_run.device->failure();
+    if (!failure.empty()) end_run(failure);
+  }
+  key = key == keys::kEsc ? keys::kEsc : ' ';
+  g_run.last_key = key;
+  return key;
 }
 
 }  // namespace
@@ -266,9 +282,15 @@ int getch(void) {
   // The second half of an extended key is the same key press: no new picture.
   const bool second_half = g_run.second_half;
   if (!second_half) platform::before_picture(PICTURE_PAUSE);
-  const platform::Frame frame = platform::current_frame();
-  if (!second_half) platform::add_picture(frame);
-  g_run.device->show_frame(frame);
+  // On the way to the end a pause passes at once, its picture taken unseen.
+  const bool to_end = g_run.to_end && !second_half;
+  const bool shown = !to_end && g_run.device->wants_picture();
+  if (shown || g_run.outputs.takes_pictures()) {
+    const platform::Frame frame = platform::current_frame();
+    if (!second_half) platform::add_picture(frame);
+    if (shown) g_run.device->show_frame(frame);
+  }
+  if (to_end) return platform::pass_to_the_end();
   int key = g_run.device->read_key(auto_ms > 0 ? auto_ms : -1);
   if (key == platform::kKeysEnded) {
     const std::string failure = g_run.device->failure();
@@ -288,6 +310,7 @@ int getch(void) {
   }
   g_run.second_half = key == 0 && !second_half;
   if (!second_half) g_run.last_key = key;
+  if (second_half && key == platform::keys::kEnd && g_run.settings.end_key) g_run.to_end = true;
   return key;
 }
 

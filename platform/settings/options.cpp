@@ -269,6 +269,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const Environme
     const std::string wrong = table.clash(line.settings, set_as);
     if (!wrong.empty()) return mistake(wrong);
   }
+  line.settings.end_key = table.end_key && (line.settings.lesson || line.experiment);
   return line;
 }
 
@@ -286,8 +287,9 @@ const char kExperimentHelp[] =
     "pass P, after C corrections\" once they get every point right; else \"Not\n"
     "learned in N passes\" at the limit, or \"Not learned by pass P\" where the\n"
     "weights came back to where they were and the run would repeat for ever;\n"
-    "on standard error too, with the points still wrong and the best line\n"
-    "seen, and \"No line separates these points\" only where that is proven.\n"
+    "on standard error too, with the points still wrong and the best of the\n"
+    "lines it passed through, and \"No line separates these points\" only where\n"
+    "that is proven.\n"
     "Either way the run has completed: status 0. A start whose W1 is 0, or too\n"
     "small for a slope, has its line drawn upright: x = -threshold/W0.\n";
 
@@ -295,7 +297,8 @@ std::string usage_text() {
   std::string text =
       "Usage: percept [OPTION]...\n"
       "Shows a perceptron learning to tell two classes of points apart, one\n"
-      "weight correction at a time. Any key continues at a pause; Esc ends the run.\n"
+      "weight correction at a time. Any key continues at a pause; Esc ends the run;\n"
+      "with --lesson or an experiment's option, End goes to the end at once.\n"
       "\n"
       "Each option stands for the environment variable beside it and wins over it.\n";
   for (const Option& option : option_table()) {

@@ -61,6 +61,12 @@ const experimentFrames = (name) => {
     .map((f) => readIndexedPng(path.join(dir, f)));
 };
 const finished = 'Finished: the unit gets all ten points right';
+// A long run: 100 points no line separates, 100 passes, and its log.
+const longDir = process.env.PERCEPT_LONG_RUN;
+const longRun = {
+  points: fs.readFileSync(path.join(longDir, 'points.csv'), 'utf8').trim().split('\n').join(';'),
+  log: readLog(path.join(longDir, 'trace.csv')),
+};
 
 let browser;
 before(async () => {
@@ -118,9 +124,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const buttonName = (page, id) => page.$eval(id, (b) => b.textContent);
 const disabled = (page, ids) => page.evaluate((ids) => ids.map((id) => document.querySelector(id).disabled), ids);
 
-// Clicks the picture at data (x, y), mapped onto the program's panel as the
+// Where data (x, y) is on the window, mapped onto the program's panel as the
 // program maps it.
-async function clickData(page, x, y) {
+async function dataPlace(page, x, y) {
   const [left, top, right, bottom] = (await page.evaluate(() => document.body.dataset.panel)).split(',').map(Number);
   const box = await page.$eval('#picture', (p) => {
     const r = p.getBoundingClientRect();
@@ -129,8 +135,10 @@ async function clickData(page, x, y) {
   const w = right - left, h = bottom - top;
   const sx = left + Math.trunc((Math.trunc((w - 20) / 2) * x) / 60 + Math.trunc(w / 2)) + 0.5;
   const sy = top + Math.trunc(-(Math.trunc((h - 20) / 2) * y) / 60 + Math.trunc(h / 2)) + 0.5;
-  await page.mouse.click(box.x + (sx * box.w) / 640, box.y + (sy * box.h) / 480);
+  return [box.x + (sx * box.w) / 640, box.y + (sy * box.h) / 480];
 }
+
+const clickData = async (page, x, y) => page.mouse.click(...(await dataPlace(page, x, y)));
 
 // The numbers the panel shows of a correction, by their log column, and
 // its point (numbered from 1, the log's row from 0).
@@ -140,6 +148,38 @@ async function panelNumbers(page, selector) {
     for (const e of box.querySelectorAll('[data-log]')) numbers[e.dataset.log] = e.textContent;
     return { numbers, point: box.querySelector('[data-point]')?.textContent };
   });
+}
+
+// The chart's bars and its table's rows, each [first pass, last pass,
+// corrections], and the words under it.
+const chart = (page) => page.evaluate(() => ({
+  bars: [...document.querySelectorAll('#chart-bars rect')].map((r) =>
+    [r.dataset.first, r.dataset.last, r.dataset.corrections].map(Number)),
+  rows: [...document.querySelectorAll('#chart-table tbody tr')].map((r) => {
+    const [first, last = first] = r.cells[0].textContent.split('–').map(Number);
+    return [first, last, Number(r.cells[1].textContent)];
+  }),
+  words: document.getElementById('chart-words').textContent,
+}));
+
+// The chart holds the corrections the log has in each pass up to `passes`,
+// of its first `count` corrections, added up as many passes a bar as the
+// chart says.
+async function expectChart(page, rows, count, passes, when) {
+  const shown = await chart(page);
+  const every = shown.words.match(/^Each bar is (\d+) passes, their corrections added up\.$/);
+  const per = every ? Number(every[1]) : 1;
+  if (!every) assert.equal(shown.words, passes ? 'One bar a pass.' : 'No correction yet.', when);
+  const perPass = new Array(passes).fill(0);
+  for (const row of rows.slice(0, count)) perPass[row.pass - 1]++;
+  const bars = [];
+  for (let first = 1; first <= passes; first += per) {
+    const last = Math.min(passes, first + per - 1);
+    bars.push([first, last, perPass.slice(first - 1, last).reduce((a, b) => a + b, 0)]);
+  }
+  assert.deepEqual(shown.bars, bars, `${when}: the chart's bars`);
+  assert.deepEqual(shown.rows, bars, `${when}: the chart's table`);
+  return per;
 }
 
 function expectLogRow(shown, row, when) {
@@ -201,6 +241,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       for (const row of log) {
         assert.deepEqual(marks[row.row].slice(1, 4).map(pageNumber), [row.x, row.y, row.class], `point ${row.row + 1}`);
       }
+      await expectChart(page, log, corrections, corrections ? log[corrections - 1].pass : 0, `pause ${n}`);
       const seen = await waits(page);
       await page.click('#step');
       if (n < 16) await waitForWait(page, seen + 1);
@@ -212,6 +253,8 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     for (let i = 0; i < log.length; i++) {
       expectLogRow(await panelNumbers(page, `#history tbody tr:nth-child(${i + 1})`), log[i], `history row ${i + 1}`);
     }
+    // The last pass went through every point without a correction.
+    await expectChart(page, log, log.length, log[log.length - 1].pass + 1, 'the end');
     assert.deepEqual(page.errors, []);
   });
 
@@ -382,6 +425,21 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await expectPicture(page, 17, 'the end');
     assert.equal(await statusText(page), finished);
     assert.equal(await buttonName(page, '#play'), 'Play');
+    assert.deepEqual(page.errors, []);
+  });
+
+  // [?auto=, the speed it sets]: the slider's two ends and plain decimals
+  // of either form.
+  const autoSpeeds = [['5', '1 step every 5 s'], ['0.05', '20 steps a second'], ['5.', '1 step every 5 s'],
+    ['.5', '2 steps a second']];
+  it('takes ?auto= from the slowest step to the fastest, playing from the start', async () => {
+    const page = await open(programPage);
+    for (const [seconds, words] of autoSpeeds) {
+      await page.goto(fileUrl(programPage, `?auto=${seconds}`));
+      await waitForWait(page, 1);
+      assert.equal((await speedWords(page))[0], words, `?auto=${seconds}`);
+      assert.equal(await buttonName(page, '#play'), 'Pause', `?auto=${seconds} plays`);
+    }
     assert.deepEqual(page.errors, []);
   });
 
@@ -592,14 +650,14 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await advance(page, 1, 5);  // three corrections made
     const { text, sheet } = await printed(page);
     for (const words of ['Perceptron learning', 'A perceptron is the simplest unit', 'The ten points',
-      'Corrections so far', 'Correction 3']) {
+      'Corrections so far', 'Correction 3', 'Corrections in each pass', 'One bar a pass.']) {
       assert.ok(text.includes(words), `"${words}" is printed`);
     }
     for (const row of log.slice(0, 3)) {
       const w1 = (row.w1 < 0 ? '\u2212' : '') + Math.abs(row.w1).toFixed(2);
       assert.ok(text.includes(w1), `the history's w1 ${w1} is printed`);
     }
-    for (const control of ['Play', 'Step', 'Restart', 'Stop', 'Speed', 'Show the lesson']) {
+    for (const control of ['Play', 'Step', 'Restart', 'Stop', 'Speed', 'Show the lesson', 'Back', 'Moment']) {
       assert.doesNotMatch(text, new RegExp(`\\b${control}\\b`), `${control} is not printed`);
     }
     // The picture: the rows mostly black, 4:3, whole on the sheet; the
@@ -715,6 +773,9 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?points=1,1', /^The address's points cannot be used: point 1: 2 fields, not 3 \(x,y,class\)\.$/],
     ['?preset=nand', /^The address sets preset to "nand": preset can be ten, and, or, xor or narrow\.$/],
     ['?passes=0', /^The address sets passes to "0": passes can be a whole number from 1 to 100000\.$/],
+    ['?at=0', /^The address sets at to "0": at can be a moment of the run, a whole number from 1\.$/],
+    ['?at=7.5', /^The address sets at to "7\.5": at can be /],
+    ['?at', /^The address sets at to "": at can be /],
     ['?points=', /^The address names points without a value: points can be points as x,y,class joined by ;\.$/],
     ['?points=1,1,1&preset=xor', /^The address's points and preset both name the points to train on; give one\.$/],
   ];
@@ -822,11 +883,174 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     assert.equal(await historyRows(page), narrow.length - 3, 'every correction is in the table');
   });
 
+  // --- The run's history. ---
+  const momentWords = (page) => page.$eval('#moment-value', (o) => o.textContent);
+  const addressMoment = (page) => page.evaluate(() => new URLSearchParams(location.search).get('at'));
+
+  // At pause n of the ten with `reached` pauses reached: the picture is
+  // frame n, and the panel, the table and the chart are as they were there.
+  async function expectMoment(page, n, reached, when) {
+    await atPause(page, n);
+    assert.equal(await momentWords(page), `${n} of ${reached}`, when);
+    const corrections = Math.max(0, n - 2);
+    if (corrections) expectLogRow(await panelNumbers(page, '#current'), log[corrections - 1], when);
+    else assert.match(await page.$eval('#current', (e) => e.textContent), /^No correction yet\./, when);
+    assert.equal(await historyRows(page), corrections, `${when}: the table's rows`);
+    await expectChart(page, log, corrections, corrections ? log[corrections - 1].pass : 0, when);
+    assert.equal(await page.$eval('#back', (b) => b.disabled), n === 1, `${when}: Back`);
+  }
+
+  it('goes to any pause reached by Back and the Moment slider, on from there by a key, the address with it', async () => {
+    const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
+    await advance(page, 1, 10);
+    assert.equal(await addressMoment(page), null, 'no moment in the address before the timeline moves');
+    // [Back, or a key on the focused slider; the pause it goes to]
+    for (const [how, n] of [['#back', 9], ['Home', 1], ['End', 10], ['ArrowLeft', 9], ['PageDown', 8], ['#back', 7]]) {
+      if (how.startsWith('#')) {
+        await page.click(how);
+      } else {
+        await page.focus('#moment');
+        await page.keyboard.press(how);
+      }
+      await expectMoment(page, n, 10, `${how} to pause ${n}`);
+      // The address follows, at most twice a second.
+      await page.waitForFunction((n) => new URLSearchParams(location.search).get('at') === String(n), {}, n);
+    }
+    // A key continues from there, as at any pause; past the pauses reached
+    // the timeline grows.
+    await page.keyboard.press('x');
+    await expectMoment(page, 8, 10, 'a key at pause 7');
+    await page.click('#step');
+    await page.focus('#moment');
+    await page.keyboard.press('End');
+    await expectMoment(page, 10, 10, 'End');
+    await page.keyboard.press(' ');
+    await expectMoment(page, 11, 11, 'Space on the slider');
+    // The end is a moment too.
+    await page.click('#to-end');
+    assert.equal(await exitStatus(page), '0');
+    assert.equal(await momentWords(page), '17 of 17, the end');
+    await page.focus('#moment');
+    await page.keyboard.press('Home');
+    await expectMoment(page, 1, 17, 'back from the end');
+    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined, 'the run goes on again');
+    await page.keyboard.press('Escape');
+    assert.equal(await exitStatus(page), '1');
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('keeps the chart whole and legible on a phone', async () => {
+    const page = await open(programPage, '', (page) =>
+      page.setViewport({ width: 375, height: 667, isMobile: true, hasTouch: true }));
+    await advance(page, 1, 6);
+    const seen = await page.evaluate(() => {
+      const box = document.getElementById('chart').getBoundingClientRect();
+      const sizes = [...document.querySelectorAll('#chart-heading, .chart-scale span, .chart-passes span, #chart-words')]
+        .map((e) => parseFloat(getComputedStyle(e).fontSize));
+      return { left: box.left, right: box.right, smallest: Math.min(...sizes) };
+    });
+    assert.ok(seen.left >= 0 && seen.right <= 375 && seen.right - seen.left > 300, `the chart is whole: ${JSON.stringify(seen)}`);
+    assert.ok(seen.smallest >= 12, `its words are ${seen.smallest} px`);
+  });
+
+  // [address, the run's frames (null: the ten's), the moment, its words]
+  const moments = [
+    ['?at=7', null, 7, '7 of 7'],
+    ['?at=17', null, 17, '17 of 17, the end'],
+    ['?lesson=0&preset=xor&passes=2&at=5', 'xor', 5, '5 of 5'],
+  ];
+  for (const [query, set, n, words] of moments) {
+    it(`opens ${query} at that moment of the run the address names`, async () => {
+      const page = await open(programPage, query);
+      const expected = set ? experimentFrames(set)[n - 1] : frames[n];
+      if (n === 17) assert.equal(await exitStatus(page), '0');
+      else await waitForWait(page, n);
+      const problem = difference(await canvasIndices(page, palette), expected.indices);
+      assert.equal(problem, null, `${query}: the picture is not frame ${n}: ${problem}`);
+      assert.equal(await momentWords(page), words);
+      assert.equal(await addressMoment(page), String(n));
+      if (n === 17) {
+        assert.equal(await statusText(page), finished);
+      } else if (!set) {
+        await expectMoment(page, n, n, query);
+        await page.keyboard.press('Enter');
+        await expectMoment(page, n + 1, n + 1, `${query}, then a key`);
+      }
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  it('refuses a moment past the run\'s end in its words', async () => {
+    const page = await open(programPage, '?at=18');
+    assert.equal(await exitStatus(page), '2');
+    assert.equal(await statusText(page), 'The address sets at to "18": this run ends at moment 17.');
+    assert.deepEqual(await disabled(page, ['#play', '#step', '#stop', '#restart', '#moment']), [true, true, true, false, true]);
+    // Restart starts the run from its first pause, the moment dropped.
+    await page.click('#restart');
+    await atPause(page, 1);
+    assert.equal(await addressMoment(page), null);
+  });
+
+  it('goes to the end of a long run answering Pause and Stop, telling its progress, its chart binned and its table cut short', async () => {
+    const query = `?points=${longRun.points}&passes=100`;
+    const { log: rows } = longRun;
+    const page = await open(programPage, query);
+    await waitForWait(page, 1);
+    const progress = /^To the end: pass \d+, [\d,]+ corrections so far\.$/;
+    const told = () => page.waitForFunction((progress) => new RegExp(progress).test(document.getElementById('status').textContent),
+      { polling: 20, timeout: 30000 }, progress.source);
+    await page.click('#to-end');
+    await told();
+    assert.equal(await buttonName(page, '#play'), 'Pause');
+    // Pause holds it at the next pause, the picture and the panel as there.
+    await page.click('#play');
+    await page.waitForFunction(() => document.body.dataset.waiting === '1', { polling: 20 });
+    const held = await waits(page);
+    assert.ok(held > 3 && held < rows.length, `held at pause ${held}`);
+    assert.equal(await buttonName(page, '#play'), 'Play');
+    assert.equal(await statusText(page), '');
+    assert.equal(await momentWords(page), `${held.toLocaleString('en')} of ${held.toLocaleString('en')}`);
+    expectLogRow(await panelNumbers(page, '#current'), rows[held - 3], `held at pause ${held}`);
+    await expectChart(page, rows, held - 2, rows[held - 3].pass, `held at pause ${held}`);
+    const picture = await canvasIndices(page, palette);
+    // The same pause from its address, replayed from the start.
+    const again = await open(programPage, `${query}&at=${held}`);
+    await waitForWait(again, held, 30000);
+    assert.equal(difference(await canvasIndices(again, palette), picture), null, `pause ${held} from its address`);
+    await page.bringToFront();  // a click waits for a frame, which a tab out of sight never draws
+
+    await page.click('#to-end');
+    assert.equal(await exitStatus(page, 60000), '0');
+    assert.match(await statusText(page), /^Not learned in 100 passes: \d+ of 100 points still wrong; .* No line separates these points\.$/);
+    assert.equal(await expectChart(page, rows, rows.length, 100, 'the end'), 2, 'two passes a bar');
+    // The table: the first corrections and the latest, and how many between.
+    const table = await page.evaluate(() => [...document.querySelectorAll('#history tbody tr')].map((r) => r.textContent));
+    assert.equal(table.length, 50 + 1 + 150);
+    assert.equal(table[50], `${(rows.length - 200).toLocaleString('en')} corrections, 51 to ${rows.length - 150}, ` +
+      'left out here: the Moment slider goes to each of them.');
+    for (const [i, number] of [[0, 1], [49, 50], [51, rows.length - 149], [200, rows.length]]) {
+      const shown = await panelNumbers(page, `#history tbody tr:nth-child(${i + 1})`);
+      expectLogRow(shown, rows[number - 1], `the table's row for correction ${number}`);
+      assert.equal(await page.$eval(`#history tbody tr:nth-child(${i + 1}) th`, (th) => th.textContent), String(number));
+    }
+
+    // Stop ends it on the way.
+    await page.click('#restart');
+    await waitForWait(page, 1);
+    await page.click('#to-end');
+    await told();
+    await page.click('#stop');
+    assert.equal(await exitStatus(page), '1');
+    assert.equal(await statusText(page), 'Stopped');
+    assert.deepEqual(page.errors, []);
+  });
+
   // [control, what must be seen of it on the screen]
   const legible = [
     ['#preset', 'its words'],
     ['#rate', 'its words'],
     ['#speed', 'its track, end to end'],
+    ['#moment', 'its track, end to end'],
   ];
   it('draws the choosers\' words and the slider\'s track so that they stand out, as the system would not', async () => {
     const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
@@ -1028,6 +1252,38 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       await page.click('#edit');
       assert.equal(await page.$eval('#edit-why', (p) => p.textContent), '');
     }
+  });
+
+  it('tells the pointer\'s x and y over the panel and, in Edit points, what a click there would do', async () => {
+    const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
+    await waitForWait(page, 1);
+    const said = () => page.$eval('#pointer', (p) => p.innerText.trim());
+    const hint = await said();
+    assert.match(hint, /x and y/);
+    const over = async (x, y) => page.mouse.move(...(await dataPlace(page, x, y)));
+    // [data place, what is said there; then in Edit points with class -1 chosen]
+    const places = [
+      [[30, 45], 'x 30, y 45', 'A click places an X (class \u22121) at (30, 45).'],
+      [[-25, -15], 'x \u221225, y \u221215', 'A click takes away point 4, X at (\u221225, \u221215).'],
+      [[60, -60], 'x 60, y \u221260', 'A click places an X (class \u22121) at (60, \u221260).'],
+      [[10, -10], 'x 10, y \u221210', 'A click takes away point 1, O at (10, \u221210).'],
+    ];
+    for (const [[x, y], words] of places) {
+      await over(x, y);
+      assert.equal(await said(), words);
+    }
+    // Off the panel: on the screen's text, left of it.
+    const [left, top] = await dataPlace(page, -60, 0);
+    await page.mouse.move(left - 120, top);
+    assert.equal(await said(), hint);
+    await page.click('#edit');
+    await page.select('#new-class', '-1');
+    for (const [[x, y], words, editing] of places) {
+      await over(x, y);
+      assert.equal(await said(), `${words}\n${editing}`);
+    }
+    assert.equal(await waits(page), 1, 'pointing is no step');
+    assert.deepEqual(page.errors, []);
   });
 
   it('takes a preset and a rate from its controls into the address, and starts on them', async () => {

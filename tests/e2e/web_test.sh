@@ -47,6 +47,20 @@ for set in "xor --passes=2" narrow; do
 done
 export PERCEPT_EXPERIMENT_FRAMES="$tmp/experiments"
 
+# A long run for To the end, the chart and the corrections table: 100
+# points strewn and classed at random (by a fixed rule) that no line
+# separates and whose weights never come round, 100 passes, and its log.
+mkdir -p "$tmp/long"
+for i in $(seq 0 99); do
+  echo "$(((i * 37) % 121 - 60)),$(((i * 71 + 29) % 121 - 60)),$(((i * i) % 11 < 5 ? 1 : -1))"
+done >"$tmp/long/points.csv"
+if ! head -c 20000 /dev/zero | tr '\0' ' ' | PERCEPT_VIDEO=headless "$percept" --points="$tmp/long/points.csv" \
+  --passes=100 --trace="$tmp/long/trace.csv" 2>/dev/null; then
+  echo "FAIL: the headless run of the long run"
+  exit 1
+fi
+export PERCEPT_LONG_RUN="$tmp/long"
+
 runs=("chromium 1/1" "firefox 1/3" "firefox 2/3" "firefox 3/3" "webkit 1/2" "webkit 2/2")
 pids=()
 for i in "${!runs[@]}"; do

@@ -78,6 +78,30 @@ TEST(ExperimentOptions, Values) {
   EXPECT_EQ(line.training.points[1].cls, 1);
 }
 
+// End goes to the end with the lesson or any option of an experiment, the
+// program's own values too, from the command line or the environment.
+TEST(ExperimentOptions, WhenEndGoesToTheEnd) {
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool end_key;
+  } cases[] = {
+      {{}, {}, false},
+      {{"--auto=1", "--video=headless"}, {}, false},
+      {{"--lesson"}, {}, true},
+      {{"--lesson=0"}, {}, false},
+      {{"--preset=ten"}, {}, true},
+      {{"--rate=0.2"}, {}, true},
+      {{"--lesson=0", "--passes=1000"}, {}, true},
+      {{}, {{"PERCEPT_START", "0.46,0.3,0.82"}}, true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ReadCommandLine(c.args, c.env);
+    ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+    EXPECT_EQ(line.settings.end_key, c.end_key) << (c.args.empty() ? "" : c.args.back());
+  }
+}
+
 TEST(ExperimentOptions, Mistakes) {
   const TempDir dir;
   const std::string file = dir / "a.csv";
@@ -297,28 +321,35 @@ TEST(ExperimentRun, Verdicts) {
   Ran xor_run = RunWith({"--points=" + dir / "xor.csv", "--passes=2"});
   EXPECT_EQ(xor_run.result.status, 0);
   EXPECT_EQ(xor_run.result.err,
-            "Not learned in 2 passes: 2 of 4 points still wrong; the best line seen gets 2 of 4 "
-            "right. No line separates these points.\n");
+            "Not learned in 2 passes: 2 of 4 points still wrong; the best of the lines this "
+            "run passed through: 2 of 4 right. No line separates these points.\n");
   EXPECT_EQ(Fields(Lines(xor_run.log).back())[0], 2);
   // With no limit it ends once its weights come round, within 3 passes.
   xor_run = RunWith({"--preset=xor"}, 5000);
   EXPECT_EQ(xor_run.result.status, 0);
   EXPECT_EQ(xor_run.result.err,
             "Not learned by pass 3: 2 of 4 points still wrong; the weights came back to those "
-            "after correction 6; the run would repeat for ever; the best line seen gets 2 of 4 "
-            "right. No line separates these points.\n");
+            "after correction 6; the run would repeat for ever; the best of the lines this "
+            "run passed through: 2 of 4 right. No line separates these points.\n");
   EXPECT_LE(Fields(Lines(xor_run.log).back())[0], 3);
   // The ten cut short: not learned, and nothing claimed of the points.
   const Ran cut = RunWith({"--passes=2"});
   EXPECT_EQ(cut.result.status, 0);
   EXPECT_EQ(cut.result.err,
-            "Not learned in 2 passes: 1 of 10 points still wrong; the best line seen gets 9 of 10 "
-            "right.\n");
+            "Not learned in 2 passes: 1 of 10 points still wrong; the best of the lines this run "
+            "passed through: 9 of 10 right.\n");
   // A set that learns says nothing on standard error.
   const Ran narrow = RunWith({"--preset=narrow"});
   EXPECT_EQ(narrow.result.status, 0);
   EXPECT_EQ(narrow.result.err, "");
   EXPECT_EQ(Lines(narrow.log).size(), 196u);
+  // End at the first pause goes to the end, every correction still logged.
+  const TempDir ended;
+  const auto end_key =
+      RunProgram(std::string(1, '\0') + "O", {{"PERCEPT_VIDEO", "headless"}}, "",
+                 {"--preset=narrow", "--trace=" + ended / "log.csv"});
+  EXPECT_EQ(end_key.status, 0);
+  EXPECT_EQ(Slurp(ended / "log.csv"), narrow.log);
 }
 
 // Each bad file: status 2 and one line naming it (and the line), before
@@ -420,7 +451,7 @@ TEST(ExperimentLesson, XorEndsSayingNoLineSeparatesThem) {
   const Taught taught = TeachRun(xor_set);
   EXPECT_TRUE(taught.Says("Not learned in 2 passes: 2 of 4 points still wrong"));
   EXPECT_TRUE(taught.Says("No line separates these points"));
-  EXPECT_TRUE(taught.Says("Best line seen (blue): 2 of 4 points right"));
+  EXPECT_TRUE(taught.Says("In blue, the best of the lines this run passed through: 2 of 4 right"));
   EXPECT_FALSE(taught.Says("Learned"));
   // Every correction names its point among the four.
   ASSERT_FALSE(taught.corrections.empty());
@@ -491,11 +522,12 @@ TEST(ExperimentLesson, EachRunJudgedAfresh) {
   EXPECT_EQ(TeachRun(cut).Note("not-learned").substr(0, 11), "2,1,10,9,0;");
   const Taught after_cut = TeachRun(xor_set);
   EXPECT_EQ(after_cut.Note("not-learned"), "2,2,4,2,1;0.46,0.3,0.82");
-  EXPECT_TRUE(after_cut.Says("Best line seen (blue): 2 of 4 points right"));
+  EXPECT_TRUE(
+      after_cut.Says("In blue, the best of the lines this run passed through: 2 of 4 right"));
   const Taught after_xor = TeachRun(and_set);
   EXPECT_TRUE(after_xor.Says("Learned: all 4 points right on pass "));
   EXPECT_FALSE(after_xor.Says("Not learned"));
-  EXPECT_FALSE(after_xor.Says("Best line"));
+  EXPECT_FALSE(after_xor.Says("In blue"));
   EXPECT_EQ(after_xor.Note("not-learned"), "");
   // The program's own run after them all: its own ten, rate and limit.
   EXPECT_EQ(RunSet().count, 10);
@@ -590,8 +622,11 @@ TEST(ExperimentEnds, TheirWordsAreTheirPictures) {
       EXPECT_FALSE(std::regex_search(line, plural_of_one)) << line;
     }
     // The counters said are the counters drawn.
-    const std::string& counter = lines.back();
-    EXPECT_EQ(counter.rfind("#of Itterations shows ", 0), 0u) << counter;
+    const auto said = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("#of Itterations shows ", 0) == 0;
+    });
+    ASSERT_NE(said, lines.end());
+    const std::string& counter = *said;
     EXPECT_EQ(Said(counter, "shows ", "no number"), Counter(taught, "#of Itterations"));
     if (lines[0].rfind("Learned", 0) == 0)
       EXPECT_EQ(Said(lines[0], "after ", "with no correction"), Counter(taught, "#of Wt Changes"));

@@ -74,9 +74,9 @@ Panel LaidOut() {
   return {graph.left, graph.top, graph.right, graph.bottom};
 }
 
-// The legend's place: left of the panel, in the rows above its bottom.
+// The legend's place: left of the panel, under the counters.
 bool InLegend(const Panel& panel, int x, int y) {
-  return x < panel.left && y > panel.bottom - 6 * 12 && y <= panel.bottom + 8;
+  return x < panel.left && y > panel.top + 145 && y <= panel.bottom + 8;
 }
 
 struct Px {
@@ -344,7 +344,7 @@ TEST_F(Lesson, TheLegendShowsTheLettersAsThePanelDrawsThem) {
     const std::vector<int> taught = Taught(n), screen = Plain(n);
     // The legend's white, in its first row: the O, then the X after it.
     int first = -1;
-    for (int y = panel.bottom - 6 * 12; y <= panel.bottom + 8 && first < 0; y++)
+    for (int y = panel.top + 146; y <= panel.bottom + 8 && first < 0; y++)
       for (int px = 0; px < panel.left && first < 0; px++)
         if (taught[static_cast<size_t>(y) * kScreenWidth + px] == kWhite &&
             screen[static_cast<size_t>(y) * kScreenWidth + px] != kWhite)
@@ -612,8 +612,10 @@ TEST(LessonLegend, NamesEachMarkByItsColourAndReadsWholeInATerminal) {
     std::string rows;
     for (const std::string& row : TerminalRows(shots[n])) rows += row + "\n";
     for (const auto& t : shots[n].texts) {
-      // The legend's lines: the layer's words left of the panel.
-      if (t.x >= panel.left || t.y >= panel.bottom || t.color < 1 || t.color > 14) continue;
+      // The legend's lines: the layer's words left of the panel, under the
+      // counters.
+      if (!InLegend(panel, t.x, t.y) || t.y >= panel.bottom || t.color < 1 || t.color > 14)
+        continue;
       said.insert(t.text);
       if (t.text.rfind("= ", 0) != 0) {
         EXPECT_EQ(t.text.substr(0, t.text.find(':')), names[t.color]) << t.text;
@@ -724,6 +726,90 @@ TEST(LessonPoints, HiddenPointsKeepAMark) {
       EXPECT_EQ(counted, *c.count != 0) << "the number of points at the place";
     }
     EXPECT_EQ(shot->Text("grey: "), "grey: hidden points");
+  }
+}
+
+// The chart at the end of a run: a bar for each pass, or for each round
+// number of passes when there are more than 16, as the title says; each
+// bar as high as its corrections in the log, the tallest the most, and the
+// passes from 1 to the last under its ends.
+TEST(LessonChart, ItsBarsAreTheLogsCorrectionsPerPass) {
+  const Panel panel = LaidOut();
+  struct Case {
+    const char* name;
+    std::vector<TrainingPoint> points;  // none: the program's ten
+    int per_bar, passes;
+  };
+  std::vector<TrainingPoint> narrow;
+  for (const std::string& line : testing_support::Split(
+           testing_support::Slurp(std::string(PERCEPT_TEST_DATA) + "/../../examples/narrow.csv"),
+           '\n')) {
+    int x, y, cls;
+    if (std::sscanf(line.c_str(), "%d,%d,%d", &x, &y, &cls) == 3) narrow.push_back({x, y, cls});
+  }
+  const Case cases[] = {{"the ten", {}, 1, 7}, {"narrow", narrow, 5, 42}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    platform::Settings settings;
+    settings.lesson = true;
+    settings.trace = dir / "run.csv";
+    Training training;
+    training.points = c.points;
+    Shot end;
+    testing_support::RunInProcess(
+        settings, 1000,
+        [&](const testing_support::FakeLog& log) {
+          end = {{log.last.begin(), log.last.end()}, log.texts};
+        },
+        false, training);
+    // The log's corrections, pass by pass, in bars of per_bar passes.
+    std::vector<int> bars((c.passes + c.per_bar - 1) / c.per_bar, 0);
+    const auto lines = testing_support::Split(testing_support::Slurp(dir / "run.csv"), '\n');
+    for (size_t i = 1; i < lines.size(); i++) bars.at((std::stoi(lines[i]) - 1) / c.per_bar)++;
+    const int most = *std::max_element(bars.begin(), bars.end());
+    // The bars as drawn: each column of the corrections' colour left of the
+    // panel, above "Training Tests", and its height.
+    std::vector<std::array<int, 2>> drawn;
+    for (int x = 0; x < panel.left; x++) {
+      int high = 0;
+      for (int y = 0; y < panel.top + 60; y++)
+        high += end.seen[static_cast<size_t>(y) * kScreenWidth + x] == kRing;
+      if (high > 0) drawn.push_back({x, high});
+    }
+    std::vector<size_t> shown;  // the bars with corrections
+    for (size_t i = 0; i < bars.size(); i++)
+      if (bars[i] > 0) shown.push_back(i);
+    ASSERT_EQ(drawn.size(), shown.size());
+    const int tallest = std::max_element(drawn.begin(), drawn.end(), [](auto a, auto b) {
+                          return a[1] < b[1];
+                        })->at(1);
+    const double slot = 1.0 * (drawn.back()[0] - drawn.front()[0]) /
+                        static_cast<double>(shown.back() - shown.front());
+    for (size_t k = 0; k < shown.size(); k++) {
+      SCOPED_TRACE("bar " + std::to_string(shown[k] + 1));
+      EXPECT_NEAR(drawn[k][1], 1.0 * tallest * bars[shown[k]] / most, 0.5);
+      EXPECT_NEAR(drawn[k][0] - drawn.front()[0],
+                  slot * static_cast<double>(shown[k] - shown.front()), 1.0);
+    }
+    EXPECT_EQ(end.Text("Corrections a "),
+              c.per_bar == 1 ? "Corrections a pass" : "Corrections a bar");
+    EXPECT_EQ(end.Text("a bar: "),
+              c.per_bar == 1 ? "" : "a bar: " + std::to_string(c.per_bar) + " passes");
+    auto said = [&](const std::string& text) {
+      return std::any_of(end.texts.begin(), end.texts.end(), [&](const auto& t) {
+        return t.text == text && t.x < panel.left && t.y < panel.top + 60;
+      });
+    };
+    EXPECT_TRUE(said(std::to_string(most))) << "the most corrections";
+    EXPECT_TRUE(said("1") && said(std::to_string(c.passes))) << "the first and last passes";
+    // Its words read in a terminal of 80 x 24.
+    std::string rows;
+    for (const std::string& row : TerminalRows(end)) rows += row + "\n";
+    for (const auto& t : end.texts) {
+      if (t.x >= panel.left || t.y >= panel.top + 60 || t.color == kWhite) continue;
+      EXPECT_NE(rows.find(t.text), std::string::npos) << t.text << " in\n" << rows;
+    }
   }
 }
 

@@ -559,11 +559,20 @@ void SymbolPainter::mark_rings(const Frame& frame) {
     const uint8_t c = frame.layer[i];
     return c != 0 && frame.seen[i] == c && !dots_[i] ? c : 0;
   };
+  // A text the layer drew itself (a number of the lesson's) is no marker:
+  // its own strokes would ring it.
+  auto on_layer = [&](const ScreenText& t) {
+    for (int by = 0; by < t.height; ++by)
+      for (int bx = 0; bx < t.width; ++bx)
+        if (t.lit_at(bx, by)) return layer_at(t.x + bx, t.y + by) == t.color;
+    return false;
+  };
   static const int kWays[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                   {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
   for (PlacedChar& p : chars_) {
     const ScreenText& t = texts[static_cast<size_t>(p.text)];
     if (t.text.find_first_not_of(' ') != t.text.find_last_not_of(' ')) continue;
+    if (on_layer(t)) continue;
     const int cx = t.x + t.width / 2, cy = t.y + t.height / 2;
     int ring = -1;
     for (const auto& way : kWays) {

@@ -25,6 +25,12 @@ EM_JS(void, page_show, (const uint8_t* screen, const uint8_t* seen, int width, i
                           seen ? HEAPU8.subarray(seen, seen + size) : null, width, height);
 });
 
+// Whether the page shows the picture of the coming pause. While it goes
+// through pauses at once (To the end, a moment replayed) it shows few.
+EM_JS(int, page_wants_picture, (), {
+  return Module.perceptPage.wantsPicture() ? 1 : 0;
+});
+
 EM_JS(void, page_note, (const char* kind, const char* text), {
   Module.perceptPage.note(UTF8ToString(kind), UTF8ToString(text));
 });
@@ -69,6 +75,8 @@ class WebDevice final : public Device {
     }
     page_show(bytes(screen_), layered ? bytes(seen_) : nullptr, kScreenWidth, kScreenHeight);
   }
+
+  bool wants_picture() override { return page_wants_picture() != 0; }
 
   bool takes_notes() const override { return true; }
   void note(const std::string& kind, const std::string& text) override {
