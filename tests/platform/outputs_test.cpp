@@ -414,6 +414,25 @@ void EndAtPause(Temporary temporary, const platform::Settings& settings, int pau
   _exit(101);
 }
 
+// Settings for a GIF and a log (and frames) in dir, where an earlier run
+// left its own GIF and log.
+platform::Settings OverAnEarlierRun(const std::string& dir, bool frames) {
+  std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
+  std::ofstream(dir + "/run.csv") << "an earlier run's log";
+  platform::Settings settings;
+  if (frames) settings.frames = dir + "/frames";
+  settings.record = dir + "/run.gif";
+  settings.trace = dir + "/run.csv";
+  return settings;
+}
+
+// From its header to its trailer.
+void ExpectAWholeGif(const std::string& path) {
+  const std::string gif = Slurp(path);
+  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+  EXPECT_EQ(gif.back(), ';');
+}
+
 // A run ended by a signal at a pause leaves no temporary file, whether the
 // file system gives unnamed ones or they have names (checked to be there
 // just before the signal), also where the terminal's handlers come first;
@@ -429,12 +448,7 @@ TEST(Outputs, AnEndingSignalLeavesNoTemporaryFile) {
       SCOPED_TRACE(std::string(name) + ", " + strsignal(sig));
       const TempDir tmp;
       const std::string& dir = tmp.path();
-      std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
-      std::ofstream(dir + "/run.csv") << "an earlier run's log";
-      platform::Settings settings;
-      settings.frames = dir + "/frames";
-      settings.record = dir + "/run.gif";
-      settings.trace = dir + "/run.csv";
+      const platform::Settings settings = OverAnEarlierRun(dir, true);
       EXPECT_EXIT(
           EndAtPause(temporary, settings, 4, [sig](testing_support::FakeLog*) { raise(sig); }),
           ::testing::KilledBySignal(sig), "");
@@ -442,9 +456,7 @@ TEST(Outputs, AnEndingSignalLeavesNoTemporaryFile) {
       EXPECT_TRUE(fs::exists(dir + "/frames/frame-0004.png"));
       // The two corrections before the fourth pause, and a whole GIF.
       EXPECT_EQ(Slurp(dir + "/run.csv"), FirstLines(Reference().at("trace"), 3));
-      const std::string gif = Slurp(dir + "/run.gif");
-      EXPECT_EQ(gif.substr(0, 6), "GIF89a");
-      EXPECT_EQ(gif.back(), ';');
+      ExpectAWholeGif(dir + "/run.gif");
     }
   }
 }
@@ -471,20 +483,13 @@ TEST(Outputs, AFailureAfterTheFirstPictureKeepsThisRunsGifAndLog) {
       SCOPED_TRACE(std::string(e.name) + " at pause " + std::to_string(pause));
       const TempDir tmp;
       const std::string& dir = tmp.path();
-      std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
-      std::ofstream(dir + "/run.csv") << "an earlier run's log";
-      platform::Settings settings;
-      settings.frames = dir + "/frames";
-      settings.record = dir + "/run.gif";
-      settings.trace = dir + "/run.csv";
+      const platform::Settings settings = OverAnEarlierRun(dir, true);
       EXPECT_EXIT(EndAtPause(Temporary::kUnnamed, settings, pause, e.end),
                   ::testing::ExitedWithCode(e.status), "");
       EXPECT_FALSE(AnyTemporary(dir));
       EXPECT_TRUE(fs::exists(dir + "/frames/frame-000" + std::to_string(pause) + ".png"));
       EXPECT_EQ(Slurp(dir + "/run.csv"), pause == 1 ? "" : FirstLines(Reference().at("trace"), 3));
-      const std::string gif = Slurp(dir + "/run.gif");
-      EXPECT_EQ(gif.substr(0, 6), "GIF89a");
-      EXPECT_EQ(gif.back(), ';');
+      ExpectAWholeGif(dir + "/run.gif");
     }
 }
 
@@ -494,11 +499,7 @@ TEST(Outputs, AFailureAfterTheFirstPictureKeepsThisRunsGifAndLog) {
 TEST(Outputs, AGifThatCannotBeWrittenOnKeepsThePicturesBefore) {
   const TempDir tmp;
   const std::string& dir = tmp.path();
-  std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
-  std::ofstream(dir + "/run.csv") << "an earlier run's log";
-  platform::Settings settings;
-  settings.record = dir + "/run.gif";
-  settings.trace = dir + "/run.csv";
+  const platform::Settings settings = OverAnEarlierRun(dir, false);
   const auto run_to_the_limit = [&] {
     const rlimit size = {8 << 10, 8 << 10};
     setrlimit(RLIMIT_FSIZE, &size);
@@ -506,11 +507,9 @@ TEST(Outputs, AGifThatCannotBeWrittenOnKeepsThePicturesBefore) {
     EndAtPause(Temporary::kUnnamed, settings, 100, [](testing_support::FakeLog*) {});
   };
   EXPECT_EXIT(run_to_the_limit(), ::testing::ExitedWithCode(kExitEnded), "");
-  const std::string gif = Slurp(dir + "/run.gif");
-  EXPECT_GT(gif.size(), 4000u);
-  EXPECT_LE(gif.size(), 8u << 10);
-  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
-  EXPECT_EQ(gif.back(), ';');
+  ExpectAWholeGif(dir + "/run.gif");
+  EXPECT_GT(fs::file_size(dir + "/run.gif"), 4000u);
+  EXPECT_LE(fs::file_size(dir + "/run.gif"), 8u << 10);
   EXPECT_EQ(Slurp(dir + "/run.csv").substr(0, 5), "pass,");
   EXPECT_FALSE(AnyTemporary(dir));
 }
