@@ -10,10 +10,11 @@ GifRecording::~GifRecording() {
 
 bool GifRecording::fail(std::string* error) {
   *error = write_error_;
-  gif_.reset();
-  // The GIF up to the picture before, where it can still be ended so.
+  // The GIF up to the picture before, where it can still be ended so (the
+  // coder holds the bytes that end it).
   std::string ignored;
   if (!file_.commit_as_kept(&ignored)) file_.discard();
+  gif_.reset();
   return false;
 }
 
@@ -51,13 +52,16 @@ bool GifRecording::add(const uint8_t* pixels, std::string* error) {
 bool GifRecording::finish(std::string* error) {
   if (!gif_) return true;
   if (!gif_->finish()) return fail(error);
+  // The file first: until it is committed, a fault would end it with the
+  // coder's bytes.
+  const bool committed = file_.commit(error);
   gif_.reset();
-  return file_.commit(error);
+  return committed;
 }
 
 void GifRecording::discard() {
-  gif_.reset();
   file_.discard();
+  gif_.reset();
 }
 
 }  // namespace platform
