@@ -345,9 +345,8 @@ TEST(ExperimentRun, Verdicts) {
   EXPECT_EQ(Lines(narrow.log).size(), 196u);
   // End at the first pause goes to the end, every correction still logged.
   const TempDir ended;
-  const auto end_key =
-      RunProgram(std::string(1, '\0') + "O", {{"PERCEPT_VIDEO", "headless"}}, "",
-                 {"--preset=narrow", "--trace=" + ended / "log.csv"});
+  const auto end_key = RunProgram(std::string(1, '\0') + "O", {{"PERCEPT_VIDEO", "headless"}}, "",
+                                  {"--preset=narrow", "--trace=" + ended / "log.csv"});
   EXPECT_EQ(end_key.status, 0);
   EXPECT_EQ(Slurp(ended / "log.csv"), narrow.log);
 }
@@ -613,7 +612,9 @@ TEST(ExperimentEnds, TheirWordsAreTheirPictures) {
     const std::vector<std::string> lines = testing_support::Split(taught.Note("end"), '\n');
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(0, c.verdict.size()), c.verdict);
-    if (!c.detail.empty()) EXPECT_EQ(lines[1], c.detail);
+    if (!c.detail.empty()) {
+      EXPECT_EQ(lines[1], c.detail);
+    }
     // The lesson draws each line, a long one over two.
     std::string drawn;
     for (const auto& t : taught.texts) drawn += t.text + " ";
@@ -628,8 +629,9 @@ TEST(ExperimentEnds, TheirWordsAreTheirPictures) {
     ASSERT_NE(said, lines.end());
     const std::string& counter = *said;
     EXPECT_EQ(Said(counter, "shows ", "no number"), Counter(taught, "#of Itterations"));
-    if (lines[0].rfind("Learned", 0) == 0)
+    if (lines[0].rfind("Learned", 0) == 0) {
       EXPECT_EQ(Said(lines[0], "after ", "with no correction"), Counter(taught, "#of Wt Changes"));
+    }
     // Only a whole pass is said to have gone through.
     EXPECT_EQ(taught.Note("end").find("went through"), std::string::npos);
   }
@@ -669,7 +671,9 @@ TEST(ExperimentEnds, EveryStartAndRateEndsWithAVerdict) {
         ASSERT_TRUE(v.judged);
         ASSERT_FALSE(v.words.empty());
         EXPECT_EQ(v.words[0].text.rfind(v.learned ? "Learned: " : "Not learned ", 0), 0u);
-        if (!set.separable) EXPECT_FALSE(v.learned);
+        if (!set.separable) {
+          EXPECT_FALSE(v.learned);
+        }
       }
 }
 
