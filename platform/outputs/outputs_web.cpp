@@ -40,6 +40,9 @@ bool RunOutputs::finish(std::string*) {
 }
 void RunOutputs::keep_what_can_be_kept() {}
 void RunOutputs::drop() {}
+bool names_standard_output(const Settings&) {
+  return false;
+}
 void keep_standard_output() {}
 void emergency() {}
 

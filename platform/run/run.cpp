@@ -206,11 +206,20 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::string error;
   platform::hand_exit_release(platform::emergency_release);
   platform::install_ending_handlers();
-  if (!g_run.outputs.open(g_run.settings, &error, g_run.temporaries))
+  // Where standard output is the GIF or the log, a failure's line goes
+  // apart from it, on standard error.
+  if (!g_run.outputs.open(g_run.settings, &error, g_run.temporaries)) {
+    if (platform::outputs::names_standard_output(g_run.settings))
+      platform::say_failures_on_standard_error();
     return platform::fail_to_open(grIOerror, error, graphdriver);
+  }
+  const bool into_standard_output = g_run.outputs.streams_into(STDOUT_FILENO);
   std::unique_ptr<platform::Device> device = platform::open_the_device(g_run.settings, &error);
-  if (!device) return platform::fail_to_open(grNotDetected, error, graphdriver);
-  if (device->draws_on_standard_output() && g_run.outputs.streams_into(STDOUT_FILENO)) {
+  if (!device) {
+    if (into_standard_output) platform::say_failures_on_standard_error();
+    return platform::fail_to_open(grNotDetected, error, graphdriver);
+  }
+  if (device->draws_on_standard_output() && into_standard_output) {
     device.reset();
     return platform::fail_to_open(
         grIOerror,
@@ -218,6 +227,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
         "use --video=headless",
         graphdriver);
   }
+  if (into_standard_output) platform::say_failures_on_standard_error();
   g_run.device = std::move(device);
   platform::g_emergency_device.store(g_run.device.get());
   if (!g_run.caption.empty()) g_run.device->set_caption(g_run.caption);

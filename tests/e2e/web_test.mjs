@@ -763,6 +763,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?lesson%00=1', /^The address has a setting whose name holds %00/],
     // What the sentence echoes cannot turn it around or pass for an escape.
     ['?auto=%E2%80%AEevil', /^The address sets auto to "\\xe2\\x80\\xaeevil": /],
+    ['?auto=a%E2%80%8Bb%E2%80%A8', /^The address sets auto to "a\\xe2\\x80\\x8bb\\xe2\\x80\\xa8": /],
     ['?auto=a%5Cx1b', /^The address sets auto to "a\\\\x1b": /],
     ['?colour%E2%81%A6=red', /does not know, "colour\\xe2\\x81\\xa6"/],
     ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start and passes\.$/],
