@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The display unit's own globals, as the program keeps them: the rows it
+// plots, and the screen's values and viewports, written once while the
+// screen is laid out and only read after.
 points point[10] = {
     {10, -10, 1},  {-18, 10, -1}, {15, 6, 1},    {-25, -15, -1}, {40, 30, 1},
     {-10, 20, -1}, {50, 10, 1},   {-10, 50, -1}, {10, 60, 1},    {3, -40, -1},
 };
 int16_t NoPoints = 10;
+// Which rows ShowPoints plots: set before the screen opens, for an
+// experiment's own set.
 const points* ShownPoints = point;
 
 int16_t GraphDriver;
@@ -26,7 +31,7 @@ namespace {
 const char kErrorFormat[] = " Graphics System Error: %s\n";
 const char kStatusMessage[] = "Esc aborts or press a key...";
 const char kMarkers[] = "X O";
-char marker[2] = " ";
+char marker[2] = " ";  // Plot's marker buffer: its one character is replaced each time
 
 constexpr float kRange = 60.0f;
 constexpr float kYSign = -1.0f;

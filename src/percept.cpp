@@ -11,6 +11,8 @@
 #include "graphic.h"
 #include "trace.h"
 
+// The program's global data, read directly by the training run, and its one
+// unit, built at static initialisation and kept for the whole run.
 float Training_data[10][3] = {
     {10, -10, 1},  {-18, 10, -1}, {15, 6, 1},    {-25, -15, -1}, {40, 30, 1},
     {-10, 20, -1}, {50, 10, 1},   {-10, 50, -1}, {10, 60, 1},    {3, -40, -1},
@@ -30,6 +32,7 @@ void DrawLine(int Put) {
 
 // Blanks a counter's place and writes its new value there.
 void ShowCount(int l, const char* Clear, int32_t count) {
+  // The counters' one formatting target, as the program has it.
   static char buffer[28] = "                           ";
   Printlc(l, 12, Clear, 0);
   std::snprintf(buffer, sizeof buffer, "%d", count);

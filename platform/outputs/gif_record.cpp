@@ -10,7 +10,11 @@ GifRecording::~GifRecording() {
 
 bool GifRecording::fail(std::string* error) {
   *error = write_error_;
-  discard();
+  // The GIF up to the picture before, where it can still be ended so (the
+  // coder holds the bytes that end it).
+  std::string ignored;
+  if (!file_.commit_as_kept(&ignored)) file_.discard();
+  gif_.reset();
   return false;
 }
 
@@ -38,19 +42,26 @@ bool GifRecording::open(std::string* error) {
 
 bool GifRecording::add(const uint8_t* pixels, std::string* error) {
   if (!gif_) return true;
-  return gif_->add(pixels) || fail(error);
+  if (!gif_->add(pixels)) return fail(error);
+  // Whatever ends the run now, the GIF so far ends with this picture.
+  const std::vector<uint8_t>& ending = gif_->ending();
+  file_.keep_at_fault(file_.size(), ending.data(), ending.size());
+  return true;
 }
 
 bool GifRecording::finish(std::string* error) {
   if (!gif_) return true;
   if (!gif_->finish()) return fail(error);
+  // The file first: until it is committed, a fault would end it with the
+  // coder's bytes.
+  const bool committed = file_.commit(error);
   gif_.reset();
-  return file_.commit(error);
+  return committed;
 }
 
 void GifRecording::discard() {
-  gif_.reset();
   file_.discard();
+  gif_.reset();
 }
 
 }  // namespace platform

@@ -27,6 +27,9 @@ struct RunOutputs::Files {
   GifRecording recording;
   AtomicFile log;
   bool started = false;
+  // The run's first picture is in every output: from then on the GIF and
+  // the log are this run's, whatever ends it.
+  bool shown = false;
 
   bool records() const { return recording.file()->in_use(); }
 };
@@ -97,7 +100,14 @@ bool RunOutputs::add_picture(const uint8_t* pixels, std::string* error) {
   if (!start(error)) return false;
   Files& f = *files_;
   if (f.frames.locked() && !f.frames.add(pixels, error)) return false;
-  return !f.recording.is_open() || f.recording.add(pixels, error);
+  if (f.recording.is_open() && !f.recording.add(pixels, error)) return false;
+  if (!f.shown) {
+    f.shown = true;
+    // Even without a line yet: an earlier run's log would not go with this
+    // run's frames and GIF.
+    if (f.log.is_open()) f.log.keep_at_fault(0);
+  }
+  return true;
 }
 
 bool RunOutputs::add_correction(const char* header, const char* line, std::string* error) {
@@ -112,6 +122,7 @@ bool RunOutputs::add_correction(const char* header, const char* line, std::strin
     log.discard();
     return false;
   }
+  if (files_->shown) log.keep_at_fault(log.size());
   return true;
 }
 
@@ -121,7 +132,7 @@ bool RunOutputs::finish(std::string* error) {
     drop();
     return true;
   }
-  f.started = false;
+  f.started = f.shown = false;
   f.frames.release();
   // A GIF that fails still leaves the log kept; the first failure is told.
   std::string later;
@@ -132,27 +143,23 @@ bool RunOutputs::finish(std::string* error) {
 
 void RunOutputs::keep_what_can_be_kept() {
   Files& f = *files_;
-  if (!f.started) {
+  // Before the first picture nothing is this run's.
+  if (!f.shown) {
     drop();
     return;
   }
-  f.started = false;
-  // Only what holds something of this run replaces the last run's.
+  f.started = f.shown = false;
+  // The GIF of the pictures so far and the log of the corrections so far
+  // (none, maybe): the earlier run's would not go with this run's frames.
   std::string ignored;
-  if (f.recording.is_open() && f.recording.has_pictures())
-    f.recording.finish(&ignored);
-  else
-    f.recording.discard();
-  if (f.log.is_open() && f.log.size() > 0)
-    f.log.commit(&ignored);
-  else
-    f.log.discard();
+  if (f.recording.is_open()) f.recording.finish(&ignored);
+  if (f.log.is_open()) f.log.commit(&ignored);
   f.frames.release();
 }
 
 void RunOutputs::drop() {
   Files& f = *files_;
-  f.started = false;
+  f.started = f.shown = false;
   f.recording.discard();
   f.log.discard();
   f.frames.release();
@@ -172,6 +179,13 @@ void say_unwritten() {
 
 }  // namespace
 
+bool names_standard_output(const Settings& settings) {
+  int fd = -1;
+  for (const std::string* path : {&settings.record, &settings.trace})
+    if (!path->empty() && names_a_descriptor(*path, &fd) && fd == STDOUT_FILENO) return true;
+  return false;
+}
+
 void keep_standard_output() {
   // Reads and writes there fail as on a closed descriptor.
   const int no_access[] = {O_WRONLY, O_RDONLY, O_RDONLY};
@@ -189,7 +203,7 @@ void keep_standard_output() {
 }
 
 void emergency() {
-  AtomicFile::remove_temporaries();
+  AtomicFile::at_fault();
   FrameDir::remove_made_directories();
 }
 

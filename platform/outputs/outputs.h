@@ -67,6 +67,10 @@ class RunOutputs {
   std::unique_ptr<Files> files_;
 };
 
+// Whether the settings name standard output for the GIF or the log ("-",
+// /dev/stdout, /dev/fd/1 and the like).
+bool names_standard_output(const Settings& settings);
+
 // Before anything is written on standard output: what it cannot take when
 // the program ends (a failure's line, when standard output is closed, full
 // or its reader gone; often the very failure told) is said on standard

@@ -109,6 +109,9 @@ void RunOutputs::keep_what_can_be_kept() {
 void RunOutputs::drop() {
   files_ = std::make_unique<Files>();
 }
+bool names_standard_output(const Settings&) {
+  return false;
+}
 void keep_standard_output() {}
 void emergency() {}
 

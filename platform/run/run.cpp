@@ -51,6 +51,9 @@ struct Run {
   // The pause at which the key source ended, with no auto-advance; 0 while
   // it lasts.
   int input_ended_at = 0;
+  // End was pressed (where settings.end_key lets it): the pauses left pass
+  // at once.
+  bool to_end = false;
 };
 
 // The run: the drawing interface is stateful by its contract (initgraph to
@@ -148,6 +151,19 @@ void say_where_the_input_ended(int pause) {
                pause);
 }
 
+// A pause on the way to the end, its picture taken: it passes at once,
+// unseen, and only an Esc waiting to be read stops the run there.
+int pass_to_the_end() {
+  int key = g_run.device->read_key(0);
+  if (key == kKeysEnded) {
+    const std::string failure = g_run.device->failure();
+    if (!failure.empty()) end_run(failure);
+  }
+  key = key == keys::kEsc ? keys::kEsc : ' ';
+  g_run.last_key = key;
+  return key;
+}
+
 }  // namespace
 
 void use_settings(const Settings& settings) {
@@ -190,11 +206,20 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   std::string error;
   platform::hand_exit_release(platform::emergency_release);
   platform::install_ending_handlers();
-  if (!g_run.outputs.open(g_run.settings, &error, g_run.temporaries))
+  // Where standard output is the GIF or the log, a failure's line goes
+  // apart from it, on standard error.
+  if (!g_run.outputs.open(g_run.settings, &error, g_run.temporaries)) {
+    if (platform::outputs::names_standard_output(g_run.settings))
+      platform::say_failures_on_standard_error();
     return platform::fail_to_open(grIOerror, error, graphdriver);
+  }
+  const bool into_standard_output = g_run.outputs.streams_into(STDOUT_FILENO);
   std::unique_ptr<platform::Device> device = platform::open_the_device(g_run.settings, &error);
-  if (!device) return platform::fail_to_open(grNotDetected, error, graphdriver);
-  if (device->draws_on_standard_output() && g_run.outputs.streams_into(STDOUT_FILENO)) {
+  if (!device) {
+    if (into_standard_output) platform::say_failures_on_standard_error();
+    return platform::fail_to_open(grNotDetected, error, graphdriver);
+  }
+  if (device->draws_on_standard_output() && into_standard_output) {
     device.reset();
     return platform::fail_to_open(
         grIOerror,
@@ -202,6 +227,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
         "use --video=headless",
         graphdriver);
   }
+  if (into_standard_output) platform::say_failures_on_standard_error();
   g_run.device = std::move(device);
   platform::g_emergency_device.store(g_run.device.get());
   if (!g_run.caption.empty()) g_run.device->set_caption(g_run.caption);
@@ -256,12 +282,15 @@ int getch(void) {
   // The second half of an extended key is the same key press: no new picture.
   const bool second_half = g_run.second_half;
   if (!second_half) platform::before_picture(PICTURE_PAUSE);
-  const bool shown = g_run.device->wants_picture();
+  // On the way to the end a pause passes at once, its picture taken unseen.
+  const bool to_end = g_run.to_end && !second_half;
+  const bool shown = !to_end && g_run.device->wants_picture();
   if (shown || g_run.outputs.takes_pictures()) {
     const platform::Frame frame = platform::current_frame();
     if (!second_half) platform::add_picture(frame);
     if (shown) g_run.device->show_frame(frame);
   }
+  if (to_end) return platform::pass_to_the_end();
   int key = g_run.device->read_key(auto_ms > 0 ? auto_ms : -1);
   if (key == platform::kKeysEnded) {
     const std::string failure = g_run.device->failure();
@@ -281,6 +310,7 @@ int getch(void) {
   }
   g_run.second_half = key == 0 && !second_half;
   if (!second_half) g_run.last_key = key;
+  if (second_half && key == platform::keys::kEnd && g_run.settings.end_key) g_run.to_end = true;
   return key;
 }
 

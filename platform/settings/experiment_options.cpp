@@ -21,6 +21,7 @@ bool is_probe(const std::string& v) {
 }  // namespace
 
 bool apply_points(const std::string& v, Choices* c, std::string* why) {
+  c->experiment = true;
   c->training.points.clear();
   c->training.zero_for_minus = false;
   if (v.empty()) return true;
@@ -32,6 +33,7 @@ bool apply_points(const std::string& v, Choices* c, std::string* why) {
 }
 
 bool apply_preset(const std::string& v, Choices* c, std::string* why) {
+  c->experiment = true;
   const std::vector<Preset>& all = presets();
   for (const Preset& preset : all)
     if (v.empty() || v == preset.name) {
@@ -46,6 +48,7 @@ bool apply_preset(const std::string& v, Choices* c, std::string* why) {
 }
 
 bool apply_rate(const std::string& v, Choices* c, std::string* why) {
+  c->experiment = true;
   double rate = 0;
   if (v.empty()) {
     c->training.rate = 0;
@@ -60,6 +63,7 @@ bool apply_rate(const std::string& v, Choices* c, std::string* why) {
 }
 
 bool apply_start(const std::string& v, Choices* c, std::string* why) {
+  c->experiment = true;
   Training& e = c->training;
   e.start_given = false;
   if (v.empty()) return true;
@@ -79,6 +83,7 @@ bool apply_start(const std::string& v, Choices* c, std::string* why) {
 }
 
 bool apply_passes(const std::string& v, Choices* c, std::string* why) {
+  c->experiment = true;
   c->training.passes = 0;
   if (v.empty()) return true;
   int n = 0;

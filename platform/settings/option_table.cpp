@@ -105,8 +105,8 @@ std::string mistake_text(const OptionMistake& line) {
   return text + "\nTry 'percept --help' for more information.\n";
 }
 
-const OptionTable kTable = {kOptions, sizeof kOptions / sizeof *kOptions, true, outputs::clash,
-                            mistake_text};
+const OptionTable kTable = {
+    kOptions, sizeof kOptions / sizeof *kOptions, true, outputs::clash, mistake_text, true};
 
 }  // namespace
 

@@ -18,6 +18,7 @@ namespace platform {
 struct Choices {
   Settings settings;
   Training training;
+  bool experiment = false;  // an option of the experiment was given
 };
 
 // Sets a choice from a value; false with *why saying what it should be.
@@ -53,6 +54,9 @@ struct OptionTable {
   std::string (*clash)(const Settings& settings, const SetAs& set_as);
   // What a mistake prints: one or two lines, the full usage only by --help.
   std::string (*mistake_text)(const OptionMistake& mistake);
+  // Whether End at a pause goes to the end, with the lesson or an
+  // experiment (the page has a control of its own for that).
+  bool end_key;
   const Option* begin() const { return first; }
   const Option* end() const { return first + count; }
 };

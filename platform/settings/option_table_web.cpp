@@ -71,8 +71,8 @@ std::string mistake_text(const OptionMistake& line) {
   return text + "\n";
 }
 
-const OptionTable kTable = {kOptions, sizeof kOptions / sizeof *kOptions, false, nullptr,
-                            mistake_text};
+const OptionTable kTable = {
+    kOptions, sizeof kOptions / sizeof *kOptions, false, nullptr, mistake_text, false};
 
 }  // namespace
 

@@ -194,82 +194,122 @@ bool parse_auto_seconds(const std::string& text, int* ms) {
   return true;
 }
 
-CommandLine read_command_line(int argc, const char* const* argv, const Environment& env) {
+namespace {
+
+// What the door has read so far: the line, and which options the command
+// line gave (an option given there wins over its variable).
+struct Reading {
   const OptionTable& table = option_table();
-  const bool help_and_version = table.help_and_version;
   CommandLine line;
-  std::vector<bool> given(table.count, false);
-  for (int i = 1; i < argc; ++i) {
+  std::vector<bool> given = std::vector<bool>(table.count, false);
+  bool done = false;  // a mistake, --help or --version: line is the answer
+  size_t index(const Option* option) const { return static_cast<size_t>(option - table.begin()); }
+  void answer(CommandLine answer) {
+    line = std::move(answer);
+    done = true;
+  }
+};
+
+// One option and its value from argv[*i], which it may step past.
+void read_option(Reading* r, int argc, const char* const* argv, int* i) {
+  const std::string arg = argv[*i];
+  const size_t equals = arg.find('=');
+  const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+  if (r->table.help_and_version && (name == "help" || name == "version"))
+    return r->answer(mistake("--" + name + " takes no value", name));
+  const Option* option = find_option(name);
+  if (option == nullptr) {
+    const std::string meant = near_miss(name, option_names());
+    return r->answer(mistake("unknown option " + quoted(arg.substr(0, equals)), name, "",
+                             meant.empty() ? "" : "--" + meant));
+  }
+  std::string value;
+  if (equals != std::string::npos) {
+    value = arg.substr(equals + 1);
+  } else if (option->value == nullptr) {
+    value = "1";  // a flag alone switches it on
+  } else if (*i + 1 < argc) {
+    value = argv[++*i];
+  } else {
+    return r->answer(mistake("--" + name + " needs a value: --" + name + "=" + option->value, name,
+                             valid_values(*option)));
+  }
+  std::string why;
+  if (!option->apply(value, &r->line, &why)) {
+    if (option->input) return r->answer(input_mistake(why, name, value));
+    return r->answer(mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")",
+                             name, why, "", value));
+  }
+  r->given[r->index(option)] = true;
+}
+
+// The command line's words in turn, up to the first mistake, --help or
+// --version.
+void read_arguments(Reading* r, int argc, const char* const* argv) {
+  const bool help_and_version = r->table.help_and_version;
+  for (int i = 1; i < argc && !r->done; ++i) {
     const std::string arg = argv[i];
-    if (help_and_version && (arg == "--help" || arg == "-h")) return only(CommandLine::kHelp);
-    if (help_and_version && arg == "--version") return only(CommandLine::kVersion);
+    if (help_and_version && (arg == "--help" || arg == "-h"))
+      return r->answer(only(CommandLine::kHelp));
+    if (help_and_version && arg == "--version") return r->answer(only(CommandLine::kVersion));
     if (arg == "--") {
-      if (i + 1 < argc) return mistake("unexpected argument " + quoted(argv[i + 1]));
-      break;
+      if (i + 1 < argc) r->answer(mistake("unexpected argument " + quoted(argv[i + 1])));
+      return;
     }
     if (arg.compare(0, 2, "--") != 0) {
-      if (arg.size() > 1 && arg[0] == '-') return mistake("unknown option " + quoted(arg));
-      return mistake("unexpected argument " + quoted(arg));
+      if (arg.size() > 1 && arg[0] == '-')
+        return r->answer(mistake("unknown option " + quoted(arg)));
+      return r->answer(mistake("unexpected argument " + quoted(arg)));
     }
-    const size_t equals = arg.find('=');
-    const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    if (help_and_version && (name == "help" || name == "version"))
-      return mistake("--" + name + " takes no value", name);
-    const Option* option = find_option(name);
-    if (option == nullptr) {
-      const std::string meant = near_miss(name, option_names());
-      return mistake("unknown option " + quoted(arg.substr(0, equals)), name, "",
-                     meant.empty() ? "" : "--" + meant);
-    }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (option->value == nullptr) {
-      value = "1";  // a flag alone switches it on
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return mistake("--" + name + " needs a value: --" + name + "=" + option->value, name,
-                     valid_values(*option));
-    }
-    std::string why;
-    if (!option->apply(value, &line, &why)) {
-      if (option->input) return input_mistake(why, name, value);
-      return mistake("bad value for --" + name + ": " + quoted(value) + " (" + why + ")", name, why,
-                     "", value);
-    }
-    given[static_cast<size_t>(option - table.begin())] = true;
+    read_option(r, argc, argv, &i);
   }
-  if (both_sets(given)) return both_sets_mistake("--");
-  // A set given on the command line wins over both variables.
-  const bool set_given = given[index_of("points")] || given[index_of("preset")];
-  std::vector<bool> from_env(table.count, false);
-  for (const Option& option : table) {
-    const size_t index = static_cast<size_t>(&option - table.begin());
-    if (given[index] || (set_given && is_set_option(option))) continue;
+  if (!r->done && both_sets(r->given)) r->answer(both_sets_mistake("--"));
+}
+
+// The variables of the options the command line did not give; a set given
+// there wins over both set variables.
+void read_variables(Reading* r, const Environment& env) {
+  const bool set_given = r->given[index_of("points")] || r->given[index_of("preset")];
+  std::vector<bool> from_env(r->table.count, false);
+  for (const Option& option : r->table) {
+    const size_t index = r->index(&option);
+    if (r->given[index] || (set_given && is_set_option(option))) continue;
     const char* value = env(option.variable);
     if (value == nullptr || *value == '\0') continue;
     std::string why;
-    if (!option.apply(value, &line, &why)) {
-      if (option.input) return input_mistake(why, option.variable, value);
-      return mistake(
+    if (!option.apply(value, &r->line, &why)) {
+      if (option.input) return r->answer(input_mistake(why, option.variable, value));
+      return r->answer(mistake(
           std::string("bad value in ") + option.variable + ": " + quoted(value) + " (" + why + ")",
-          option.variable, why, "", value);
+          option.variable, why, "", value));
     }
     from_env[index] = true;
   }
-  if (both_sets(from_env)) return both_sets_mistake("");
-  if (table.clash) {
-    const SetAs set_as = [&](const char* name) {
-      const Option* option = find_option(name);
-      if (option && !given[static_cast<size_t>(option - table.begin())])
-        return std::string(option->variable);
-      return std::string("--") + name;
-    };
-    const std::string wrong = table.clash(line.settings, set_as);
-    if (!wrong.empty()) return mistake(wrong);
-  }
-  return line;
+  if (both_sets(from_env)) r->answer(both_sets_mistake(""));
+}
+
+// Outputs that would land on one another, named as they were set.
+void check_outputs(Reading* r) {
+  if (!r->table.clash) return;
+  const SetAs set_as = [&](const char* name) {
+    const Option* option = find_option(name);
+    if (option && !r->given[r->index(option)]) return std::string(option->variable);
+    return std::string("--") + name;
+  };
+  const std::string wrong = r->table.clash(r->line.settings, set_as);
+  if (!wrong.empty()) r->answer(mistake(wrong));
+}
+
+}  // namespace
+
+CommandLine read_command_line(int argc, const char* const* argv, const Environment& env) {
+  Reading r;
+  read_arguments(&r, argc, argv);
+  if (!r.done) read_variables(&r, env);
+  if (!r.done) check_outputs(&r);
+  if (r.done) return r.line;
+  r.line.settings.end_key = r.table.end_key && (r.line.settings.lesson || r.line.experiment);
+  return r.line;
 }
 
 std::string usage_error_text(const CommandLine& line) {
@@ -296,7 +336,8 @@ std::string usage_text() {
   std::string text =
       "Usage: percept [OPTION]...\n"
       "Shows a perceptron learning to tell two classes of points apart, one\n"
-      "weight correction at a time. Any key continues at a pause; Esc ends the run.\n"
+      "weight correction at a time. Any key continues at a pause; Esc ends the run;\n"
+      "with --lesson or an experiment's option, End goes to the end at once.\n"
       "\n"
       "Each option stands for the environment variable beside it and wins over it.\n";
   for (const Option& option : option_table()) {

@@ -40,7 +40,7 @@ struct Slot {
 };
 Slot g_slots[16];
 
-int keep(int dir, const std::string& name) {
+int note_temporary(int dir, const std::string& name) {
   if (name.size() >= sizeof g_slots[0].name) return -1;
   for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof *g_slots); ++i) {
     Slot& slot = g_slots[i];
@@ -69,7 +69,7 @@ int claim_hidden_name(int dir, const std::string& name, std::string* temp, int* 
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     *temp = random_temp_name(name, &next);
-    *slot = keep(dir, *temp);
+    *slot = note_temporary(dir, *temp);
     err = make(*temp);
     if (err == 0) return 0;
     forget(slot);
@@ -78,15 +78,131 @@ int claim_hidden_name(int dir, const std::string& name, std::string* temp, int* 
   return err;
 }
 
+// The files a way out that cannot finish the run ends as they are (see
+// keep_at_fault), each with the end to give it: plain data for a signal
+// handler, each entry published once whole and each end by its index.
+struct KeptEnd {
+  size_t length;     // what of the file is whole
+  const void* tail;  // and what follows it then
+  size_t tail_size;
+};
+struct Kept {
+  volatile sig_atomic_t used;
+  volatile sig_atomic_t end;  // 1 or 2, the one of ends that holds; 0 for none
+  int ends_given;             // 0, 1 or 2: the other end is the one before it once 2
+  int fd, dir;
+  char self[32];         // /proc/self/fd/N: an unnamed file is linked by it
+  char name[PATH_MAX];   // the final name
+  char temp[PATH_MAX];   // the hidden name; empty for an unnamed file
+  char spare[PATH_MAX];  // a hidden name for an unnamed file whose final name is taken
+  KeptEnd ends[2];
+};
+Kept g_kept[4];
+
+bool fits(const std::string& name) {
+  return name.size() < PATH_MAX;
+}
+
+// Async-signal-safe: the kept file cut to its end's length, given its tail,
+// and its name, as commit would have.
+void end_kept(Kept& kept) {
+  const KeptEnd& end = kept.ends[kept.end - 1];
+  if (::ftruncate(kept.fd, static_cast<off_t>(end.length)) != 0 ||
+      ::lseek(kept.fd, static_cast<off_t>(end.length), SEEK_SET) < 0 ||
+      write_all(kept.fd, end.tail, end.tail_size) != 0)
+    return;
+  if (kept.temp[0] != '\0') {
+    ::renameat(kept.dir, kept.temp, kept.dir, kept.name);
+    return;
+  }
+  if (::linkat(AT_FDCWD, kept.self, kept.dir, kept.name, AT_SYMLINK_FOLLOW) == 0 || errno != EEXIST)
+    return;
+  // linkat cannot replace: the spare hidden name, then the rename; another
+  // spare where that one is taken.
+  char* last = kept.spare + std::strlen(kept.spare) - 1;
+  for (int attempt = 0; attempt < 16; ++attempt, *last = "0123456789abcdef"[attempt]) {
+    if (::linkat(AT_FDCWD, kept.self, kept.dir, kept.spare, AT_SYMLINK_FOLLOW) == 0) {
+      ::renameat(kept.dir, kept.spare, kept.dir, kept.name);
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() {
   discard();
 }
 
-void AtomicFile::remove_temporaries() {
+void AtomicFile::at_fault() {
+  // The kept first: a hidden name renamed into place is no temporary left.
+  for (Kept& kept : g_kept)
+    if (kept.used && kept.end) end_kept(kept);
   for (const Slot& slot : g_slots)
     if (slot.used) ::unlinkat(slot.dir, slot.name, 0);
+}
+
+void AtomicFile::keep_at_fault(size_t length, const void* tail, size_t tail_size) {
+  if (state_ != State::kUnnamed && state_ != State::kNamed) return;
+  if (kept_ < 0) {
+    const int n = static_cast<int>(sizeof g_kept / sizeof *g_kept);
+    for (int i = 0; i < n && kept_ < 0; ++i)
+      if (!g_kept[i].used) kept_ = i;
+    std::random_device seed;
+    std::minstd_rand next(seed());
+    const std::string spare = random_temp_name(name_, &next), self = proc_fd(fd_);
+    if (kept_ < 0 || !fits(name_) || !fits(temp_) || !fits(spare) || self.size() >= 32) {
+      kept_ = -1;
+      return;
+    }
+    Kept& kept = g_kept[kept_];
+    kept.end = 0;
+    kept.ends_given = 0;
+    kept.fd = fd_;
+    kept.dir = dir_;
+    std::memcpy(kept.self, self.c_str(), self.size() + 1);
+    std::memcpy(kept.name, name_.c_str(), name_.size() + 1);
+    std::memcpy(kept.temp, temp_.c_str(), temp_.size() + 1);
+    std::memcpy(kept.spare, spare.c_str(), spare.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    kept.used = 1;
+  }
+  Kept& kept = g_kept[kept_];
+  const int next = kept.end == 1 ? 2 : 1;
+  kept.ends[next - 1] = {length, tail, tail_size};
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept.end = next;
+  if (kept.ends_given < 2) ++kept.ends_given;
+}
+
+bool AtomicFile::commit_as_kept(std::string* error) {
+  if (kept_ < 0 || g_kept[kept_].end == 0) return fail(EBADF, error);
+  const Kept& kept = g_kept[kept_];
+  // The end given last, else (a full disk takes no more than it had) the
+  // one before it.
+  const KeptEnd ends[] = {kept.ends[kept.end - 1], kept.ends[2 - kept.end]};
+  int err = 0;
+  for (int i = 0; i < kept.ends_given; ++i) {
+    const KeptEnd& end = ends[i];
+    if (::ftruncate(fd_, static_cast<off_t>(end.length)) != 0 ||
+        ::lseek(fd_, static_cast<off_t>(end.length), SEEK_SET) < 0)
+      err = errno;
+    else
+      err = write_all(fd_, end.tail, end.tail_size);
+    if (err == 0) {
+      size_ = end.length + end.tail_size;
+      return commit(error);
+    }
+  }
+  discard();
+  return fail(err, error);
+}
+
+void AtomicFile::forget_kept() {
+  if (kept_ >= 0) g_kept[kept_].used = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept_ = -1;
 }
 
 bool AtomicFile::fail(int err, std::string* error) {
@@ -207,12 +323,27 @@ bool AtomicFile::create(std::string* error) {
     fd_ = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd_ >= 0 ? 0 : errno;
   });
-  if (err != 0) return fail(err, error);
+  if (err != 0) return fail_to_create(err, error);
   state_ = State::kNamed;
   return true;
 }
 
+bool AtomicFile::fail_to_create(int err, std::string* error) {
+  // A directory that is there and still says no such file takes none
+  // (/proc's, which hold links to open files).
+  struct stat st;
+  if (err == ENOENT && ::fstatat(dir_, directory_of(name_).c_str(), &st, 0) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    if (error)
+      *error = "Cannot write " + printable_whole(path_) + ": no new file can be made in " +
+               printable_whole(directory_of(path_));
+    return false;
+  }
+  return fail(err, error);
+}
+
 void AtomicFile::discard_temp() {
+  forget_kept();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   state_ = State::kNone;
@@ -235,6 +366,8 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
 
 bool AtomicFile::commit(std::string* error) {
   if (!is_open()) return fail(EBADF, error);
+  // From here commit ends the file itself; a fault meanwhile removes it.
+  forget_kept();
   if (state_ == State::kStream) return commit_stream(error);
   if (state_ == State::kUnnamed) {
     const Linked linked = link_unnamed(error);

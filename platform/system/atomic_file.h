@@ -6,8 +6,8 @@
 // killed outright leaves nothing behind.
 //
 // A run's named outputs may also be streams: "-" (standard output),
-// /dev/stdout, /dev/stderr, /dev/fd/N, or a FIFO or character device named
-// directly. Those are written into, never replaced.
+// /dev/stdout, /dev/stderr, /dev/fd/N (or /proc/self/fd/N), or a FIFO or
+// character device named directly. Those are written into, never replaced.
 #pragma once
 
 #include <fcntl.h>
@@ -31,22 +31,25 @@ inline std::string name_of(const std::string& path) {
 }
 
 // Whether path names one of the program's descriptors: "-" and /dev/stdout
-// standard output, /dev/stderr standard error, /dev/fd/N descriptor N
-// (read as such even where /dev/fd is missing); *fd is it.
+// standard output, /dev/stderr standard error, /dev/fd/N, /proc/self/fd/N
+// and /proc/thread-self/fd/N descriptor N (read as such even where /dev/fd
+// or /proc is missing); *fd is it.
 inline bool names_a_descriptor(const std::string& path, int* fd) {
   if (path == "-" || path == "/dev/stdout") return *fd = 1, true;
   if (path == "/dev/stderr") return *fd = 2, true;
-  const std::string prefix = "/dev/fd/";
-  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
-      path.size() > prefix.size() + 9)
-    return false;
-  int n = 0;
-  for (size_t i = prefix.size(); i < path.size(); ++i) {
-    if (path[i] < '0' || path[i] > '9') return false;
-    n = n * 10 + (path[i] - '0');
+  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+        path.size() > prefix.size() + 9)
+      continue;
+    int n = 0;
+    for (size_t i = prefix.size(); i < path.size(); ++i) {
+      if (path[i] < '0' || path[i] > '9') return false;
+      n = n * 10 + (path[i] - '0');
+    }
+    *fd = n;
+    return true;
   }
-  *fd = n;
-  return true;
+  return false;
 }
 
 // Whether a node named directly is a stream, written into rather than
@@ -127,12 +130,28 @@ class AtomicFile {
 
   const std::string& path() const { return path_; }
 
-  // Async-signal-safe: removes the temporary files of every AtomicFile not
-  // yet committed or discarded, for a process about to end by a signal.
-  static void remove_temporaries();
+  // For a way out that cannot finish the run (a signal, a fault in the
+  // arithmetic): from now until commit or discard, at_fault ends this file
+  // as it is, its first length bytes and then the tail's, under its name
+  // as commit would (the caller keeps tail as it is until the call after
+  // the next, for commit_as_kept).
+  // A file to replace only; before the first call at_fault removes it.
+  void keep_at_fault(size_t length, const void* tail = nullptr, size_t tail_size = 0);
+
+  // After keep_at_fault: the file ended now as at_fault would end it (or,
+  // where that cannot be written, as the call before asked), then
+  // committed; on failure it is discarded.
+  bool commit_as_kept(std::string* error);
+
+  // Async-signal-safe, for a process about to end by a signal or a fault:
+  // the files kept at a fault are ended under their names, and the
+  // temporary files of every other AtomicFile not yet committed or
+  // discarded removed.
+  static void at_fault();
 
  private:
   bool fail(int err, std::string* error);
+  bool fail_to_create(int err, std::string* error);
   // The phases of prepare: a descriptor named, or what is there already.
   enum class Found { kRefused, kStream, kFileToReplace };
   bool take_descriptor(int given, std::string* error);
@@ -147,6 +166,8 @@ class AtomicFile {
   bool create(std::string* error);
   // Closes and removes it.
   void discard_temp();
+  // No longer kept at a fault.
+  void forget_kept();
 
   enum class State {
     kNone,     // nothing: before prepare, after commit or discard
@@ -165,7 +186,8 @@ class AtomicFile {
   int fd_ = -1;
   size_t size_ = 0;
   std::string held_;  // for a stream given everything at commit
-  int slot_ = -1;     // where temp_ is kept for remove_temporaries
+  int slot_ = -1;     // where temp_ is noted for at_fault to remove
+  int kept_ = -1;     // where the file is kept for at_fault to end
 };
 
 }  // namespace platform

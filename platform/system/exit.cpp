@@ -1,5 +1,6 @@
 #include "exit.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio_ext.h>
@@ -135,6 +136,11 @@ void exit_with_graphics_error(const std::string& reason) {
   ignore_broken_pipes();
   std::fputs(graphics_error_line(reason).c_str(), stdout);
   std::exit(kExitEnded);
+}
+
+void say_failures_on_standard_error() {
+  std::fflush(stdout);
+  if (::fcntl(STDERR_FILENO, F_GETFD) >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
 bool put_out(const std::string& text) {

@@ -30,6 +30,12 @@ void hand_exit_release(void (*release)());
 // standard error, status kExitFpFault. Async-signal-safe.
 [[noreturn]] void exit_with_fp_fault(const char* what);
 
+// Standard output is where an output of the run goes (the GIF or the log,
+// as a stream, which holds a descriptor of its own): whatever else would be
+// written there, a failure's line above all, goes to standard error
+// instead, for the rest of the process.
+void say_failures_on_standard_error();
+
 // Writes text on standard output at once; false, errno saying why and
 // nothing of it left to write, when it could not.
 bool put_out(const std::string& text);

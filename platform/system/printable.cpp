@@ -7,25 +7,37 @@ namespace platform {
 
 namespace {
 
-// The characters that change the direction of the text after them: the
-// marks (U+061C, U+200E, U+200F), the embeddings and overrides (U+202A to
-// U+202E) and the isolates (U+2066 to U+2069), as UTF-8: two bytes, and
-// the range of the third (none for a two-byte one).
-struct Bidi {
-  unsigned char first, second, low, high;
+// The characters that are escaped though well-formed, as ranges of code
+// points: those that turn the direction of the text after them (the marks
+// U+061C, U+200E, U+200F, the embeddings and overrides U+202A to U+202E,
+// the isolates U+2066 to U+2069), and those that show nothing and join or
+// shape nothing beside them (the soft hyphen, zero-width spaces and word
+// joiners, the line and paragraph separators, fillers, tags, and the
+// default-ignorable characters not yet assigned). The joiners U+200C and
+// U+200D and the variation selectors shape what they stand beside: kept.
+struct Range {
+  uint32_t low, high;
 };
-constexpr Bidi kBidi[] = {{0xD8, 0x9C, 0, 0},
-                          {0xE2, 0x80, 0x8E, 0x8F},
-                          {0xE2, 0x80, 0xAA, 0xAE},
-                          {0xE2, 0x81, 0xA6, 0xA9}};
+constexpr Range kEscaped[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x17B4, 0x17B5},
+    {0x200B, 0x200B},   {0x200E, 0x200F},   {0x2028, 0x2029},   {0x202A, 0x202E},
+    {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+    {0xFFF9, 0xFFFB},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE00FF},
+    {0xE01F0, 0xE0FFF},
+};
 
-bool is_bidi_control(const std::string& value, size_t i, size_t length) {
-  const auto at = [&](size_t k) { return static_cast<unsigned char>(value[i + k]); };
-  for (const Bidi& b : kBidi) {
-    if (at(0) != b.first || at(1) != b.second) continue;
-    if (length == 2 && b.low == 0) return true;
-    if (length == 3 && b.low != 0 && at(2) >= b.low && at(2) <= b.high) return true;
-  }
+// The code point of the well-formed sequence of length bytes at i.
+uint32_t code_point(const std::string& value, size_t i, size_t length) {
+  const auto byte = static_cast<unsigned char>(value[i]);
+  uint32_t c = length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
+  for (size_t k = 1; k < length; ++k)
+    c = c << 6 | (static_cast<unsigned char>(value[i + k]) & 0x3F);
+  return c;
+}
+
+bool is_escaped(uint32_t c) {
+  for (const Range& r : kEscaped)
+    if (c >= r.low && c <= r.high) return true;
   return false;
 }
 
@@ -55,7 +67,7 @@ std::string escaped(const std::string& value, size_t max_characters) {
       if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(value[i + 1]) < 0xA0)
         length = 0;
     }
-    if (length > 1 && is_bidi_control(value, i, length)) length = 0;
+    if (length > 1 && is_escaped(code_point(value, i, length))) length = 0;
     if (length == 1 && byte == '\\') {
       // So that an escape in the value reads apart from one made here.
       out += "\\\\";

@@ -70,6 +70,14 @@ TEST(Program, WaysOutByKeys) {
       {"auto, input ends mid-run", Keys(5), 0, 17, auto_advance},
       {"auto, Esc", Keys(2) + "\x1b", 1, 4, auto_advance},
       {"auto, arrows", Keys(16, Extended('P')), 0, 17, auto_advance},
+      // End, with the lesson or an experiment, passes every pause left at
+      // once, each picture still taken; an Esc waiting stops it. Without
+      // either it is a key like any other.
+      {"End with the lesson", " " + Extended('O'), 0, 17, {"--lesson"}},
+      {"End with an experiment", Extended('O'), 0, 17, {"--rate=0.2"}},
+      {"End with the auto-advance", Extended('O'), 0, 17, {"--auto=3600", "--preset=ten"}},
+      {"Esc on the way to the end", Keys(2) + Extended('O') + "\x1b", 1, 5, {"--lesson"}},
+      {"End without either", Keys(2) + Extended('O'), 1, 5, {}, 4},
   };
   for (const auto& c : cases) {
     const TempDir frames;

@@ -125,9 +125,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const buttonName = (page, id) => page.$eval(id, (b) => b.textContent);
 const disabled = (page, ids) => page.evaluate((ids) => ids.map((id) => document.querySelector(id).disabled), ids);
 
-// Clicks the picture at data (x, y), mapped onto the program's panel as the
+// Where data (x, y) is on the window, mapped onto the program's panel as the
 // program maps it.
-async function clickData(page, x, y) {
+async function dataPlace(page, x, y) {
   const [left, top, right, bottom] = (await page.evaluate(() => document.body.dataset.panel)).split(',').map(Number);
   const box = await page.$eval('#picture', (p) => {
     const r = p.getBoundingClientRect();
@@ -136,8 +136,10 @@ async function clickData(page, x, y) {
   const w = right - left, h = bottom - top;
   const sx = left + Math.trunc((Math.trunc((w - 20) / 2) * x) / 60 + Math.trunc(w / 2)) + 0.5;
   const sy = top + Math.trunc(-(Math.trunc((h - 20) / 2) * y) / 60 + Math.trunc(h / 2)) + 0.5;
-  await page.mouse.click(box.x + (sx * box.w) / 640, box.y + (sy * box.h) / 480);
+  return [box.x + (sx * box.w) / 640, box.y + (sy * box.h) / 480];
 }
+
+const clickData = async (page, x, y) => page.mouse.click(...(await dataPlace(page, x, y)));
 
 // The numbers the panel shows of a correction, by their log column, and
 // its point (numbered from 1, the log's row from 0).
@@ -424,6 +426,21 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     await expectPicture(page, 17, 'the end');
     assert.equal(await statusText(page), finished);
     assert.equal(await buttonName(page, '#play'), 'Play');
+    assert.deepEqual(page.errors, []);
+  });
+
+  // [?auto=, the speed it sets]: the slider's two ends and plain decimals
+  // of either form.
+  const autoSpeeds = [['5', '1 step every 5 s'], ['0.05', '20 steps a second'], ['5.', '1 step every 5 s'],
+    ['.5', '2 steps a second']];
+  it('takes ?auto= from the slowest step to the fastest, playing from the start', async () => {
+    const page = await open(programPage);
+    for (const [seconds, words] of autoSpeeds) {
+      await page.goto(fileUrl(programPage, `?auto=${seconds}`));
+      await waitForWait(page, 1);
+      assert.equal((await speedWords(page))[0], words, `?auto=${seconds}`);
+      assert.equal(await buttonName(page, '#play'), 'Pause', `?auto=${seconds} plays`);
+    }
     assert.deepEqual(page.errors, []);
   });
 
@@ -747,6 +764,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?lesson%00=1', /^The address has a setting whose name holds %00/],
     // What the sentence echoes cannot turn it around or pass for an escape.
     ['?auto=%E2%80%AEevil', /^The address sets auto to "\\xe2\\x80\\xaeevil": /],
+    ['?auto=a%E2%80%8Bb%E2%80%A8', /^The address sets auto to "a\\xe2\\x80\\x8bb\\xe2\\x80\\xa8": /],
     ['?auto=a%5Cx1b', /^The address sets auto to "a\\\\x1b": /],
     ['?colour%E2%81%A6=red', /does not know, "colour\\xe2\\x81\\xa6"/],
     ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start and passes\.$/],
@@ -1339,6 +1357,38 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       }
       assert.ok(saved === expected, `the PNG at ${factor} times is not frame 5: ${difference(saved, expected)}`);
     }
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('tells the pointer\'s x and y over the panel and, in Edit points, what a click there would do', async () => {
+    const page = await open(programPage, '', (page) => page.setViewport({ width: 1366, height: 768 }));
+    await waitForWait(page, 1);
+    const said = () => page.$eval('#pointer', (p) => p.innerText.trim());
+    const hint = await said();
+    assert.match(hint, /x and y/);
+    const over = async (x, y) => page.mouse.move(...(await dataPlace(page, x, y)));
+    // [data place, what is said there; then in Edit points with class -1 chosen]
+    const places = [
+      [[30, 45], 'x 30, y 45', 'A click places an X (class \u22121) at (30, 45).'],
+      [[-25, -15], 'x \u221225, y \u221215', 'A click takes away point 4, X at (\u221225, \u221215).'],
+      [[60, -60], 'x 60, y \u221260', 'A click places an X (class \u22121) at (60, \u221260).'],
+      [[10, -10], 'x 10, y \u221210', 'A click takes away point 1, O at (10, \u221210).'],
+    ];
+    for (const [[x, y], words] of places) {
+      await over(x, y);
+      assert.equal(await said(), words);
+    }
+    // Off the panel: on the screen's text, left of it.
+    const [left, top] = await dataPlace(page, -60, 0);
+    await page.mouse.move(left - 120, top);
+    assert.equal(await said(), hint);
+    await page.click('#edit');
+    await page.select('#new-class', '-1');
+    for (const [[x, y], words, editing] of places) {
+      await over(x, y);
+      assert.equal(await said(), `${words}\n${editing}`);
+    }
+    assert.equal(await waits(page), 1, 'pointing is no step');
     assert.deepEqual(page.errors, []);
   });
 

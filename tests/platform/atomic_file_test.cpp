@@ -156,7 +156,7 @@ TEST(AtomicFile, ATakenNameIsLeftAndAnotherTried) {
       ASSERT_TRUE(file.write("whole", 5, &error)) << error;
       ASSERT_TRUE(file.commit(&error)) << error;
       g_faults.names_taken = 0;
-      AtomicFile::remove_temporaries();
+      AtomicFile::at_fault();
       EXPECT_EQ(Slurp(path), "whole");
       // Where a hidden name was needed, three were found taken.
       const bool hidden = way.temporary == AtomicFile::kAlwaysNamed || earlier;

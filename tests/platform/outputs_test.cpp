@@ -31,6 +31,7 @@
 #include "support/fake_device.h"
 #include "support/run_program.h"
 #include "system/atomic_file.h"
+#include "system/exit.h"
 
 namespace {
 
@@ -98,6 +99,13 @@ const std::map<std::string, std::string>& Reference() {
   return reference;
 }
 
+// The first n lines of text.
+std::string FirstLines(const std::string& text, int n) {
+  size_t end = 0;
+  for (int i = 0; i < n && end != std::string::npos; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
 std::string Kind(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return "missing";
@@ -125,6 +133,8 @@ TEST(Outputs, EachPathIsWrittenAsItsKindAsks) {
       {"/dev/stdout", "/dev/stdout", nullptr, kStdout, "", "missing"},
       {"/dev/stderr", "/dev/stderr", nullptr, kStderr, "", "missing"},
       {"/dev/fd/3", "/dev/fd/3", nullptr, kFd3, "", "missing"},
+      {"/proc/self/fd/1", "/proc/self/fd/1", nullptr, kStdout, "", "missing"},
+      {"/proc/self/fd/3", "/proc/self/fd/3", nullptr, kFd3, "", "missing"},
       {"a descriptor not open", "/dev/fd/9", nullptr, kNothing, ": Bad file descriptor", "missing"},
       {"a FIFO named directly", "DIR/out",
        [](const std::string& dir) { return mkfifo((dir + "/out").c_str(), 0644) == 0; }, kFifo, "",
@@ -159,6 +169,8 @@ TEST(Outputs, EachPathIsWrittenAsItsKindAsks) {
       {"a directory", "DIR/out",
        [](const std::string& dir) { return mkdir((dir + "/out").c_str(), 0755) == 0; }, kNothing,
        ": Is a directory", "directory"},
+      {"a directory that takes no new files", "/proc/self/fd/out", nullptr, kNothing,
+       ": no new file can be made in /proc/self/fd", "missing"},
   };
   for (const auto& c : cases) {
     for (const std::string option : {"record", "trace"}) {
@@ -205,6 +217,41 @@ TEST(Outputs, EachPathIsWrittenAsItsKindAsks) {
       EXPECT_EQ(Kind(dir + "/fifo"),
                 c.name == std::string("a link to a FIFO") ? "fifo" : "missing");
       EXPECT_FALSE(AnyTemporary(dir));
+    }
+  }
+}
+
+// Where standard output is the GIF or the log, a failure's line goes to
+// standard error: at the start (a font not found), and after it (the
+// other output full at the first correction), where the GIF that holds
+// the pictures so far still goes whole to standard output.
+TEST(Outputs, AFailureIsNotWrittenIntoStandardOutputsStream) {
+  const std::string font = "Font file not found (rowmant.jhf; searched: /nowhere)";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string reason;
+    bool gif;  // standard output holds a GIF
+  } cases[] = {
+      {"the GIF, at the start", {"--record=-", "--font-path=/nowhere"}, font, false},
+      {"the GIF by /proc, at the start",
+       {"--record=/proc/self/fd/1", "--font-path=/nowhere"},
+       font,
+       false},
+      {"the log, at the start", {"--trace=/dev/stdout", "--font-path=/nowhere"}, font, false},
+      {"the GIF, at the first correction",
+       {"--record=/proc/self/fd/1", "--trace=/dev/full"},
+       "Cannot write /dev/full: No space left on device",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunWithFd3(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kError + c.reason + "\n");
+    EXPECT_EQ(r.out.substr(0, 6), c.gif ? "GIF89a" : "");
+    if (c.gif) {
+      EXPECT_EQ(r.out.back(), ';') << "a whole GIF";
     }
   }
 }
@@ -327,12 +374,13 @@ TEST(Outputs, ASecondRunCannotTakeTheFramesDirectory) {
   EXPECT_EQ(Names(frames), want);
 }
 
-// The program's run until its fourth pause, where the signal comes; a run
-// that goes on past it ends with 101, one without the named temporary files
-// it should have with 100.
+// The program's run until a pause, where `end` ends it; a run that goes on
+// past it ends with 101, one without the named temporary files it should
+// have with 100.
 enum class Temporary { kUnnamed, kNamed, kNamedUnderTheTerminal };
 
-void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& settings, int sig) {
+void EndAtPause(Temporary temporary, const platform::Settings& settings, int pause,
+                const std::function<void(testing_support::FakeLog*)>& end) {
   const rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   const bool named = temporary != Temporary::kUnnamed;
@@ -341,11 +389,12 @@ void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& 
   platform::use_settings(settings);
   int pauses = 0;
   const std::string dir = fs::path(settings.record).parent_path();
-  testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
-    if (++pauses < 4) return;
-    if (named != AnyTemporary(dir)) _exit(100);
-    raise(sig);
-  });
+  testing_support::FakeLog* log = nullptr;
+  log = testing_support::InstallFake(std::deque<int>(16, ' '), [&] {
+          if (++pauses < pause) return;
+          if (named != AnyTemporary(dir)) _exit(100);
+          end(log);
+        }).get();
   Initialize();
   if (temporary == Temporary::kNamedUnderTheTerminal) {
     // The terminal's own handlers, over the run's, on a terminal of its own.
@@ -365,10 +414,30 @@ void EndBySignalAtTheFourthPause(Temporary temporary, const platform::Settings& 
   _exit(101);
 }
 
+// Settings for a GIF and a log (and frames) in dir, where an earlier run
+// left its own GIF and log.
+platform::Settings OverAnEarlierRun(const std::string& dir, bool frames) {
+  std::ofstream(dir + "/run.gif") << "an earlier run's GIF";
+  std::ofstream(dir + "/run.csv") << "an earlier run's log";
+  platform::Settings settings;
+  if (frames) settings.frames = dir + "/frames";
+  settings.record = dir + "/run.gif";
+  settings.trace = dir + "/run.csv";
+  return settings;
+}
+
+// From its header to its trailer.
+void ExpectAWholeGif(const std::string& path) {
+  const std::string gif = Slurp(path);
+  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+  EXPECT_EQ(gif.back(), ';');
+}
+
 // A run ended by a signal at a pause leaves no temporary file, whether the
 // file system gives unnamed ones or they have names (checked to be there
-// just before the signal), also where the terminal's handlers come first.
-// The program's own run, in process.
+// just before the signal), also where the terminal's handlers come first;
+// and its GIF and log are what it had, beside its frames, not the run's
+// before. The program's own run, in process.
 TEST(Outputs, AnEndingSignalLeavesNoTemporaryFile) {
   const std::pair<Temporary, const char*> temporaries[] = {
       {Temporary::kUnnamed, "unnamed"},
@@ -379,18 +448,70 @@ TEST(Outputs, AnEndingSignalLeavesNoTemporaryFile) {
       SCOPED_TRACE(std::string(name) + ", " + strsignal(sig));
       const TempDir tmp;
       const std::string& dir = tmp.path();
-      platform::Settings settings;
-      settings.frames = dir + "/frames";
-      settings.record = dir + "/run.gif";
-      settings.trace = dir + "/run.csv";
-      EXPECT_EXIT(EndBySignalAtTheFourthPause(temporary, settings, sig),
-                  ::testing::KilledBySignal(sig), "");
+      const platform::Settings settings = OverAnEarlierRun(dir, true);
+      EXPECT_EXIT(
+          EndAtPause(temporary, settings, 4, [sig](testing_support::FakeLog*) { raise(sig); }),
+          ::testing::KilledBySignal(sig), "");
       EXPECT_FALSE(AnyTemporary(dir));
-      EXPECT_FALSE(fs::exists(dir + "/run.gif"));
-      EXPECT_FALSE(fs::exists(dir + "/run.csv"));
       EXPECT_TRUE(fs::exists(dir + "/frames/frame-0004.png"));
+      // The two corrections before the fourth pause, and a whole GIF.
+      EXPECT_EQ(Slurp(dir + "/run.csv"), FirstLines(Reference().at("trace"), 3));
+      ExpectAWholeGif(dir + "/run.gif");
     }
   }
+}
+
+// A run that fails after its first picture keeps its GIF and its log as
+// they are, beside its frames, in place of the run's before: at the first
+// pause, before any correction (an empty log, then), and later; by a fault
+// in the arithmetic, a display lost where nothing may be called, a display
+// lost while a key is awaited.
+TEST(Outputs, AFailureAfterTheFirstPictureKeepsThisRunsGifAndLog) {
+  using testing_support::FakeLog;
+  const struct {
+    const char* name;
+    std::function<void(FakeLog*)> end;
+    int status;
+  } ends[] = {
+      {"a fault in the arithmetic", [](FakeLog*) { platform::exit_with_fp_fault("Overflow"); },
+       kExitFpFault},
+      {"the display lost at once", [](FakeLog*) { platform::exit_at_once("lost\n"); }, kExitEnded},
+      {"the display lost at a pause", [](FakeLog* log) { log->failure = "lost"; }, kExitEnded},
+  };
+  for (const auto& e : ends)
+    for (const int pause : {1, 4}) {
+      SCOPED_TRACE(std::string(e.name) + " at pause " + std::to_string(pause));
+      const TempDir tmp;
+      const std::string& dir = tmp.path();
+      const platform::Settings settings = OverAnEarlierRun(dir, true);
+      EXPECT_EXIT(EndAtPause(Temporary::kUnnamed, settings, pause, e.end),
+                  ::testing::ExitedWithCode(e.status), "");
+      EXPECT_FALSE(AnyTemporary(dir));
+      EXPECT_TRUE(fs::exists(dir + "/frames/frame-000" + std::to_string(pause) + ".png"));
+      EXPECT_EQ(Slurp(dir + "/run.csv"), pause == 1 ? "" : FirstLines(Reference().at("trace"), 3));
+      ExpectAWholeGif(dir + "/run.gif");
+    }
+}
+
+// A GIF that cannot be written on (the disk full, here a limit on the size
+// of a file) is kept up to the last picture it can hold, whole, beside
+// this run's log.
+TEST(Outputs, AGifThatCannotBeWrittenOnKeepsThePicturesBefore) {
+  const TempDir tmp;
+  const std::string& dir = tmp.path();
+  const platform::Settings settings = OverAnEarlierRun(dir, false);
+  const auto run_to_the_limit = [&] {
+    const rlimit size = {8 << 10, 8 << 10};
+    setrlimit(RLIMIT_FSIZE, &size);
+    signal(SIGXFSZ, SIG_IGN);
+    EndAtPause(Temporary::kUnnamed, settings, 100, [](testing_support::FakeLog*) {});
+  };
+  EXPECT_EXIT(run_to_the_limit(), ::testing::ExitedWithCode(kExitEnded), "");
+  ExpectAWholeGif(dir + "/run.gif");
+  EXPECT_GT(fs::file_size(dir + "/run.gif"), 4000u);
+  EXPECT_LE(fs::file_size(dir + "/run.gif"), 8u << 10);
+  EXPECT_EQ(Slurp(dir + "/run.csv").substr(0, 5), "pass,");
+  EXPECT_FALSE(AnyTemporary(dir));
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ TEST(PointList, WhatIsRefusedAndWhere) {
       {"101 points", hundred + "# and one more\n2,2,-1\n", 102, "more than 100 points"},
       {"a NUL byte", std::string("1,1,1\n1,1\0,1\n", 13), 2, "a NUL byte"},
       {"an absurdly long line", "1,1,1\n" + long_line, 2, "a line longer than 200 characters"},
+      {"one past the longest line", "#" + std::string(platform::kLongestPointLine, 'x'), 1,
+       "a line longer than 200 characters"},
       {"control bytes echoed escaped", "\x1b[2J,1,1", 1, "x is \"\\x1b[2J\", not a whole number"},
   };
   for (const Refused& c : cases) {
@@ -123,6 +125,9 @@ TEST(PointList, WhatIsRefusedAndWhere) {
   PointError error;
   EXPECT_TRUE(platform::parse_points(hundred, '\n', &points, &error));
   EXPECT_EQ(points.size(), 100u);
+  // And a line of exactly the longest length is read.
+  const std::string longest = "#" + std::string(platform::kLongestPointLine - 1, 'x') + "\n1,1,1";
+  EXPECT_TRUE(platform::parse_points(longest, '\n', &points, &error)) << error.what;
 }
 
 // The address joins the same lines with ';': the same rules, counted the same.

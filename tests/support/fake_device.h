@@ -30,6 +30,7 @@ struct FakeLog {
   bool visible = true;                                     // what the device says of itself
   bool takes_notes = false;                                // ... and whether it takes notes
   std::vector<std::pair<std::string, std::string>> notes;  // kind and text, in turn
+  std::string failure;  // set: the key source has ended with this failure (a display lost)
 };
 
 class FakeDevice : public platform::Device {
@@ -55,6 +56,7 @@ class FakeDevice : public platform::Device {
   void note(const std::string& kind, const std::string& text) override {
     log_->notes.emplace_back(kind, text);
   }
+  std::string failure() const override { return log_->failure; }
   // Once the script has run out the keys have ended.
   int read_key(int timeout_ms) override {
     log_->reads++;
@@ -62,7 +64,7 @@ class FakeDevice : public platform::Device {
     if (!shown_since_read_ || log_->last != Snapshot()) log_->unshown_reads++;
     shown_since_read_ = false;
     if (on_read) on_read();
-    if (keys_.empty()) return platform::kKeysEnded;
+    if (keys_.empty() || !log_->failure.empty()) return platform::kKeysEnded;
     int k = keys_.front();
     keys_.pop_front();
     return k;

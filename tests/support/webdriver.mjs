@@ -109,9 +109,10 @@ class Page {
         return this.keys([['keyUp', key]]);
       },
     };
+    const to = (x, y) => ({ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' });
     this.mouse = {
-      click: (x, y) => this.pointer([{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
-        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
+      move: (x, y) => this.pointer([to(x, y)]),
+      click: (x, y) => this.pointer([to(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
     };
   }
 

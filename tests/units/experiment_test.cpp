@@ -78,6 +78,30 @@ TEST(ExperimentOptions, Values) {
   EXPECT_EQ(line.training.points[1].cls, 1);
 }
 
+// End goes to the end with the lesson or any option of an experiment, the
+// program's own values too, from the command line or the environment.
+TEST(ExperimentOptions, WhenEndGoesToTheEnd) {
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool end_key;
+  } cases[] = {
+      {{}, {}, false},
+      {{"--auto=1", "--video=headless"}, {}, false},
+      {{"--lesson"}, {}, true},
+      {{"--lesson=0"}, {}, false},
+      {{"--preset=ten"}, {}, true},
+      {{"--rate=0.2"}, {}, true},
+      {{"--lesson=0", "--passes=1000"}, {}, true},
+      {{}, {{"PERCEPT_START", "0.46,0.3,0.82"}}, true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ReadCommandLine(c.args, c.env);
+    ASSERT_EQ(line.action, CommandLine::kRun) << line.error;
+    EXPECT_EQ(line.settings.end_key, c.end_key) << (c.args.empty() ? "" : c.args.back());
+  }
+}
+
 TEST(ExperimentOptions, Mistakes) {
   const TempDir dir;
   const std::string file = dir / "a.csv";
@@ -162,6 +186,11 @@ TEST(Separable, WhenTheHullsMeet) {
        false},
       {"collinear, apart", {{0, 0, 1}, {1, 0, 1}, {2, 0, -1}, {3, 0, -1}}, true},
       {"collinear, interleaved", {{0, 0, 1}, {2, 0, 1}, {1, 0, -1}, {3, 0, -1}}, false},
+      // Three of a class in a row are one segment, not a flat triangle
+      // that would take in the line beyond its ends.
+      {"three in a row, the other class on the line beyond them",
+       {{0, 0, 1}, {5, 0, 1}, {10, 0, 1}, {20, 0, -1}},
+       true},
       {"corners of the square", {{-60, -60, 1}, {60, 60, 1}, {-60, 60, -1}, {60, -59, -1}}, false},
       {"the narrow rows",
        {{-45, -16, 1},
@@ -319,6 +348,12 @@ TEST(ExperimentRun, Verdicts) {
   EXPECT_EQ(narrow.result.status, 0);
   EXPECT_EQ(narrow.result.err, "");
   EXPECT_EQ(Lines(narrow.log).size(), 196u);
+  // End at the first pause goes to the end, every correction still logged.
+  const TempDir ended;
+  const auto end_key = RunProgram(std::string(1, '\0') + "O", {{"PERCEPT_VIDEO", "headless"}}, "",
+                                  {"--preset=narrow", "--trace=" + ended / "log.csv"});
+  EXPECT_EQ(end_key.status, 0);
+  EXPECT_EQ(Slurp(ended / "log.csv"), narrow.log);
 }
 
 // Each bad file: status 2 and one line naming it (and the line), before
@@ -582,7 +617,9 @@ TEST(ExperimentEnds, TheirWordsAreTheirPictures) {
     const std::vector<std::string> lines = testing_support::Split(taught.Note("end"), '\n');
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(0, c.verdict.size()), c.verdict);
-    if (!c.detail.empty()) EXPECT_EQ(lines[1], c.detail);
+    if (!c.detail.empty()) {
+      EXPECT_EQ(lines[1], c.detail);
+    }
     // The lesson draws each line, a long one over two.
     std::string drawn;
     for (const auto& t : taught.texts) drawn += t.text + " ";
@@ -597,8 +634,9 @@ TEST(ExperimentEnds, TheirWordsAreTheirPictures) {
     ASSERT_NE(said, lines.end());
     const std::string& counter = *said;
     EXPECT_EQ(Said(counter, "shows ", "no number"), Counter(taught, "#of Itterations"));
-    if (lines[0].rfind("Learned", 0) == 0)
+    if (lines[0].rfind("Learned", 0) == 0) {
       EXPECT_EQ(Said(lines[0], "after ", "with no correction"), Counter(taught, "#of Wt Changes"));
+    }
     // Only a whole pass is said to have gone through.
     EXPECT_EQ(taught.Note("end").find("went through"), std::string::npos);
   }
@@ -638,7 +676,9 @@ TEST(ExperimentEnds, EveryStartAndRateEndsWithAVerdict) {
         ASSERT_TRUE(v.judged);
         ASSERT_FALSE(v.words.empty());
         EXPECT_EQ(v.words[0].text.rfind(v.learned ? "Learned: " : "Not learned ", 0), 0u);
-        if (!set.separable) EXPECT_FALSE(v.learned);
+        if (!set.separable) {
+          EXPECT_FALSE(v.learned);
+        }
       }
 }
 

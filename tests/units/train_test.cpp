@@ -168,7 +168,9 @@ TEST(UnitLineForms, EachStateOfTheUnitHasItsLine) {
       EXPECT_EQ(line.slope, c.a);
       EXPECT_EQ(line.intercept, c.b);
     }
-    if (c.form == UnitLine::kUpright) EXPECT_FLOAT_EQ(line.x, c.a);
+    if (c.form == UnitLine::kUpright) {
+      EXPECT_FLOAT_EQ(line.x, c.a);
+    }
   }
 }
 
@@ -208,9 +210,9 @@ TEST_F(TrainRun, ALineWithNoSlopeIsDrawnUprightOrNotAtAll) {
         elsewhere += x != column || y < graph.top || y > graph.bottom;
       }
     EXPECT_EQ(elsewhere, 0);
-    if (c.upright)
+    if (c.upright) {
       EXPECT_GT(changed, 200);
-    else
+    } else
       EXPECT_EQ(changed, 0);
     EXPECT_LT(log->reads, 5000);  // it ended by itself
     std::memcpy(static_cast<void*>(&N1), static_cast<const void*>(&saved_unit_), sizeof N1);
