@@ -15,7 +15,7 @@
 constexpr int kMostSamples = 100;
 // The most passes when none is given: every set ends by itself, and the
 // built-in ten learn long before (on pass 7).
-constexpr int32_t kMostPasses = 1000;
+constexpr int32_t kMostPasses = kOwnMostPasses;
 
 // The set a run trains on: rows of x, y and class, and their number.
 struct SampleSet {

@@ -11,6 +11,11 @@ struct TrainingPoint {
   int x = 0, y = 0, cls = 1;
 };
 
+// What the fields left as they are stand for: the built-in points' number,
+// and the program's own limit of passes.
+constexpr int kOwnPointCount = 10;
+constexpr int kOwnMostPasses = 1000;
+
 struct Training {
   std::vector<TrainingPoint> points;  // the set trained on; empty: the built-in ten
   bool zero_for_minus = false;        // the points' file wrote their classes 1 and 0

@@ -156,10 +156,11 @@ int cannot_remove(int dir, const struct stat& dir_st, const char* name, const st
 
 }  // namespace
 
-bool FrameDir::lock(const std::string& dir, int scale, std::string* error) {
+bool FrameDir::lock(const std::string& dir, int scale, int digits, std::string* error) {
   release();
   dir_ = dir;
   scale_ = scale;
+  digits_ = digits;
   written_ = 0;
   int err = make_dirs(dir, &made_);
   publish_made(dir_, made_);
@@ -253,7 +254,7 @@ bool FrameDir::start(std::string* error) {
 }
 
 bool FrameDir::add(const uint8_t* pixels, std::string* error) {
-  const std::string name = frame_name(++written_), path = dir_ + "/" + name;
+  const std::string name = frame_name(++written_, digits_), path = dir_ + "/" + name;
   if (const char* why = moved()) {
     *error = "Cannot write " + printable_whole(path) + ": " + why;
     return false;

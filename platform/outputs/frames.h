@@ -20,9 +20,9 @@ class FrameDir {
 
   // Creates dir (and its parents) when missing, locks it for this run and
   // checks that a file can be created in it; frames are written scale
-  // times the screen's size. On failure *error says why, naming dir, and
-  // what was created is removed again.
-  bool lock(const std::string& dir, int scale, std::string* error);
+  // times the screen's size, numbered with `digits` digits. On failure
+  // *error says why, naming dir, and what was created is removed again.
+  bool lock(const std::string& dir, int scale, int digits, std::string* error);
   bool locked() const { return lock_ >= 0; }
 
   // The run has started: earlier runs' frames go (all of them, or none when
@@ -54,6 +54,7 @@ class FrameDir {
   std::vector<size_t> made_;  // the length of each directory made for the run
   int lock_ = -1;             // the directory, locked; the frames are written into it
   int scale_ = 1;
+  int digits_ = 4;
   int written_ = 0;
 };
 

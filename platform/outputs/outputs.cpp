@@ -43,7 +43,8 @@ bool RunOutputs::open(const Settings& settings, std::string* error,
                       AtomicFile::Temporary temporary) {
   drop();
   Files& f = *files_;
-  if (!settings.frames.empty() && !f.frames.lock(settings.frames, settings.scale, error)) {
+  if (!settings.frames.empty() &&
+      !f.frames.lock(settings.frames, settings.scale, settings.frame_digits, error)) {
     drop();
     return false;
   }

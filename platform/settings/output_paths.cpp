@@ -183,9 +183,9 @@ std::vector<std::string> frame_names_in(int dir) {
   return names;
 }
 
-std::string frame_name(int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%04d.png", number);
+std::string frame_name(int number, int digits) {
+  char name[40];
+  std::snprintf(name, sizeof name, "frame-%0*d.png", digits, number);
   return name;
 }
 

@@ -22,8 +22,9 @@ inline bool is_frame_name(const char* name) {
          name[4] == '\0';
 }
 
-// frame-0001.png for number 1, and so on.
-std::string frame_name(int number);
+// frame-0001.png for number 1, and so on; with more digits, as given, for
+// a run that may make 10000 pictures or more.
+std::string frame_name(int number, int digits = 4);
 
 // The frame names in the directory open as dir.
 std::vector<std::string> frame_names_in(int dir);

@@ -28,6 +28,7 @@ struct Settings {
   std::string font_path;  // ':'-separated directories; empty: the usual places
   bool lesson = false;    // the lesson layer above the screen
   int scale = 1;          // frames and the GIF enlarged by this whole factor
+  int frame_digits = 4;   // the frames' numbers have this many digits, enough for all
   // End at a pause passes every pause left at once: with the lesson or an
   // experiment, where the build offers it; else every key continues.
   bool end_key = false;

@@ -43,7 +43,13 @@ struct WayOut {
   int frames;
   std::vector<std::string> args = {};
   int input_ended_at = 0;  // the pause the input ended at, told on standard error
+  std::string said = "";   // what standard error says as the run starts
 };
+
+// What an experiment's run of the ten says as it starts, writing its frames.
+const char kManyPictures[] =
+    "percept: this run may make up to 10003 pictures (1000 passes of 10 points) for the "
+    "frames; --passes=N makes fewer, and End goes to the end at once\n";
 
 // Arrows and function keys as the headless device reads them: 0, then the scan code.
 std::string Extended(char code) {
@@ -74,8 +80,14 @@ TEST(Program, WaysOutByKeys) {
       // once, each picture still taken; an Esc waiting stops it. Without
       // either it is a key like any other.
       {"End with the lesson", " " + Extended('O'), 0, 17, {"--lesson"}},
-      {"End with an experiment", Extended('O'), 0, 17, {"--rate=0.2"}},
-      {"End with the auto-advance", Extended('O'), 0, 17, {"--auto=3600", "--preset=ten"}},
+      {"End with an experiment", Extended('O'), 0, 17, {"--rate=0.2"}, 0, kManyPictures},
+      {"End with the auto-advance",
+       Extended('O'),
+       0,
+       17,
+       {"--auto=3600", "--preset=ten"},
+       0,
+       kManyPictures},
       {"Esc on the way to the end", Keys(2) + Extended('O') + "\x1b", 1, 5, {"--lesson"}},
       {"End without either", Keys(2) + Extended('O'), 1, 5, {}, 4},
   };
@@ -85,10 +97,11 @@ TEST(Program, WaysOutByKeys) {
                         "", c.args);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, c.input_ended_at == 0
-                         ? ""
-                         : "percept: the input ended at pause " + std::to_string(c.input_ended_at) +
-                               "; --auto=SECONDS plays the run by itself\n")
+    EXPECT_EQ(r.err,
+              c.said + (c.input_ended_at == 0 ? ""
+                                              : "percept: the input ended at pause " +
+                                                    std::to_string(c.input_ended_at) +
+                                                    "; --auto=SECONDS plays the run by itself\n"))
         << c.name;
     EXPECT_EQ(CountFrames(frames.path()), c.frames) << c.name;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "support/files.h"
 #include "support/pixels.h"
 #include "support/png_io.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -203,6 +205,75 @@ TEST_F(Frames, EachFrameHasTheSmallestBitDepthForItsColours) {
     EXPECT_EQ(bytes.substr(37, 4), "PLTE");
     EXPECT_EQ(static_cast<uint8_t>(bytes[36]), 3 * c.colours.size());
     EXPECT_EQ(decode(path), pixels);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that may make many pictures: its frames are numbered with digits
+// enough for all of them, so that their names keep their order, and where it
+// may write more than a thousand it says so as it starts, and how to make
+// fewer. The program's own run (with the lesson too) is as it always was.
+TEST(ManyPictures, ARunSaysHowManyAndNumbersItsFramesForAll) {
+  const std::string fewer = "; --passes=N makes fewer, and End goes to the end at once\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool frames, gif;
+    std::string said;
+    int digits;
+  } cases[] = {
+      {"the program's own run", {"--lesson"}, true, true, "", 4},
+      {"below a thousand", {"--preset=and", "--passes=200"}, true, true, "", 4},
+      {"past 9999",
+       {"--preset=xor", "--passes=3000"},
+       true,
+       false,
+       "percept: this run may make up to 12003 pictures (3000 passes of 4 points) for the frames" +
+           fewer,
+       5},
+      {"the GIF alone",
+       {"--preset=and", "--passes=100000"},
+       false,
+       true,
+       "percept: this run may make up to 400003 pictures (100000 passes of 4 points) for the GIF" +
+           fewer,
+       0},
+      {"the frames and the GIF",
+       {"--preset=and", "--passes=100000"},
+       true,
+       true,
+       "percept: this run may make up to 400003 pictures (100000 passes of 4 points) for the "
+       "frames and the GIF" +
+           fewer,
+       6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing_support::TempDir tmp;
+    std::vector<std::string> args = c.args;
+    if (c.gif) args.push_back("--record=" + tmp / "run.gif");
+    if (c.frames) args.push_back("--frames=" + tmp / "frames");
+    const auto r = testing_support::RunProgram(std::string(200, ' '),
+                                               {{"PERCEPT_VIDEO", "headless"}}, "", args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err.substr(0, c.said.size()), c.said);
+    if (c.said.empty()) {
+      EXPECT_EQ(r.err.find("pictures"), std::string::npos) << r.err;
+    }
+    if (!c.frames) continue;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp / "frames"))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_GT(names.size(), 2u);
+    for (size_t n = 0; n < names.size(); ++n) {
+      char want[40];
+      std::snprintf(want, sizeof want, "frame-%0*zu.png", c.digits, n + 1);
+      EXPECT_EQ(names[n], want);
+    }
   }
 }
 
