@@ -17,8 +17,6 @@ class FpGuard {
   // Where the machine traps, the trap has caught any fault in these
   // results already; elsewhere (WebAssembly has neither traps nor flags)
   // they are checked here and end the program as the trap does.
-  // q is n / d as kept.
-  void CheckQuotient(double n, double d, float q) const;
   // The sum s = a[i] * b[i] + s from start, kept as float at each step.
   void CheckSum(float start, const float* a, const float* b, int n) const;
   void CheckValues(const float* values, int n) const;

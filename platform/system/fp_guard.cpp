@@ -42,6 +42,5 @@ FpGuard::~FpGuard() {
   if (saved_ > 0) feenableexcept(saved_);
 }
 
-void FpGuard::CheckQuotient(double, double, float) const {}
 void FpGuard::CheckSum(float, const float*, const float*, int) const {}
 void FpGuard::CheckValues(const float*, int) const {}

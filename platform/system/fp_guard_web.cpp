@@ -21,12 +21,6 @@ FpGuard::~FpGuard() {
   (void)saved_;  // nothing to put back
 }
 
-void FpGuard::CheckQuotient(double n, double d, float q) const {
-  if (d == 0) platform::exit_with_fp_fault(n == 0 || std::isnan(n) ? "Domain" : "Divide by 0");
-  if (!std::isfinite(d)) platform::exit_with_fp_fault("Domain");
-  CheckResult(q);
-}
-
 // The same sum as the guarded code's, checked at each rounding.
 void FpGuard::CheckSum(float start, const float* a, const float* b, int n) const {
   float s = start;
