@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -150,9 +151,36 @@ TEST(PlaceTexts, AlignedTextsAndColumnsOfLines) {
       {"still too few: the first lines give way",
        {line("aaaaaaaaaa", 250), line("bbbbbbbbbb", 262), text("end", 300, 370, 40, 20)},
        {none, none, ".bbbbbbbbbb.....", ".......end......"}},
+      {"a first paragraph, set apart by a blank line, gives way before the rest, whose last "
+       "lines give way to its first",
+       {line("aaaaaaaaaa", 250), line("verdict", 274), line("cccccccccc", 286),
+        text("end", 300, 370, 40, 20)},
+       {none, none, ".verdict........", ".......end......"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(grid(platform::place_texts(c.texts, 16, 4), 16, 4), c.want) << c.name;
+}
+
+// The lines that gave way are named, so that their pixels are taken off
+// the symbols too rather than left there as blocks no one can read.
+TEST(PlaceTexts, TheLinesThatGaveWayAreErasedToo) {
+  auto line = [](const std::string& s, int y) { return set_text(s, 40, y, 8 * s.size(), 8); };
+  std::vector<ScreenText> texts = {line("aaaaaaaaaa", 250), line("verdict", 274),
+                                   line("cccccccccc", 286), text("end", 300, 370, 40, 20)};
+  for (ScreenText& t : texts) {
+    t.color = 15;
+    t.lit.assign((static_cast<size_t>(t.width) * t.height + 63) / 64, ~uint64_t{0});
+  }
+  std::vector<int> gave_way;
+  const std::vector<PlacedChar> placed = platform::place_texts(texts, 16, 4, &gave_way);
+  EXPECT_EQ(gave_way, (std::vector<int>{0, 2}));
+  std::vector<uint8_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  for (const ScreenText& t : texts)
+    for (int y = 0; y < t.height; ++y)
+      for (int x = 0; x < t.width; ++x)
+        screen[static_cast<size_t>(t.y + y) * kScreenWidth + t.x + x] = 15;
+  platform::erase_texts(texts, placed, screen.data(), gave_way);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), 15), 0) << "a piece of a text left";
 }
 
 // A text written as characters leaves no piece of itself to the symbols:

@@ -98,34 +98,52 @@ std::vector<Run> wrap(const Run& r, int width) {
   return pieces;
 }
 
+// Lines from..to laid out in at most `rows` rows of `width`, their blanks
+// compacted and short lines side by side (then any that fit); empty when
+// they do not fit.
+std::vector<Run> lay_out_compacted(const std::vector<Run>& lines, size_t from, size_t to, int width,
+                                   int rows) {
+  std::vector<Run> out;
+  for (const bool only_short : {true, false}) {
+    out.clear();
+    bool open = false;  // the last row may take another line beside it
+    for (size_t i = from; i < to; ++i) {
+      std::vector<Run> pieces = wrap(compact(lines[i]), width);
+      const int n = pieces.front().size();
+      const bool short_line = pieces.size() == 1 && (!only_short || 2 * n <= width);
+      if (short_line && open && out.back().size() + 2 + n <= width) {
+        out.back().add("  ", out.back().of.back());
+        out.back().add(pieces.front(), 0, pieces.front().chars.size());
+        continue;
+      }
+      for (Run& piece : pieces) out.push_back(std::move(piece));
+      open = short_line;
+    }
+    if (static_cast<int>(out.size()) <= rows) return out;
+  }
+  return {};
+}
+
 // Lays out lines in at most `rows` rows of `width`: each in a row of its
 // own, cut at blanks where longer than the width; where that takes too
-// many rows, their blanks compacted and short lines side by side (then any
-// that fit); where even that is too many, the first lines give way to the
-// last.
-std::vector<Run> lay_out_lines(const std::vector<Run>& lines, int width, int rows) {
+// many rows, compacted; where even that is too many, the first paragraph
+// (the first `first_paragraph` lines, set apart from the rest by a blank
+// line: what was said before) gives way from its top, then the last lines
+// give way to the first.
+std::vector<Run> lay_out_lines(const std::vector<Run>& lines, size_t first_paragraph, int width,
+                               int rows) {
   std::vector<Run> out;
   for (const Run& line : lines)
     for (Run& piece : wrap(line, width)) out.push_back(std::move(piece));
   if (static_cast<int>(out.size()) <= rows) return out;
-  for (size_t from = 0; from < lines.size(); ++from)
-    for (const bool only_short : {true, false}) {
-      out.clear();
-      bool open = false;  // the last row may take another line beside it
-      for (size_t i = from; i < lines.size(); ++i) {
-        std::vector<Run> pieces = wrap(compact(lines[i]), width);
-        const int n = pieces.front().size();
-        const bool short_line = pieces.size() == 1 && (!only_short || 2 * n <= width);
-        if (short_line && open && out.back().size() + 2 + n <= width) {
-          out.back().add("  ", out.back().of.back());
-          out.back().add(pieces.front(), 0, pieces.front().chars.size());
-          continue;
-        }
-        for (Run& piece : pieces) out.push_back(std::move(piece));
-        open = short_line;
-      }
-      if (static_cast<int>(out.size()) <= rows) return out;
-    }
+  for (size_t from = 0; from <= first_paragraph && from < lines.size(); ++from) {
+    out = lay_out_compacted(lines, from, lines.size(), width, rows);
+    if (!out.empty()) return out;
+  }
+  for (size_t to = lines.size() - 1; to > first_paragraph; --to) {
+    out = lay_out_compacted(lines, first_paragraph, to, width, rows);
+    if (!out.empty()) return out;
+  }
   return {};
 }
 
@@ -159,6 +177,14 @@ class Placer {
         in_column_(texts.size(), false),
         owner_(static_cast<size_t>(cols) * rows, -1),
         cells_(texts.size()) {}
+
+  // The texts of columns laid out anew that got no cell: they gave way.
+  std::vector<int> gave_way() const {
+    std::vector<int> out;
+    for (int i : usable_)
+      if (in_column_[at(i)] && cells_[at(i)].empty()) out.push_back(i);
+    return out;
+  }
 
   std::vector<PlacedChar> place() {
     write_each();
@@ -292,7 +318,8 @@ class Placer {
     if (fits) return;
     const int top_row = written(lines_[a].front()).row;
     const int bottom = row_below(a, b, top_row, left_col, std::min(widest, width));
-    const std::vector<Run> out = lay_out_lines(runs, width, bottom - top_row);
+    const std::vector<Run> out =
+        lay_out_lines(runs, first_paragraph(a, b), width, bottom - top_row);
     for (size_t r = 0; r < out.size(); ++r) {
       // A row that starts a line starts in that line's column.
       int col = left_col;
@@ -306,6 +333,20 @@ class Placer {
     }
     for (size_t k = a; k < b; ++k)
       for (int i : lines_[k]) in_column_[at(i)] = true;
+  }
+
+  // How many of the column's lines a to b come before the first gap wider
+  // than half as much again as its lines' spacing: its first paragraph.
+  size_t first_paragraph(size_t a, size_t b) const {
+    int spacing = 0;
+    for (size_t k = a + 1; k < b; ++k) {
+      const int gap = text(lines_[k].front()).set_y - text(lines_[k - 1].front()).set_y;
+      if (gap > 0 && (spacing == 0 || gap < spacing)) spacing = gap;
+    }
+    for (size_t k = a + 1; k < b; ++k)
+      if (2 * (text(lines_[k].front()).set_y - text(lines_[k - 1].front()).set_y) > 3 * spacing)
+        return k - a;
+    return b - a;
   }
 
   // The first row below top_row, of those the column of lines a to b may
@@ -402,21 +443,31 @@ class Placer {
 
 }  // namespace
 
-std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows) {
+std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows,
+                                    std::vector<int>* gave_way) {
+  if (gave_way) gave_way->clear();
   if (cols < 1 || rows < 1) return {};
-  return Placer(texts, cols, rows).place();
+  Placer placer(texts, cols, rows);
+  std::vector<PlacedChar> placed = placer.place();
+  if (gave_way) *gave_way = placer.gave_way();
+  return placed;
 }
 
 void erase_texts(const std::vector<ScreenText>& texts, const std::vector<PlacedChar>& placed,
-                 uint8_t* screen) {
+                 uint8_t* screen, const std::vector<int>& gave_way) {
   auto pixel = [&](int x, int y) -> uint8_t& {
     return screen[static_cast<size_t>(y) * kScreenWidth + x];
   };
+  std::vector<int> erased;
   std::vector<bool> done(texts.size(), false);
   for (const PlacedChar& p : placed) {
     if (done[static_cast<size_t>(p.text)]) continue;
     done[static_cast<size_t>(p.text)] = true;
-    const ScreenText& t = texts[static_cast<size_t>(p.text)];
+    erased.push_back(p.text);
+  }
+  erased.insert(erased.end(), gave_way.begin(), gave_way.end());
+  for (int i : erased) {
+    const ScreenText& t = texts[static_cast<size_t>(i)];
     int counts[kColors] = {};
     const int x0 = std::max(t.x - 1, 0), x1 = std::min(t.x + t.width, kScreenWidth - 1);
     const int y0 = std::max(t.y - 1, 0), y1 = std::min(t.y + t.height, kScreenHeight - 1);

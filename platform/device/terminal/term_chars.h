@@ -30,17 +30,21 @@ struct PlacedChar {
 // would share a row, or one is too wide, the column is laid out anew from
 // its first row down to the next text below: a line to a row, cut at
 // blanks where too long; where the rows are too few, compacted and side
-// by side; where still too few, its first lines give way. Where a text
-// would take a cell of an earlier one, the later wins and the earlier is
-// not written at all: no text shows with a piece missing.
-std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows);
+// by side; where still too few, a first paragraph (set apart by a blank
+// line) gives way from its top, then the last lines give way to the first;
+// *gave_way gets the texts that did. Where a text would take a cell of an
+// earlier one, the later wins and the earlier is not written at all: no
+// text shows with a piece missing.
+std::vector<PlacedChar> place_texts(const std::vector<ScreenText>& texts, int cols, int rows,
+                                    std::vector<int>* gave_way = nullptr);
 
-// Takes the pixels of the texts placed off the screen (kScreenWidth x
-// kScreenHeight indices), so that no piece of them shows beside their
-// characters: each becomes the commonest other colour around the text,
-// but for one that bridges a line of the text's colour running through.
+// Takes the pixels of the texts placed, and of those that gave way, off
+// the screen (kScreenWidth x kScreenHeight indices), so that no piece of
+// them shows beside the characters: each becomes the commonest other
+// colour around the text, but for one that bridges a line of the text's
+// colour running through.
 void erase_texts(const std::vector<ScreenText>& texts, const std::vector<PlacedChar>& placed,
-                 uint8_t* screen);
+                 uint8_t* screen, const std::vector<int>& gave_way = {});
 
 // The box-drawing character for a cell whose screen pixels are
 // [x0, x1) x [y0, y1): one colour on another, the first a one-pixel

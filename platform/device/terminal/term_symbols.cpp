@@ -479,8 +479,9 @@ const uint8_t* SymbolPainter::screen_to_paint(const Frame& frame) {
   if (!texts && !layer) return frame.seen;
   painted_.assign(frame.seen, frame.seen + static_cast<size_t>(kScreenWidth) * kScreenHeight);
   if (texts) {
-    chars_ = place_texts(*frame.texts, geometry_.width, geometry_.height);
-    erase_texts(*frame.texts, chars_, painted_.data());
+    std::vector<int> gave_way;
+    chars_ = place_texts(*frame.texts, geometry_.width, geometry_.height, &gave_way);
+    erase_texts(*frame.texts, chars_, painted_.data(), gave_way);
   }
   if (layer) {
     take_dots(frame);
