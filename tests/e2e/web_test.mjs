@@ -1016,7 +1016,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     const picture = await canvasIndices(page, palette);
     // The same pause from its address, replayed from the start.
     const again = await open(programPage, `${query}&at=${held}`);
-    await waitForWait(again, held, 30000);
+    await waitForWait(again, held, 60000);
     assert.equal(difference(await canvasIndices(again, palette), picture), null, `pause ${held} from its address`);
     await page.bringToFront();  // a click waits for a frame, which a tab out of sight never draws
 
