@@ -57,6 +57,7 @@ std::string mistake_text(const OptionMistake& line) {
   if (!known_name) {
     std::vector<std::string> known;
     for (const Option& option : table) known.push_back(option.name);
+    known.push_back("at");  // the page's own, which it reads before the program starts
     text = "The address has a setting this page does not know";
     if (!line.name.empty()) text += ", " + quoted(line.name);
     if (!line.suggestion.empty()) text += " (did you mean " + line.suggestion.substr(2) + "?)";

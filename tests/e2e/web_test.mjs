@@ -767,7 +767,7 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
     ['?auto=a%E2%80%8Bb%E2%80%A8', /^The address sets auto to "a\\xe2\\x80\\x8bb\\xe2\\x80\\xa8": /],
     ['?auto=a%5Cx1b', /^The address sets auto to "a\\\\x1b": /],
     ['?colour%E2%81%A6=red', /does not know, "colour\\xe2\\x81\\xa6"/],
-    ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start and passes\.$/],
+    ['?colour=red', /^The address has a setting this page does not know, "colour"; its settings are video, auto, lesson, points, preset, rate, start, passes and at\.$/],
     ['?vidoe=web', /"vidoe" \(did you mean video\?\)/],
     ['?help', /does not know, "help"/],
     ['?points=1,1,1;1,1,3', /^The address's points cannot be used: point 2: the class is "3", not 1, \+1, -1 or 0\.$/],
@@ -1228,6 +1228,17 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
       await waitForWait(page, 1);
       assert.match((await page.$eval('#set-words', (p) => p.textContent)).replace(/\s+/g, ' '), words, query);
     }
+  });
+
+  it('tells a correction whose line has no slope as such, not as slope 0', async () => {
+    // The one correction makes w1 exactly 0: the line stands upright.
+    const page = await open(programPage, '?points=0,1,1&start=1,-0.4,0');
+    await waitForWait(page, 2);
+    await page.click('#step');
+    await waitForWait(page, 3);
+    const told = (await page.$eval('#current', (e) => e.textContent)).replace(/\s+/g, ' ');
+    assert.match(told, /The new line has no slope: w1 is 0/);
+    assert.doesNotMatch(told, /slope 0\.00/);
   });
 
   it('says where the editing is why a click takes no point away or adds none', async () => {
