@@ -46,9 +46,9 @@ void size_the_pictures(const platform::CommandLine& line, platform::Settings* se
   const bool frames = !settings->frames.empty(), gif = !settings->record.empty();
   if (bound <= kManyPictures || (!frames && !gif)) return;
   std::fprintf(stderr,
-               "percept: this run may make up to %ld pictures (%ld passes of %ld points) for %s; "
+               "percept: this run may make up to %ld pictures (%ld pass%s of %ld point%s) for %s; "
                "--passes=N makes fewer%s\n",
-               bound, passes, points,
+               bound, passes, passes == 1 ? "" : "es", points, points == 1 ? "" : "s",
                frames && gif ? "the frames and the GIF"
                : frames      ? "the frames"
                              : "the GIF",

@@ -1233,8 +1233,10 @@ describe(`the web page in ${kind}${parts > 1 ? ` (${share})` : ''}`, () => {
   it('tells a correction whose line has no slope as such, not as slope 0', async () => {
     // The one correction makes w1 exactly 0: the line stands upright.
     const page = await open(programPage, '?points=0,1,1&start=1,-0.4,0');
-    await waitForWait(page, 2);
-    await page.click('#step');
+    for (const n of [1, 2]) {
+      await waitForWait(page, n);
+      await page.click('#step');
+    }
     await waitForWait(page, 3);
     const told = (await page.$eval('#current', (e) => e.textContent)).replace(/\s+/g, ' ');
     assert.match(told, /The new line has no slope: w1 is 0/);

@@ -218,6 +218,9 @@ namespace {
 // fewer. The program's own run (with the lesson too) is as it always was.
 TEST(ManyPictures, ARunSaysHowManyAndNumbersItsFramesForAll) {
   const std::string fewer = "; --passes=N makes fewer, and End goes to the end at once\n";
+  const testing_support::TempDir sets;
+  const std::string one_point = sets / "one.csv";
+  testing_support::WriteFile(one_point, "0,1,1\n");
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -241,6 +244,13 @@ TEST(ManyPictures, ARunSaysHowManyAndNumbersItsFramesForAll) {
        "percept: this run may make up to 400003 pictures (100000 passes of 4 points) for the GIF" +
            fewer,
        0},
+      {"one point, its passes counted so",
+       {"--points=" + one_point, "--passes=1500"},
+       true,
+       false,
+       "percept: this run may make up to 1503 pictures (1500 passes of 1 point) for the frames" +
+           fewer,
+       4},
       {"the frames and the GIF",
        {"--preset=and", "--passes=100000"},
        true,
