@@ -35,13 +35,25 @@ import { Unsupported } from '../support/webdriver.mjs';
 const [webDir, framesDir, traceFile, kind = 'chromium', share = '1/1'] = process.argv.slice(2);
 const [part, parts] = share.split('/').map(Number);
 let tests = 0;
+// WebKitGTK's WebAssembly now and then faults on the page's unchanged
+// program (an out-of-bounds access, a font file misread, a run that stops
+// short: about one page load in 300, and never in Chromium or Firefox,
+// which run the same tests), so a WebKit test that fails is run once more,
+// saying so. A fault of the page's own fails there again, and in the
+// others.
+const kTries = kind === 'webkit' ? 2 : 1;
 // What a browser's driver cannot do makes the test skipped, saying why.
 const it = (name, body) => (tests++ % parts === part - 1 ? nodeIt(name, async (t) => {
-  try {
-    await body(t);
-  } catch (error) {
-    if (!(error instanceof Unsupported)) throw error;
-    t.skip(error.message);
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await body(t);
+      return;
+    } catch (error) {
+      if (error instanceof Unsupported) return t.skip(error.message);
+      if (attempt >= kTries) throw error;
+      t.diagnostic(`failed once in ${kind}, run again: ${String(error.message).slice(0, 300)}`);
+      for (const page of pages.splice(0)) await page.close().catch(() => {});
+    }
   }
 }) : undefined);
 const programPage = path.join(webDir, 'percept.html');

@@ -63,12 +63,31 @@ export function fileUrl(file, query = '') {
 }
 
 // Resolves once the program waits for a key for the n-th time or more.
+// A run that ends first, or a wait that times out, fails saying where the
+// page stood.
 export async function waitForWait(page, n, timeout = 10000) {
-  await page.waitForFunction(
-    (n) => document.body.dataset.waiting === '1' && Number(document.body.dataset.waits) >= n,
-    { timeout, polling: 'mutation' },
-    n,
-  );
+  const atPause = (n) => document.body.dataset.waiting === '1' && Number(document.body.dataset.waits) >= n;
+  let failure;
+  try {
+    await page.waitForFunction(
+      (n) => (document.body.dataset.waiting === '1' && Number(document.body.dataset.waits) >= n) ||
+        document.body.dataset.exitStatus !== undefined,
+      { timeout, polling: 'mutation' },
+      n,
+    );
+    if (await page.evaluate(atPause, n)) return;
+    failure = new Error(`the run ended before pause ${n}`);
+  } catch (error) {
+    failure = error;
+  }
+  const stood = await page
+    .evaluate(() => JSON.stringify({
+      waits: document.body.dataset.waits, waiting: document.body.dataset.waiting,
+      exit: document.body.dataset.exitStatus, status: document.getElementById('status').textContent,
+    }))
+    .catch((e) => `unreadable: ${e}`);
+  failure.message += ` (waiting for pause ${n}; the page: ${stood})`;
+  throw failure;
 }
 
 export async function waits(page) {
