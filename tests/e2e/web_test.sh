@@ -2,8 +2,9 @@
 # The web page in headless Chromium, Firefox ESR and WebKit
 # (tests/web_test.mjs): builds it with `make web`, records the headless
 # run's frames and log to hold it against, runs it in the three browsers at
-# once, the tests of Firefox shared by three processes and those of WebKit
-# by two, as they are the slower. WebKit is WebKitGTK's MiniBrowser driven by
+# once, each browser's tests shared by several processes (Chromium's by
+# three, Firefox's by four, WebKit's by three), so that the suite waits on
+# no one of them for long. WebKit is WebKitGTK's MiniBrowser driven by
 # WebKitWebDriver (webkit2gtk-driver); having no headless mode on Debian 12,
 # each of its processes starts an Xvfb display of its own
 # (tests/support/webdriver.mjs).
@@ -70,7 +71,8 @@ if ! printf '%0100d' 0 | PERCEPT_VIDEO=headless "$percept" --preset=and --lesson
 fi
 export PERCEPT_AND_GIF="$tmp/and.gif"
 
-runs=("chromium 1/1" "firefox 1/3" "firefox 2/3" "firefox 3/3" "webkit 1/2" "webkit 2/2")
+runs=("chromium 1/3" "chromium 2/3" "chromium 3/3" "firefox 1/4" "firefox 2/4" "firefox 3/4" "firefox 4/4"
+  "webkit 1/3" "webkit 2/3" "webkit 3/3")
 pids=()
 for i in "${!runs[@]}"; do
   # shellcheck disable=SC2086 # the browser and its share, two words
