@@ -485,7 +485,7 @@ void DrawChart(const Chart& chart) {
   if (most > 0) outtextxy(x0, top, most_text.c_str());
   outtextxy(left, base + 4, "1");
   const std::string last = std::to_string(chart.passes);
-  outtextxy(right - textwidth(last.c_str()), base + 4, last.c_str());
+  if (chart.passes > 1) outtextxy(right - textwidth(last.c_str()), base + 4, last.c_str());
 }
 
 // "w0   0.46 -> 4.46": a weight before and after a correction.
