@@ -29,41 +29,58 @@ struct ScaleAxis {
     first.assign(out, 0), count.assign(out, 0), offset.assign(out, 0);
     weight.clear();
     for (int i = 0; i < out; ++i) {
-      if (box && out > source) {
-        // Larger, for symbols: linear between the two nearest source pixels,
-        // so that small shapes keep their weight rather than shrinking to a
-        // dot.
-        const long u2 = (2L * i + 1) * source - out;  // 2 * out * the source position
-        const long s0 = u2 < 0 ? -1 : u2 / (2L * out);
-        const long frac = u2 - s0 * 2L * out;  // in 1/(2 out) of a pixel
-        const int w1 = static_cast<int>((frac * source + out) / (2L * out));
-        const int a = static_cast<int>(std::max(s0, 0L));
-        const int b = static_cast<int>(std::min(s0 + 1, static_cast<long>(source - 1)));
-        first[i] = a, offset[i] = static_cast<int>(weight.size());
-        if (a == b) {
-          count[i] = 1;
-          weight.push_back(source);
-        } else {
-          count[i] = 2;
-          weight.push_back(source - w1);
-          weight.push_back(w1);
-        }
-      } else if (box) {
-        const long lo = static_cast<long>(i) * source, hi = lo + source;
-        const int a = static_cast<int>(lo / out), b = static_cast<int>((hi + out - 1) / out);
-        first[i] = a, count[i] = b - a, offset[i] = static_cast<int>(weight.size());
-        for (int k = a; k < b; ++k)
-          weight.push_back(static_cast<int>(std::min(hi, static_cast<long>(k + 1) * out) -
-                                            std::max(lo, static_cast<long>(k) * out)));
-      } else if (out >= source) {
-        // Larger: each pixel is the source pixel under its centre.
+      if (box && out > source)
+        take_linear(i);
+      else if (box)
+        take_box(i);
+      else if (out >= source)
         first[i] = static_cast<int>((2L * i + 1) * source / (2L * out)), count[i] = 1;
-      } else {
-        // Smaller: each pixel stands for the source pixels it covers.
-        first[i] = static_cast<int>(static_cast<long>(i) * source / out);
-        count[i] = static_cast<int>(static_cast<long>(i + 1) * source / out) - first[i];
-      }
+      else
+        take_covered(i);
     }
+    map_cells(cell_size, neighbours);
+  }
+
+ private:
+  // Larger, for symbols: linear between the two nearest source pixels, so
+  // that small shapes keep their weight rather than shrinking to a dot.
+  void take_linear(int i) {
+    const long u2 = (2L * i + 1) * source - out;  // 2 * out * the source position
+    const long s0 = u2 < 0 ? -1 : u2 / (2L * out);
+    const long frac = u2 - s0 * 2L * out;  // in 1/(2 out) of a pixel
+    const int w1 = static_cast<int>((frac * source + out) / (2L * out));
+    const int a = static_cast<int>(std::max(s0, 0L));
+    const int b = static_cast<int>(std::min(s0 + 1, static_cast<long>(source - 1)));
+    first[i] = a, offset[i] = static_cast<int>(weight.size());
+    if (a == b) {
+      count[i] = 1;
+      weight.push_back(source);
+    } else {
+      count[i] = 2;
+      weight.push_back(source - w1);
+      weight.push_back(w1);
+    }
+  }
+
+  // The box filter: each source pixel weighed by how much of it is under.
+  void take_box(int i) {
+    const long lo = static_cast<long>(i) * source, hi = lo + source;
+    const int a = static_cast<int>(lo / out), b = static_cast<int>((hi + out - 1) / out);
+    first[i] = a, count[i] = b - a, offset[i] = static_cast<int>(weight.size());
+    for (int k = a; k < b; ++k)
+      weight.push_back(static_cast<int>(std::min(hi, static_cast<long>(k + 1) * out) -
+                                        std::max(lo, static_cast<long>(k) * out)));
+  }
+
+  // Smaller: each pixel stands for the source pixels it covers.
+  void take_covered(int i) {
+    first[i] = static_cast<int>(static_cast<long>(i) * source / out);
+    count[i] = static_cast<int>(static_cast<long>(i + 1) * source / out) - first[i];
+  }
+
+  // Which source pixels each cell takes and owns, and which cells each
+  // source pixel feeds.
+  void map_cells(int cell_size, bool neighbours) {
     const int cells = (out + cell_size - 1) / cell_size;
     span_first.assign(cells, INT_MAX), span_end.assign(cells, 0);
     own_first.assign(cells, 0), own_end.assign(cells, 0);
