@@ -611,7 +611,7 @@ void SayLegend(const std::vector<LegendEntry>& marks) {
   settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
   Lines legend{vp.left + 8, (counters_bottom + 4 + 19) / 20 * 20 + 4};
   SayClass(legend.x, legend.y, "O", "= +1");
-  SayClass(legend.x + 56, legend.y, "X", "= -1");
+  SayClass(legend.x + 68, legend.y, "X", "= -1");
   legend.Skip();
   for (const LegendEntry& mark : marks) legend.Say(mark.color, mark.words);
 }
